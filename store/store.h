@@ -1,0 +1,50 @@
+// The line store: the work file of linked line records and the two index
+// files. (Helper H3 documents the formats and implements this; the names
+// below are the interface the editor and the I/O code use.)
+//
+// Line record, 89 bytes, little-endian, no header; record n at n * 89:
+//   0   1  text length (0..80)
+//   1  80  text bytes (only the first `length` count)
+//  81   4  next record number (int32)
+//  85   4  previous record number (int32)
+// Index record, 15 bytes; record n at n * 15:
+//   0   1  label length (0..10)
+//   1  10  label (e.g. "I21@")
+//  11   4  record number (int32) of the structure's level-0 line
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace store {
+
+constexpr int kLineRecordSize = 89;
+constexpr int kIndexRecordSize = 15;
+constexpr int kMaxLineText = 80;
+constexpr int kMaxLabel = 10;
+constexpr uint8_t kFiller = 176;     // fills unused page lines
+constexpr uint8_t kPageBreak = 16;   // starts a new page section
+
+struct LineRecord {
+  uint8_t length = 0;
+  char text[kMaxLineText] = {};
+  int32_t next = 0;
+  int32_t previous = 0;
+};
+struct IndexRecord {
+  uint8_t length = 0;
+  char label[kMaxLabel] = {};
+  int32_t record = 0;
+};
+
+std::string_view Text(const LineRecord& r);      // length clamped to 80
+void SetText(LineRecord& r, std::string_view t); // cut at 80
+std::string_view Label(const IndexRecord& r);    // length clamped to 10
+void SetLabel(IndexRecord& r, std::string_view l);
+void EncodeLine(const LineRecord& r, uint8_t out[kLineRecordSize]);
+LineRecord DecodeLine(const uint8_t in[kLineRecordSize]);
+void EncodeIndex(const IndexRecord& r, uint8_t out[kIndexRecordSize]);
+IndexRecord DecodeIndex(const uint8_t in[kIndexRecordSize]);
+
+}  // namespace store

@@ -1,0 +1,68 @@
+// The three open files of the current load and the one-record buffers that
+// every part of the program reads and writes through.
+//
+// All operations return the I/O error number of the failed call (0 when all
+// went well; see file_layer.h for the numbers) and report nothing themselves.
+// (Interface fixed here so the editor can be built against it; the store's
+// implementation may add to it but keeps these.)
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "store/store.h"
+
+namespace store {
+
+class FileLayer;  // file_layer.h: POSIX files behind a thin, fault-injectable interface
+
+// A file of fixed-size records.
+struct RecordFile {
+  std::string name;
+  int fd = -1;
+  int recordSize = 0;
+  int64_t position = 0;  // record number the next read or write uses
+};
+
+struct WorkFiles {
+  FileLayer* files = nullptr;  // never null once the program runs
+  RecordFile wrk, idx, fdx;
+  LineRecord current;          // the record last read (or about to be written)
+  int32_t currentNumber = -1;  // its record number; -1 before the first read
+  IndexRecord indexBuffer;
+  std::string lineBeingSplit;  // at most 255 characters
+  uint16_t personCount = 0;
+  uint16_t familyCount = 0;
+};
+
+// Names of the three files for a GEDCOM path, in directory `dir`:
+// "dir/family_2020.WRK" etc. for ".../family_2020.ged".
+void AssignNames(WorkFiles& w, const std::string& gedcomPath, const std::string& dir);
+
+bool IsOpen(const WorkFiles& w);       // the work file is open
+int OpenWorkFiles(WorkFiles& w);       // opens the three existing files
+void CloseWorkFiles(WorkFiles& w);     // closes whichever are open
+int64_t LineRecordCount(const WorkFiles& w);  // records in the work file
+
+// Reads record n of the work file into `current` (sets currentNumber).
+int ReadLine(WorkFiles& w, int32_t n);
+// Writes `current` as record n.
+int WriteLine(WorkFiles& w, int32_t n);
+// Appends `current`; its number is returned through `number`.
+int AppendLine(WorkFiles& w, int32_t& number);
+
+// Index files: read record n into the index buffer; append the buffer.
+int ReadIndex(WorkFiles& w, RecordFile& f, int64_t n);
+int AppendIndex(WorkFiles& w, RecordFile& f);
+int64_t IndexRecordCount(const RecordFile& f);
+
+// Chain operations. InsertLineAfter returns the new record's number (-1 on
+// an I/O error, with the error in `error` when given). The new record is
+// appended before any link is changed, so a failed write never breaks the
+// chain.
+int32_t InsertLineAfter(WorkFiles& w, int32_t c, std::string_view text, int* error = nullptr);
+// Removes the lines from f up to the line before n from the chain.
+int UnlinkLines(WorkFiles& w, int32_t f, int32_t n);
+
+}  // namespace store

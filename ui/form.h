@@ -1,0 +1,74 @@
+// The data-entry form engine: numbered single-line fields bound to strings.
+//
+// The engine reads every key and first hands it to the key hook, which may
+// consume it (key.code = 0), change it, move the cursor to another field
+// (row), or ask for a refresh. Keys left over are the engine's: typing
+// (insert or overwrite, checked against the field's picture), Backspace,
+// Del, Left, Right, Home, End, Ins, Alt-D (empty the field), Alt-E (after
+// "Erase all entries!  Are you sure? (Y/N)" empty all fields), Up/Down/ENTER/
+// Tab/Shift-Tab and a left click to move between fields, ESC and the right
+// button to end the form (when the form says so), F10 (the engine's own exit
+// key: stores the current field, then ends). Any other key is rejected with
+// the beep.
+//
+// A field's buffer is stored in its bound string when the cursor leaves the
+// field (or the form ends through F10); then the leave hook runs for it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ui/key.h"
+#include "ui/ui.h"
+
+namespace ui {
+
+// Picture characters: '#' a number character (digits, '-', '.', 'E', 'e'),
+// '*' any printable character, 'A' a letter, '9' a digit. The picture's
+// length is the field's width.
+struct FormField {
+  int col = 1;
+  int row = 1;
+  std::string* bound = nullptr;
+  std::string picture;
+  int previous = 0;  // field number the cursor moves to with Up / Shift-Tab (0: stay)
+  int next = 0;      // field number the cursor moves to with Down / ENTER / Tab (0: stay)
+};
+
+// refresh values a hook may set.
+enum FormRefresh : int { kRefreshNone = 0, kRefreshField = 1, kRefreshAll = 2, kRefreshAllAndEnd = 99 };
+
+using FormKeyHook = std::function<void(Key& key, int& row, int& refresh)>;
+using FormLeaveHook = std::function<void(int row, int& refresh)>;
+
+struct Form {
+  std::vector<FormField> fields;  // field n is fields[n-1]
+  std::vector<std::string> buffers;
+  FormKeyHook keyHook;
+  FormLeaveHook leaveHook;
+  bool escEnds = true;           // ESC ends the form
+  bool rightButtonEnds = true;   // the right mouse button ends the form
+  int messageRow = 23;           // row for the engine's own messages
+  uint8_t fieldFg = kBlue, fieldBg = kLightGrey;     // fields without the cursor
+  uint8_t activeFg = kWhite, activeBg = kBlue;       // the field with the cursor
+  // Run state.
+  int current = 1;         // field with the cursor
+  int cursorPos = 0;       // 0-based position in the current buffer
+  bool insertMode = true;
+  Key previousKey;         // the key the engine handled before the present one
+  Key exitKey;             // the key that ended the form
+};
+
+// Adds a field; returns its number (1-based).
+int AddField(Form& form, const FormField& field);
+// Reloads every buffer from its bound string and redraws all fields.
+void RefreshFields(Ui& ui, Form& form);
+// Reloads and redraws one field.
+void RefreshField(Ui& ui, Form& form, int field);
+// Runs the form from `startField` until it ends; returns the key that ended
+// it (kEsc, kMouseRight, kF10, or kNoKey for a hook's refresh 99).
+Key RunForm(Ui& ui, Form& form, int startField);
+
+}  // namespace ui

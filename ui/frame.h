@@ -1,0 +1,52 @@
+// The screen frame that every part of the program draws into, and the
+// program-wide settings that go with it.
+//
+// Rows: 1 title, 2 menu bar / file line, 3 hint, 4..22 work area, 23
+// counters, 24 message line (columns 2..79), 25 date.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/ui.h"
+
+namespace ui {
+
+// Services of the program's top floor that lower floors call. The top floor
+// fills them in at start-up; a lower floor never includes the top floor.
+struct FrameServices {
+  std::function<void(int error)> reportIoError;   // shows the error text; ESC ends the program
+  std::function<void()> reportNoFileLoaded;
+  std::function<void()> handleDiskFull;           // does not return
+};
+
+struct FrameState {
+  int screenRows = 25;
+  std::string startDirectory;   // current directory at start-up
+  std::string currentFileName;  // path of the loaded GEDCOM file; empty: none loaded
+  std::string fileMask = "*.*";
+  std::string blankLine = std::string(78, ' ');
+  int clockCol = 68, clockRow = 2;
+  uint8_t clockFg = kYellow, clockBg = kBlue;
+  int mainPick = 1, subPick = 0;
+  std::vector<std::string> menu = std::vector<std::string>(60);
+  FrameServices services;
+
+  int CountersRow() const { return screenRows - 2; }
+  int MessageRow() const { return screenRows - 1; }
+  int DateRow() const { return screenRows; }
+};
+
+// Clears the message line: 78 blanks at column 2, yellow on black.
+void ClearMessageLine(Ui& ui, const FrameState& frame);
+// Rows 4..22 blank brown on light grey; the blank line on row 2, yellow on blue.
+void ClearWorkArea(Ui& ui, const FrameState& frame);
+// The first 20 characters of `text`, padded to 20, at column 24 of the message line.
+void ShowProgressLine(Ui& ui, const FrameState& frame, std::string_view text);
+// Writes the clock (TimeText) at the clock settings' place.
+void ShowClock(Ui& ui, const FrameState& frame);
+
+}  // namespace ui
