@@ -1,0 +1,57 @@
+// The menu actions that turn a GEDCOM file into the line store and back:
+// load (import or resume), the file choice, save, save as, abort.
+//
+// This floor stands on store/ and ui/ only. What it needs from the floors
+// above (drawing the editor screen, running the editor after a load, the
+// error reporter) comes in as parameters: the FrameState's services and the
+// LoadCallbacks below.
+#pragma once
+
+#include <functional>
+
+#include "store/work_files.h"
+#include "ui/frame.h"
+#include "ui/ui.h"
+
+namespace gedcom_io {
+
+// Supplied by the top floor for LoadGedcomFile.
+struct LoadCallbacks {
+  // DrawEditorScreen: draws rows 2, 3, 23 and 24 with the current counts.
+  std::function<void()> drawEditorScreen;
+  // Runs once a file is loaded (imported or resumed), with w.current holding
+  // record 0: ResetEditorState, LoadStructure(true) and RunEditor. May be
+  // empty (the load then returns to the menu with the file loaded).
+  std::function<void()> startEditor;
+};
+
+// The menu's "GEDCOM file" under Load: closes the previous load's files,
+// lets the user choose a file, imports it or resumes its work file, then
+// calls callbacks.startEditor.
+void LoadGedcomFile(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w, const LoadCallbacks& callbacks);
+
+// Runs the file picker on frame.startDirectory + "/" + frame.fileMask and
+// sets frame.currentFileName to the chosen path or "". Also the menu's
+// "Look (Directory)" (with the file mask "*.*").
+void ChooseGedcomFile(ui::Ui& ui, ui::FrameState& frame);
+
+// The load's file choice, header check and import or resume. On return
+// either frame.currentFileName is empty (nothing chosen or the file was
+// rejected) or the three files are open, w.current holds record 0 and
+// w.lineBeingSplit its text.
+void ImportGedcom(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w);
+
+// "GEDCOM file" (askForName false) and "Save GEDCOM as ... " (true) under
+// Save. Refuses (ReportNoFileLoaded) when no file name is set or no work
+// file is open.
+void SaveGedcomFile(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w, bool askForName);
+
+// "Abort Changes ": after confirmation deletes the open work file and its
+// two index files. The prompt names the work file that is erased.
+void AbortChanges(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w);
+
+// Closes and deletes the three files of the current load, sets both counts
+// to 0 and blanks the work area (rows 4..22, black on light grey).
+void EraseWorkFiles(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w);
+
+}  // namespace gedcom_io
