@@ -1,0 +1,101 @@
+#include "ui/ui.h"
+
+#include <ctime>
+
+namespace ui {
+
+namespace {
+constexpr int kIdleIntervalMs = 100;
+
+const char* const kWeekdays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                               "July",    "August",   "September", "October", "November", "December"};
+
+std::tm LocalTime(Ui& ui) {
+  std::time_t t = static_cast<std::time_t>(ui.console->NowMs() / 1000);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return tm;
+}
+
+std::string TwoDigits(int n) { return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10); }
+}  // namespace
+
+void Present(Ui& ui) { ui.console->Present(ui.screen); }
+
+Key ReadKey(Ui& ui) {
+  Present(ui);
+  for (;;) {
+    Key key;
+    if (ui.console->ReadKey(key, kIdleIntervalMs)) {
+      if (key.code == kResize) {
+        Present(ui);
+        continue;
+      }
+      return key;
+    }
+    if (ui.idle) {
+      ui.idle();
+      Present(ui);
+    }
+  }
+}
+
+bool KeyWaiting(Ui& ui) { return ui.console->KeyWaiting(); }
+
+void Beep(Ui& ui) { ui.console->Beep(); }
+
+void PauseMs(Ui& ui, int ms) {
+  Present(ui);
+  ui.console->SleepMs(ms);
+}
+
+std::string DateTextFor(int weekday, int month, int day, int year) {
+  return std::string(kWeekdays[weekday % 7]) + " " + kMonths[(month - 1) % 12] + " " + std::to_string(day) + ", " +
+         std::to_string(year);
+}
+
+std::string TimeTextFor(int hour24, int minute, int second) {
+  int h = hour24 % 12;
+  if (h == 0) h = 12;
+  std::string hour = (h < 10 ? " " : "") + std::to_string(h);
+  return hour + ":" + TwoDigits(minute) + ":" + TwoDigits(second) + (hour24 < 12 ? " a.m." : " p.m.");
+}
+
+std::string DateText(Ui& ui) {
+  std::tm tm = LocalTime(ui);
+  return DateTextFor(tm.tm_wday, tm.tm_mon + 1, tm.tm_mday, tm.tm_year + 1900);
+}
+
+std::string TimeText(Ui& ui) {
+  std::tm tm = LocalTime(ui);
+  return TimeTextFor(tm.tm_hour, tm.tm_min, tm.tm_sec);
+}
+
+void SaveScreen(Ui& ui, int slot) { ui.slots[slot] = ui.screen; }
+
+void RestoreScreen(Ui& ui, int slot) {
+  auto it = ui.slots.find(slot);
+  if (it != ui.slots.end()) ui.screen = it->second;
+}
+
+void ReleaseSlot(Ui& ui, int slot) { ui.slots.erase(slot); }
+
+void OpenPopUp(Ui& ui, int col1, int row1, int col2, int row2, uint8_t fg, uint8_t bg, int style) {
+  ui.popups.push_back(PopUp{ui.screen});
+  FillRect(ui.screen, col1, row1, col2, row2, fg, bg);
+  DrawFrame(ui.screen, col1, row1, col2, row2, fg, bg, style);
+}
+
+void ClosePopUp(Ui& ui) {
+  if (ui.popups.empty()) return;
+  ui.screen = ui.popups.back().beneath;
+  ui.popups.pop_back();
+}
+
+void EndProgram(Ui& ui, int exitCode) {
+  if (ui.console) ui.console->Shutdown();
+  throw ProgramEnded{exitCode};
+}
+
+}  // namespace ui
