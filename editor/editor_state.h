@@ -1,0 +1,130 @@
+// The structure editor's state: the structure page, the chain of visited
+// structures, the editor mode and the small flags the screen and the key
+// dispatch share. One EditorState lives for the whole program run (tests
+// make a fresh one per scenario); every editor procedure takes it by
+// reference. Nothing of the editor is global.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "store/store.h"
+#include "store/work_files.h"
+#include "ui/form.h"
+#include "ui/frame.h"
+#include "ui/ui.h"
+
+namespace editor {
+
+constexpr int kPageLines = 95;      // lines the structure page holds
+constexpr int kScreenLines = 19;    // lines one screen (the 19 fields) shows
+constexpr int kMaxScreens = 5;      // 95 / 19
+constexpr int kChainCapacity = 4000;
+constexpr int kFieldCount = 19;
+
+// A page line that holds no line of the structure: 80 filler characters.
+inline std::string FillerLine() { return std::string(store::kMaxLineText, char(store::kFiller)); }
+inline bool IsFillerLine(const std::string& line) {
+  return !line.empty() && uint8_t(line[0]) == store::kFiller;
+}
+
+// The lines of the structure being edited with the record number of each.
+// Lines and record numbers are numbered 1..95 (index 0 is unused), so that
+// page line i is lines[i] as the screen fields count them. Record numbers
+// are 32-bit, like the work file's own links.
+struct StructurePage {
+  std::array<std::string, kPageLines + 1> lines;
+  std::array<int32_t, kPageLines + 1> recordNumbers{};
+  int lineCount = 0;     // lines stored by the last load (0..95)
+  int screenNumber = 1;  // which screen of 19 lines page lines 1..19 show (1..5)
+};
+
+// The start records of the structures shown, oldest first, entries 1..4000.
+// Entry `length` (the top) is the structure on screen.
+struct Chain {
+  std::array<int32_t, kChainCapacity + 1> entries{};
+  int length = 0;
+  int listPage = 0;  // page of the chain list, 0-based
+};
+
+enum class EditorMode { kNormal, kReport, kSearch };
+
+// The level and tag under which the tag selection window offers lines; the
+// loader sets it from a structure's first line.
+struct ParentContext {
+  std::string level;
+  std::string tag;
+};
+
+struct EditorState;
+
+// A command of the key dispatch that lives in another part of the program.
+// It gets the editor state and the cursor row (which it may change). An
+// unset command leaves its key unconsumed, so the field engine rejects it.
+using EditorCommand = std::function<void(EditorState& ed, int& row)>;
+
+struct EditorCommands {
+  EditorCommand showHelpTopicMenu;          // F1
+  EditorCommand addContinuationLine;        // F2
+  EditorCommand insertTemplateLine;         // F3
+  EditorCommand deleteLineWithSubordinates; // F4
+  EditorCommand goToLabel;                  // F5
+  EditorCommand search;                     // F6
+  EditorCommand fullSearch;                 // Alt-F6
+  EditorCommand addStructure;               // F7
+  EditorCommand familyReport;               // F9
+  EditorCommand viewTemplate;               // F10
+  EditorCommand individualList;             // Alt-I
+  EditorCommand familyList;                 // Alt-F
+  EditorCommand chainList;                  // Alt-F5
+};
+
+// Services of the program's top floor that the editor calls. The top floor
+// fills them in; the editor never includes it.
+struct EditorServices {
+  // RunDosShell(program path, command line): clears the screen, runs the
+  // program and restores the screen from slot 1 (which the caller saved),
+  // releasing the slot.
+  std::function<void(const std::string& program, const std::string& commandLine)> runDosShell;
+  // Free bytes of the file system holding the current directory; -1 when it
+  // cannot be had. When unset, the store's file layer is asked.
+  std::function<int64_t()> freeBytes;
+};
+
+struct EditorState {
+  // What the editor works on; set once by BindEditorState.
+  ui::Ui* ui = nullptr;
+  ui::FrameState* frame = nullptr;
+  store::WorkFiles* work = nullptr;
+  EditorServices services;
+  EditorCommands commands;
+
+  // The 19 line fields, bound to page lines 1..19 (DefineEditorFields).
+  ui::Form form;
+
+  StructurePage page;
+  Chain chain;
+  std::string structureLevel;  // level and tag of the first line of the structure being loaded
+  std::string structureTag;
+  ParentContext parent;
+  EditorMode mode = EditorMode::kNormal;
+  bool globalReplace = false;  // the answer to " Global? " of search and replace
+
+  // The last load stopped because the chain ended (a link outside the work
+  // file, a line already on the page, a read error) rather than at a line of
+  // the next structure: there is no next structure to go to.
+  bool chainEnded = false;
+
+  int crossReferenceMark = 0;  // page line next to the cursor that holds "@"; 0: none
+  std::string goToLabel;       // shared with go-to and the family report
+  bool altBarFlag = false;     // the Alt key bar is on row 24 and not yet replaced
+  bool altBarByHold = false;   // ... shown because Alt is held (cleared on release)
+  bool altBarByKey = false;    // ... shown by F12 or a free Alt combination, until the next key
+};
+
+// Sets what the editor works on. Call once before DefineEditorFields.
+void BindEditorState(EditorState& ed, ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& work);
+
+}  // namespace editor
