@@ -8,8 +8,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "store/store.h"
 
@@ -34,6 +36,10 @@ struct WorkFiles {
   std::string lineBeingSplit;  // at most 255 characters
   uint16_t personCount = 0;
   uint16_t familyCount = 0;
+  // Set once a work file has been opened (imported or resumed) in this run;
+  // a save needs it (after "Look (Directory)" the file name alone says
+  // nothing about which work files are open).
+  bool openedSinceStart = false;
 };
 
 // Names of the three files for a GEDCOM path, in directory `dir`:
@@ -64,5 +70,37 @@ int64_t IndexRecordCount(const RecordFile& f);
 int32_t InsertLineAfter(WorkFiles& w, int32_t c, std::string_view text, int* error = nullptr);
 // Removes the lines from f up to the line before n from the chain.
 int UnlinkLines(WorkFiles& w, int32_t f, int32_t n);
+
+// ---- Added by the store ----------------------------------------------------
+
+// The name part of a path: without directory and extension
+// ("/gen/family_2020.ged" -> "family_2020").
+std::string NamePart(const std::string& path);
+
+// Single files: open existing (read and write), create (emptied), close,
+// delete (closes it first). Position is set to record 0.
+int OpenRecordFile(WorkFiles& w, RecordFile& f);
+int CreateRecordFile(WorkFiles& w, RecordFile& f);
+void CloseRecordFile(WorkFiles& w, RecordFile& f);
+int DeleteRecordFile(WorkFiles& w, RecordFile& f);
+
+// Walking the chain one read at a time. Each reads the next (previous)
+// record of `current` into `current` and returns true; false at the end of
+// the chain: a link outside the file, no steps left (a cycle; start with
+// stepsLeft = LineRecordCount), or a read error (then in *error).
+bool ReadNextLine(WorkFiles& w, int64_t& stepsLeft, int* error = nullptr);
+bool ReadPreviousLine(WorkFiles& w, int64_t& stepsLeft, int* error = nullptr);
+
+// Sets the page-break marks along the chain from record 0 so that no page
+// section holds more than 95 lines. A marked line of 80 characters keeps its
+// last characters in a continuation line inserted after it. onLevel0 (may be
+// empty) is called with every level-0 line passed. Returns the first I/O error.
+int MarkSections(WorkFiles& w, const std::function<void(std::string_view)>& onLevel0 = {});
+
+// The consistency checker: file sizes whole records, text and label lengths
+// in range, the chain from record 0 linked both ways without cycles up to
+// its end, index records pointing at lines that hold their labels. Returns
+// the problems found (empty when none).
+std::vector<std::string> CheckWorkFiles(WorkFiles& w);
 
 }  // namespace store

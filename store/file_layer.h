@@ -1,0 +1,76 @@
+// POSIX files behind a thin interface, so that tests can make the Nth read
+// or write fail or the disk run full.
+//
+// Every operation returns the program's I/O error number: 0 when all went
+// well, otherwise one of
+//    2  file not found              3  directory not found
+//    4  too many open files         5  access denied (permission, read-only)
+//    6  bad or too long name      100  short read (as past the end)
+//  101  short write, disk full    103  file used while closed
+//  255  anything else (shown as unknown)
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace store {
+
+constexpr int kErrFileNotFound = 2;
+constexpr int kErrPathNotFound = 3;
+constexpr int kErrTooManyOpenFiles = 4;
+constexpr int kErrAccessDenied = 5;
+constexpr int kErrBadName = 6;
+constexpr int kErrShortRead = 100;
+constexpr int kErrShortWrite = 101;
+constexpr int kErrFileClosed = 103;
+constexpr int kErrUnknown = 255;
+
+// Maps an errno value onto the numbers above.
+int ErrorFromErrno(int e);
+
+class FileLayer {
+ public:
+  virtual ~FileLayer() = default;
+
+  // Opens an existing file for reading and writing (readOnly: reading only).
+  virtual int Open(const std::string& path, int& fd, bool readOnly = false);
+  // Creates an empty file for reading and writing; an existing one is emptied.
+  virtual int Create(const std::string& path, int& fd);
+  // Reads exactly n bytes at offset (fewer: 100).
+  virtual int ReadAt(int fd, int64_t offset, void* buf, size_t n);
+  // Reads up to n bytes from the file's own position; got = 0 at the end.
+  virtual int ReadSome(int fd, void* buf, size_t n, size_t& got);
+  // Writes exactly n bytes at offset (fewer: 101).
+  virtual int WriteAt(int fd, int64_t offset, const void* buf, size_t n);
+  // Size in bytes.
+  virtual int Size(int fd, int64_t& bytes);
+  virtual int Sync(int fd);
+  virtual int Close(int fd);
+  virtual int Delete(const std::string& path);
+  virtual int Rename(const std::string& from, const std::string& to);
+  // Bytes available to the user on the file system holding `dir`.
+  virtual int FreeBytes(const std::string& dir, int64_t& bytes);
+  // A file or directory of that name exists.
+  virtual bool Exists(const std::string& path);
+};
+
+// The test double: real files, with faults on request. Counting starts at 1
+// with the first call made after the fault is set.
+class FaultyFileLayer : public FileLayer {
+ public:
+  int failWriteAt = 0;       // make the Nth WriteAt fail (0: never)
+  int failReadAt = 0;        // make the Nth ReadAt or ReadSome fail (0: never)
+  int writeError = kErrShortWrite;
+  int readError = kErrShortRead;
+  int64_t freeBytes = -1;    // the free-space figure to report (-1: the real one)
+  int freeBytesError = 0;    // make FreeBytes fail with this error
+  int writes = 0, reads = 0; // calls counted so far
+
+  int ReadAt(int fd, int64_t offset, void* buf, size_t n) override;
+  int ReadSome(int fd, void* buf, size_t n, size_t& got) override;
+  int WriteAt(int fd, int64_t offset, const void* buf, size_t n) override;
+  int FreeBytes(const std::string& dir, int64_t& bytes) override;
+};
+
+}  // namespace store

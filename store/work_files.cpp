@@ -1,0 +1,287 @@
+#include "store/work_files.h"
+
+#include <sys/stat.h>
+
+#include "store/file_layer.h"
+#include "store/line_model.h"
+
+namespace store {
+
+// Used only when a caller has not set w.files; it holds no state.
+static FileLayer& Files(const WorkFiles& w) {
+  static FileLayer posix;
+  return w.files ? *w.files : posix;
+}
+
+std::string NamePart(const std::string& path) {
+  std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+  size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  return name;
+}
+
+void AssignNames(WorkFiles& w, const std::string& gedcomPath, const std::string& dir) {
+  std::string base = NamePart(gedcomPath);
+  std::string prefix = dir.empty() ? std::string() : (dir.back() == '/' ? dir : dir + "/");
+  w.wrk.name = prefix + base + ".WRK";
+  w.idx.name = prefix + base + ".IDX";
+  w.fdx.name = prefix + base + ".FDX";
+  w.wrk.recordSize = kLineRecordSize;
+  w.idx.recordSize = w.fdx.recordSize = kIndexRecordSize;
+}
+
+int OpenRecordFile(WorkFiles& w, RecordFile& f) {
+  CloseRecordFile(w, f);
+  f.position = 0;
+  return Files(w).Open(f.name, f.fd);
+}
+
+int CreateRecordFile(WorkFiles& w, RecordFile& f) {
+  CloseRecordFile(w, f);
+  f.position = 0;
+  return Files(w).Create(f.name, f.fd);
+}
+
+void CloseRecordFile(WorkFiles& w, RecordFile& f) {
+  if (f.fd >= 0) Files(w).Close(f.fd);
+  f.fd = -1;
+}
+
+int DeleteRecordFile(WorkFiles& w, RecordFile& f) {
+  CloseRecordFile(w, f);
+  return f.name.empty() ? 0 : Files(w).Delete(f.name);
+}
+
+bool IsOpen(const WorkFiles& w) { return w.wrk.fd >= 0; }
+
+int OpenWorkFiles(WorkFiles& w) {
+  int e1 = OpenRecordFile(w, w.idx);
+  int e2 = OpenRecordFile(w, w.fdx);
+  int e3 = OpenRecordFile(w, w.wrk);
+  if (e3 == 0) w.openedSinceStart = true;
+  return e3 ? e3 : e1 ? e1 : e2;
+}
+
+void CloseWorkFiles(WorkFiles& w) {
+  CloseRecordFile(w, w.wrk);
+  CloseRecordFile(w, w.idx);
+  CloseRecordFile(w, w.fdx);
+}
+
+static int64_t RecordCount(const WorkFiles& w, const RecordFile& f, int size) {
+  int64_t bytes = 0;
+  if (f.fd < 0 || Files(w).Size(f.fd, bytes) != 0) return 0;
+  return bytes / size;
+}
+
+int64_t LineRecordCount(const WorkFiles& w) { return RecordCount(w, w.wrk, kLineRecordSize); }
+
+int64_t IndexRecordCount(const RecordFile& f) {
+  struct stat st;
+  if (f.fd < 0 || fstat(f.fd, &st) != 0) return 0;
+  return st.st_size / kIndexRecordSize;
+}
+
+int ReadLine(WorkFiles& w, int32_t n) {
+  if (w.wrk.fd < 0) return kErrFileClosed;
+  if (n < 0) return kErrShortRead;
+  uint8_t buf[kLineRecordSize];
+  int e = Files(w).ReadAt(w.wrk.fd, int64_t(n) * kLineRecordSize, buf, sizeof buf);
+  if (e) return e;
+  w.current = DecodeLine(buf);
+  w.currentNumber = n;
+  w.wrk.position = int64_t(n) + 1;
+  return 0;
+}
+
+int WriteLine(WorkFiles& w, int32_t n) {
+  if (w.wrk.fd < 0) return kErrFileClosed;
+  if (n < 0) return kErrShortWrite;
+  uint8_t buf[kLineRecordSize];
+  EncodeLine(w.current, buf);
+  int e = Files(w).WriteAt(w.wrk.fd, int64_t(n) * kLineRecordSize, buf, sizeof buf);
+  if (e) return e;
+  w.currentNumber = n;
+  w.wrk.position = int64_t(n) + 1;
+  return 0;
+}
+
+int AppendLine(WorkFiles& w, int32_t& number) {
+  number = -1;
+  if (w.wrk.fd < 0) return kErrFileClosed;
+  auto n = static_cast<int32_t>(LineRecordCount(w));
+  int e = WriteLine(w, n);
+  if (e == 0) number = n;
+  return e;
+}
+
+int ReadIndex(WorkFiles& w, RecordFile& f, int64_t n) {
+  if (f.fd < 0) return kErrFileClosed;
+  uint8_t buf[kIndexRecordSize];
+  int e = Files(w).ReadAt(f.fd, n * kIndexRecordSize, buf, sizeof buf);
+  if (e) return e;
+  w.indexBuffer = DecodeIndex(buf);
+  f.position = n + 1;
+  return 0;
+}
+
+int AppendIndex(WorkFiles& w, RecordFile& f) {
+  if (f.fd < 0) return kErrFileClosed;
+  uint8_t buf[kIndexRecordSize];
+  EncodeIndex(w.indexBuffer, buf);
+  int64_t n = IndexRecordCount(f);
+  int e = Files(w).WriteAt(f.fd, n * kIndexRecordSize, buf, sizeof buf);
+  if (e == 0) f.position = n + 1;
+  return e;
+}
+
+// The new record goes in first, linked to c and m; only then are c and m
+// pointed at it, so a failed write leaves the chain as it was (or with only
+// the backward link of m missing).
+int32_t InsertLineAfter(WorkFiles& w, int32_t c, std::string_view text, int* error) {
+  auto fail = [&](int e) {
+    if (error) *error = e;
+    return int32_t(-1);
+  };
+  if (error) *error = 0;
+  int64_t count = LineRecordCount(w);
+  int e = ReadLine(w, c);
+  if (e) return fail(e);
+  int32_t m = w.current.next;
+  bool mExists = m >= 0 && m < count;
+  LineRecord fresh;
+  SetText(fresh, text);
+  fresh.previous = c;
+  // A c at the end of the chain keeps the new line at the end: its next
+  // number points outside the file, never at itself.
+  fresh.next = mExists ? m : -1;
+  w.current = fresh;
+  int32_t s = -1;
+  if ((e = AppendLine(w, s))) return fail(e);
+  if ((e = ReadLine(w, c))) return fail(e);
+  w.current.next = s;
+  if ((e = WriteLine(w, c))) return fail(e);
+  if (mExists) {
+    if ((e = ReadLine(w, m))) return fail(e);
+    w.current.previous = s;
+    if ((e = WriteLine(w, m))) return fail(e);
+  }
+  return s;
+}
+
+int UnlinkLines(WorkFiles& w, int32_t f, int32_t n) {
+  int64_t count = LineRecordCount(w);
+  int e = ReadLine(w, f);
+  if (e) return e;
+  int32_t p = w.current.previous;
+  if (p < 0 || p >= count) return kErrShortRead;  // the head line cannot be unlinked
+  if (n >= 0 && n < count) {
+    if ((e = ReadLine(w, n))) return e;
+    w.current.previous = p;
+    if ((e = WriteLine(w, n))) return e;
+  }
+  if ((e = ReadLine(w, p))) return e;
+  w.current.next = n;
+  return WriteLine(w, p);
+}
+
+static bool Step(WorkFiles& w, int32_t to, int64_t& stepsLeft, int* error) {
+  if (error) *error = 0;
+  if (stepsLeft <= 0 || to < 0 || to >= LineRecordCount(w)) return false;
+  --stepsLeft;
+  int e = ReadLine(w, to);
+  if (e && error) *error = e;
+  return e == 0;
+}
+
+bool ReadNextLine(WorkFiles& w, int64_t& stepsLeft, int* error) {
+  return Step(w, w.current.next, stepsLeft, error);
+}
+
+bool ReadPreviousLine(WorkFiles& w, int64_t& stepsLeft, int* error) {
+  return Step(w, w.current.previous, stepsLeft, error);
+}
+
+int MarkSections(WorkFiles& w, const std::function<void(std::string_view)>& onLevel0) {
+  int e = ReadLine(w, 0);
+  if (e) return e;
+  SectionCounter counter;
+  int64_t steps = LineRecordCount(w);
+  for (;;) {
+    std::string text(Text(w.current));
+    if (!text.empty() && text[0] == '0' && onLevel0) onLevel0(text);
+    if (counter.Next(text)) {
+      std::vector<std::string> pieces = MarkedPieces(text);
+      int32_t at = w.currentNumber;
+      SetText(w.current, pieces[0]);
+      if ((e = WriteLine(w, at))) return e;
+      for (size_t i = 1; i < pieces.size(); ++i) {
+        at = InsertLineAfter(w, at, pieces[i], &e);
+        if (e) return e;
+        ++steps;
+      }
+      if ((e = ReadLine(w, at))) return e;
+      counter.count += static_cast<int>(pieces.size()) - 1;
+    }
+    if (!ReadNextLine(w, steps, &e)) return e;
+  }
+}
+
+std::vector<std::string> CheckWorkFiles(WorkFiles& w) {
+  std::vector<std::string> problems;
+  auto problem = [&](std::string p) { problems.push_back(std::move(p)); };
+  int64_t bytes = 0;
+  if (w.wrk.fd < 0) return {"work file not open"};
+  Files(w).Size(w.wrk.fd, bytes);
+  if (bytes % kLineRecordSize) problem("work file size " + std::to_string(bytes) + " is not whole records");
+  int64_t count = LineRecordCount(w);
+  LineRecord saved = w.current;
+  int32_t savedNumber = w.currentNumber;
+  uint8_t raw[kLineRecordSize];
+  for (int64_t n = 0; n < count; ++n) {
+    if (Files(w).ReadAt(w.wrk.fd, n * kLineRecordSize, raw, sizeof raw)) {
+      problem("record " + std::to_string(n) + " unreadable");
+      break;
+    }
+    if (raw[0] > kMaxLineText) problem("record " + std::to_string(n) + " text length " + std::to_string(raw[0]));
+  }
+  if (count > 0 && ReadLine(w, 0) == 0) {
+    if (w.current.previous != -1) problem("record 0 has previous " + std::to_string(w.current.previous));
+    int64_t steps = count;
+    std::vector<bool> seen(static_cast<size_t>(count));
+    for (;;) {
+      int32_t at = w.currentNumber;
+      if (seen[static_cast<size_t>(at)]) {
+        problem("cycle at record " + std::to_string(at));
+        break;
+      }
+      seen[static_cast<size_t>(at)] = true;
+      if (!ReadNextLine(w, steps)) break;
+      if (w.current.previous != at)
+        problem("record " + std::to_string(w.currentNumber) + " has previous " + std::to_string(w.current.previous) +
+                ", expected " + std::to_string(at));
+    }
+  }
+  for (RecordFile* f : {&w.idx, &w.fdx}) {
+    if (f->fd < 0) continue;
+    Files(w).Size(f->fd, bytes);
+    if (bytes % kIndexRecordSize) problem(f->name + " size is not whole records");
+    IndexRecord savedIndex = w.indexBuffer;
+    for (int64_t i = 0; i < IndexRecordCount(*f); ++i) {
+      if (ReadIndex(w, *f, i)) break;
+      std::string label(Label(w.indexBuffer));
+      int32_t r = w.indexBuffer.record;
+      if (r < 0 || r >= count || ReadLine(w, r)) {
+        problem(f->name + " entry " + std::to_string(i) + " points outside the work file");
+      } else if (std::string_view(Text(w.current)).find("@" + label) == std::string_view::npos) {
+        problem(f->name + " entry " + label + " does not match record " + std::to_string(r));
+      }
+    }
+    w.indexBuffer = savedIndex;
+  }
+  w.current = saved;
+  w.currentNumber = savedNumber;
+  return problems;
+}
+
+}  // namespace store
