@@ -1,0 +1,270 @@
+// The editor's key dispatch, the leave-row hook and the edit session.
+#include "editor/editor.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+
+#include "ui/frame.h"
+#include "ui/screen.h"
+#include "ui/widgets.h"
+
+namespace editor {
+namespace {
+
+using ui::Key;
+
+constexpr int kMaxLinesToGrow = 93;  // F2 and F3 only on a page of at most this many lines
+
+bool StartsWith(const std::string& s, std::string_view prefix) {
+  return s.size() >= prefix.size() && std::string_view(s).substr(0, prefix.size()) == prefix;
+}
+
+void Consume(Key& key) { key = Key{}; }
+
+void Refresh(EditorState& ed) { ui::RefreshFields(*ed.ui, ed.form); }
+
+// Runs a command of another part of the program; an unset one leaves the
+// key to the field engine, which rejects it with the beep.
+bool RunCommand(const EditorCommand& command, EditorState& ed, Key& key, int& row) {
+  if (!command) return false;
+  command(ed, row);
+  Consume(key);
+  return true;
+}
+
+bool OnStructureLine(const EditorState& ed, int row) {
+  return row >= 1 && row <= kPageLines && !IsFillerLine(ed.page.lines[row]);
+}
+
+// ESC: "End edit session? " with the answer preset to Y. N (or ESC at the
+// question) keeps the editor; Y lets the field engine end the form. Either
+// way the fields are reloaded from the page, dropping a change not accepted.
+void AskEndSession(EditorState& ed, Key& key) {
+  bool answer = true;
+  bool answered = ui::YesNoPrompt(*ed.ui, 20, 8, "End edit session? ", answer, ui::kFrameDoubleHorizontal);
+  if (!answered || !answer) Consume(key);
+  Refresh(ed);
+}
+
+// Ctrl-PgUp: back to the first structure of the file, with a fresh chain.
+void BackToFirstStructure(EditorState& ed, Key& key) {
+  Consume(key);
+  if (ReadStartRecord(ed, 0) != 0) return;
+  ResetEditorState(ed);
+  ed.crossReferenceMark = 0;
+  LoadStructure(ed, true);
+  Refresh(ed);
+  DrawEditorScreen(ed);
+}
+
+// F8: the command shell, with the screen saved in slot 1 (RunDosShell puts
+// it back and releases the slot).
+void RunShell(EditorState& ed, Key& key) {
+  if (!ed.services.runDosShell) return;
+  ui::SaveScreen(*ed.ui, 1);
+  ed.services.runDosShell(ShellProgram(), "");
+  Consume(key);
+}
+
+// The cross-reference mark: the line next to the cursor that holds "@",
+// above after an Up, below after a Down. Returns true when it is set.
+bool SetCrossReferenceMark(EditorState& ed, int row) {
+  ed.crossReferenceMark = 0;
+  const int previous = ed.form.previousKey.code;
+  const StructurePage& page = ed.page;
+  if (previous == ui::kUp && row > 1 && page.lines[row - 1].find('@') != std::string::npos) {
+    ed.crossReferenceMark = row - 1;
+  } else if (previous == ui::kDown && row < kPageLines && page.lines[row + 1].find('@') != std::string::npos) {
+    ed.crossReferenceMark = row + 1;
+  }
+  return ed.crossReferenceMark != 0;
+}
+
+// Up at row 1: the earlier screen of this structure, or the last screen of
+// the structure below the chain top.
+void UpAtTop(EditorState& ed, Key& key, int& row) {
+  StructurePage& page = ed.page;
+  if (StartsWith(page.lines[1], "0")) page.screenNumber = 1;
+  if (page.screenNumber > 1) {
+    const int old = page.screenNumber;
+    Consume(key);
+    FillPage(ed);
+    if (ReadStartRecord(ed, ChainTop(ed)) != 0) return;
+    LoadStructure(ed, false);
+    for (int i = 0; i < old - 2; ++i) NextScreen(ed);
+    page.screenNumber = old - 1;
+    row = kScreenLines;
+  } else if (ed.chain.length > 1) {
+    Consume(key);
+    if (ReadStartRecord(ed, ed.chain.entries[ed.chain.length - 1]) != 0) return;
+    row = kScreenLines;
+    FillPage(ed);
+    LoadStructure(ed, false);
+    const int screens = std::clamp((page.lineCount + kScreenLines - 1) / kScreenLines, 1, kMaxScreens);
+    for (int i = 0; i < screens - 1; ++i) NextScreen(ed);
+    page.screenNumber = screens;
+    while (row > 1 && IsFillerLine(page.lines[row])) --row;
+    Refresh(ed);
+    PopChain(ed);
+  }
+}
+
+void UpOrDown(EditorState& ed, Key& key, int& row) {
+  if (!SetCrossReferenceMark(ed, row)) {
+    if (key.code == ui::kUp && row == 1) {
+      UpAtTop(ed, key, row);
+    } else if (key.code == ui::kDown && (row == kScreenLines || IsFillerLine(ed.page.lines[row + 1]))) {
+      row = 1;
+      key = Key{ui::kPgDn};
+    }
+  }
+  Refresh(ed);
+}
+
+void PageDown(EditorState& ed, Key& key) {
+  StructurePage& page = ed.page;
+  if (page.screenNumber * kScreenLines <= page.lineCount && !IsFillerLine(page.lines[kScreenLines + 1])) {
+    NextScreen(ed);
+    Consume(key);
+    return;
+  }
+  // No further structure: the trailer, or the end of the chain.
+  if (store::Text(ed.work->current) == "0 TRLR" || ed.chainEnded) return;
+  ClearRecordNumbers(ed);
+  FillPage(ed);
+  ed.crossReferenceMark = 0;
+  LoadStructure(ed, true);
+  Refresh(ed);
+  page.screenNumber = 1;
+  Consume(key);
+  DrawEditorScreen(ed);
+}
+
+void PageUp(EditorState& ed, Key& key) {
+  if (ed.chain.length <= 1) return;
+  Consume(key);
+  ClearRecordNumbers(ed);
+  FillPage(ed);
+  ed.crossReferenceMark = 0;
+  if (ReadStartRecord(ed, ed.chain.entries[ed.chain.length - 1]) == 0) LoadStructure(ed, false);
+  Refresh(ed);
+  ed.page.screenNumber = 1;
+  PopChain(ed);
+  DrawEditorScreen(ed);
+}
+
+// The reachable Alt key bar: F12, or an Alt letter with no command of its
+// own, shows it until the next key.
+bool IsFreeAltKey(int code) {
+  if (code == ui::kF12) return true;
+  if (!ui::IsAltLetter(code)) return false;
+  return code != ui::AltLetter('i') && code != ui::AltLetter('f') && code != ui::AltLetter('d') &&
+         code != ui::AltLetter('e');
+}
+
+}  // namespace
+
+std::string ShellProgram() {
+  for (const char* name : {"COMSPEC", "SHELL"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return value;
+  }
+  return "/bin/sh";
+}
+
+// The tests run in this order; each sees the key as the ones before left it
+// (Down on the last line becomes PgDn). A command of a later part is wired
+// by setting its slot in ed.commands.
+void EditorKeyHook(EditorState& ed, Key& key, int& row, int& refresh) {
+  if (ed.altBarByKey) DrawEditorScreen(ed);  // the Alt key bar shown by a key lasts until the next key
+  const EditorCommands& c = ed.commands;
+  if (key.code == ui::kEsc) AskEndSession(ed, key);
+  if (key.code == ui::AltLetter('i')) RunCommand(c.individualList, ed, key, row);
+  if (key.code == ui::AltLetter('f')) RunCommand(c.familyList, ed, key, row);
+  if (key.code == ui::kCtrlPgUp) BackToFirstStructure(ed, key);
+  if (key.code == ui::kF1) RunCommand(c.showHelpTopicMenu, ed, key, row);
+  if (key.code == ui::kF2 && ed.page.lineCount <= kMaxLinesToGrow && OnStructureLine(ed, row))
+    RunCommand(c.addContinuationLine, ed, key, row);
+  if (key.code == ui::kF3 && ed.page.lineCount <= kMaxLinesToGrow && OnStructureLine(ed, row))
+    RunCommand(c.insertTemplateLine, ed, key, row);
+  if (key.code == ui::kF4 && OnStructureLine(ed, row) && !StartsWith(ed.page.lines[row], "0 HEAD"))
+    RunCommand(c.deleteLineWithSubordinates, ed, key, row);
+  if (key.code == ui::kF5 && RunCommand(c.goToLabel, ed, key, row)) {
+    Refresh(ed);
+    DrawEditorScreen(ed);
+  }
+  if (key.code == ui::kF6) RunCommand(c.search, ed, key, row);
+  if (key.code == ui::kAltF6) RunCommand(c.fullSearch, ed, key, row);
+  if (key.code == ui::kF7) RunCommand(c.addStructure, ed, key, row);
+  if (key.code == ui::kF8) RunShell(ed, key);
+  if (key.code == ui::kF9 && FamilyKeyBarLine(ed) != 0) RunCommand(c.familyReport, ed, key, row);
+  if (key.code == ui::kF10 && !RunCommand(c.viewTemplate, ed, key, row)) {
+    // F10 is the field engine's own exit key: never leave it to the engine.
+    ui::Beep(*ed.ui);
+    Consume(key);
+  }
+  if (key.code == ui::kUp || key.code == ui::kDown) UpOrDown(ed, key, row);
+  if (key.code == ui::kPgDn) PageDown(ed, key);
+  if (key.code == ui::kPgUp) PageUp(ed, key);
+  if (key.code == ui::kAltF5) RunCommand(c.chainList, ed, key, row);
+  if (IsFreeAltKey(key.code)) {
+    ShowAltKeyBar(ed);
+    ed.altBarByKey = true;
+    Consume(key);
+  }
+  (void)refresh;  // the hook refreshes the fields itself where needed
+}
+
+void LeaveRowHook(EditorState& ed, int row, int& refresh) {
+  WriteBackLine(ed, row);
+  DrawEditorScreen(ed);
+  refresh = ui::kRefreshAll;
+}
+
+void DefineEditorFields(EditorState& ed) {
+  ed.form = ui::Form{};
+  const std::string picture = "#" + std::string(store::kMaxLineText - 1, '*');
+  for (int i = 1; i <= kFieldCount; ++i) {
+    ui::FormField field;
+    field.col = 1;
+    field.row = i + 3;
+    field.bound = &ed.page.lines[i];
+    field.picture = picture;
+    field.previous = i > 1 ? i - 1 : 0;
+    field.next = i < kFieldCount ? i + 1 : 0;
+    ui::AddField(ed.form, field);
+  }
+  ed.form.escEnds = true;
+  ed.form.rightButtonEnds = true;
+}
+
+void RunEditor(EditorState& ed) {
+  ui::Ui& u = *ed.ui;
+  ed.form.messageRow = ed.frame->CountersRow();
+  ed.form.keyHook = [&ed](Key& key, int& row, int& refresh) { EditorKeyHook(ed, key, row, refresh); };
+  ed.form.leaveHook = [&ed](int row, int& refresh) { LeaveRowHook(ed, row, refresh); };
+  // The idle routine of the session, put back however the form ends.
+  struct IdleGuard {
+    ui::Ui& u;
+    std::function<void()> previous;
+    ~IdleGuard() { u.idle = previous; }
+  } guard{u, u.idle};
+  u.idle = [&ed] { AltBarIdle(ed); };
+
+  ui::RefreshFields(u, ed.form);
+  DrawEditorScreen(ed);
+  ui::RunForm(u, ed.form, 1);
+
+  for (int i = 1; i <= kPageLines; ++i) ed.page.lines[i].clear();
+  ed.mode = EditorMode::kNormal;
+  ui::FillRect(u.screen, 1, 4, ui::kScreenCols, 22, ui::kBlack, ui::kLightGrey);
+}
+
+void StartEditing(EditorState& ed) {
+  ResetEditorState(ed);
+  LoadStructure(ed, true);
+  RunEditor(ed);
+}
+
+}  // namespace editor

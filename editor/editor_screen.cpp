@@ -1,0 +1,94 @@
+// The editor screen: the file line, the hint, the counters, the key bars,
+// the "Working..." notice and the Alt key bar.
+#include <string>
+
+#include "editor/editor.h"
+#include "store/file_layer.h"
+#include "ui/frame.h"
+#include "ui/screen.h"
+
+namespace editor {
+namespace {
+
+bool StartsWith(const std::string& s, std::string_view prefix) {
+  return s.size() >= prefix.size() && std::string_view(s).substr(0, prefix.size()) == prefix;
+}
+
+int64_t FreeBytes(EditorState& ed) {
+  if (ed.services.freeBytes) return ed.services.freeBytes();
+  int64_t bytes = 0;
+  if (!ed.work || !ed.work->files || ed.work->files->FreeBytes(".", bytes) != 0) return 0;
+  return bytes;
+}
+
+void DrawCounters(EditorState& ed) {
+  ui::Screen& s = ed.ui->screen;
+  const int row = ed.frame->CountersRow();
+  const int persons = ed.work ? ed.work->personCount : 0;
+  const int families = ed.work ? ed.work->familyCount : 0;
+  ui::WriteText(s, 5, row, ui::kBlack, ui::kLightGrey, "[ Persons " + std::to_string(persons) + " ]");
+  ui::WriteCentred(s, row, ui::kBlack, ui::kLightGrey, "[ Disk Space " + std::to_string(FreeBytes(ed)) + " ]");
+  ui::WriteText(s, 60, row, ui::kBlack, ui::kLightGrey, "[ Families " + std::to_string(families) + " ]");
+}
+
+}  // namespace
+
+std::string GoToLabelFrom(const std::string& line) {
+  size_t at = line.find('@');
+  if (at == std::string::npos) return {};
+  std::string rest = line.substr(at + 1, 10);
+  size_t close = rest.find('@');
+  if (close == std::string::npos) return {};
+  return rest.substr(0, close + 1);
+}
+
+int FamilyKeyBarLine(const EditorState& ed) {
+  const int mark = ed.crossReferenceMark;
+  if (mark >= 1 && mark <= kPageLines && ed.page.lines[mark].find("@F") != std::string::npos) return mark;
+  if (StartsWith(ed.page.lines[1], "0 @F")) return 1;
+  return 0;
+}
+
+void DrawEditorScreen(EditorState& ed) {
+  ui::Screen& s = ed.ui->screen;
+  const ui::FrameState& frame = *ed.frame;
+  std::string fileLine = "Editing: " + frame.currentFileName;
+  ui::WriteText(s, 1, 2, ui::kYellow, ui::kBlue, fileLine.substr(0, ui::kScreenCols));
+  ui::WriteText(s, 1, 3, ui::kYellow, ui::kBlack, std::string(ui::kScreenCols, ' '));
+  ui::WriteCentred(s, 3, ui::kYellow, ui::kBlack, kEditorHint);
+  DrawCounters(ed);
+  const int familyLine = FamilyKeyBarLine(ed);
+  if (familyLine) ed.goToLabel = GoToLabelFrom(ed.page.lines[familyLine]);
+  ui::WriteText(s, 2, frame.MessageRow(), ui::kYellow, ui::kBlack, familyLine ? kFamilyKeyBar : kNormalKeyBar);
+  ed.altBarFlag = false;
+  ed.altBarByHold = false;
+  ed.altBarByKey = false;
+}
+
+void ShowWorking(EditorState& ed) {
+  ui::ClearMessageLine(*ed.ui, *ed.frame);
+  ui::WriteText(ed.ui->screen, 2, ed.frame->MessageRow(), ui::kBlack, ui::kYellow, "Working...");
+  ui::Present(*ed.ui);
+}
+
+void ShowAltKeyBar(EditorState& ed) {
+  ui::ClearMessageLine(*ed.ui, *ed.frame);
+  ui::WriteText(ed.ui->screen, 2, ed.frame->MessageRow(), ui::kYellow, ui::kBlack, kAltKeyBar);
+  ed.altBarFlag = true;
+}
+
+// The idle routine cannot wait for Alt to be released (the key reader calls
+// it between reads), so it shows the bar on the first call that sees Alt
+// held and puts the key bar back on the first call that sees it released.
+void AltBarIdle(EditorState& ed) {
+  ui::ShowClock(*ed.ui, *ed.frame);
+  const bool held = ed.ui->console && ed.ui->console->AltHeld();
+  if (held && !ed.altBarFlag) {
+    ShowAltKeyBar(ed);
+    ed.altBarByHold = true;
+  } else if (!held && ed.altBarByHold) {
+    DrawEditorScreen(ed);
+  }
+}
+
+}  // namespace editor

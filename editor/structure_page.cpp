@@ -1,0 +1,263 @@
+// The structure page and the chain.
+#include "editor/structure_page.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "editor/editor.h"
+#include "store/line_model.h"
+
+namespace editor {
+namespace {
+
+constexpr char kMark = static_cast<char>(store::kPageBreak);
+
+bool StartsWith(const std::string& s, std::string_view prefix) {
+  return s.size() >= prefix.size() && std::string_view(s).substr(0, prefix.size()) == prefix;
+}
+
+std::string WithoutMarks(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text)
+    if (ch != kMark) out += ch;
+  if (out.size() > size_t(store::kMaxLineText)) out.resize(store::kMaxLineText);
+  return out;
+}
+
+void ReportIoError(EditorState& ed, int error) {
+  if (ed.frame && ed.frame->services.reportIoError) ed.frame->services.reportIoError(error);
+}
+
+void RefreshScreenFields(EditorState& ed) {
+  if (ed.ui && !ed.form.fields.empty()) ui::RefreshFields(*ed.ui, ed.form);
+}
+
+// True when record n already holds one of page lines 1..upTo: following
+// the link again would go round a cycle.
+bool AlreadyOnPage(const StructurePage& page, int upTo, int32_t n) {
+  for (int i = 1; i <= upTo; ++i)
+    if (page.recordNumbers[i] == n) return true;
+  return false;
+}
+
+// The saved read state of the work file, put back after a write-back.
+struct ReadState {
+  store::LineRecord current;
+  int32_t currentNumber;
+  int64_t position;
+  std::string lineBeingSplit;
+};
+ReadState SaveReadState(const store::WorkFiles& w) {
+  return {w.current, w.currentNumber, w.wrk.position, w.lineBeingSplit};
+}
+void RestoreReadState(store::WorkFiles& w, const ReadState& s) {
+  w.current = s.current;
+  w.currentNumber = s.currentNumber;
+  w.wrk.position = s.position;
+  w.lineBeingSplit = s.lineBeingSplit;
+}
+
+// Puts `extra` page lines in below page line `row`, moving the lines after
+// it down. Returns the record number of the first line of the structure
+// that no longer fits the page, or -1 when none fell off.
+int32_t InsertPageLines(StructurePage& page, int row, const std::vector<std::string>& extra,
+                        const std::vector<int32_t>& records) {
+  int shown = kPageLines;  // page lines in use (fewer than lineCount on a later screen)
+  while (shown > 0 && IsFillerLine(page.lines[shown])) --shown;
+  std::vector<std::pair<std::string, int32_t>> lines;
+  for (int i = 1; i <= shown; ++i) {
+    lines.emplace_back(page.lines[i], page.recordNumbers[i]);
+    if (i == row)
+      for (size_t j = 0; j < extra.size(); ++j) lines.emplace_back(WithoutMarks(extra[j]), records[j]);
+  }
+  int32_t fellOff = lines.size() > size_t(kPageLines) ? lines[kPageLines].second : -1;
+  if (lines.size() > size_t(kPageLines)) lines.resize(kPageLines);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    page.lines[i + 1] = lines[i].first;
+    page.recordNumbers[i + 1] = lines[i].second;
+  }
+  page.lineCount = std::min(kPageLines, page.lineCount + static_cast<int>(lines.size()) - shown);
+  return fellOff;
+}
+
+}  // namespace
+
+void BindEditorState(EditorState& ed, ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& work) {
+  ed.ui = &ui;
+  ed.frame = &frame;
+  ed.work = &work;
+}
+
+void FillPage(EditorState& ed) {
+  for (int i = 1; i <= kPageLines; ++i) ed.page.lines[i] = FillerLine();
+}
+
+void ClearRecordNumbers(EditorState& ed) { ed.page.recordNumbers.fill(0); }
+
+void ResetEditorState(EditorState& ed) {
+  ed.chain.entries.fill(0);
+  ed.chain.length = 0;
+  ClearRecordNumbers(ed);
+  FillPage(ed);
+  ed.structureLevel.clear();
+  ed.structureTag.clear();
+  ed.page.lineCount = 0;
+  ed.page.screenNumber = 1;
+  ed.mode = EditorMode::kNormal;
+  ed.chainEnded = false;
+}
+
+std::string AdjustHeaderLine(const std::string& text, const std::string& lastLevel1) {
+  if (StartsWith(text, "1 SOUR")) return "1 SOUR Pelorin";
+  if (StartsWith(text, "2 VERS") && StartsWith(lastLevel1, "1 SOUR")) return "2 VERS 1.01";
+  return text;
+}
+
+int ReadStartRecord(EditorState& ed, int32_t n) {
+  store::WorkFiles& w = *ed.work;
+  int error = store::ReadLine(w, n);
+  if (error) {
+    ReportIoError(ed, error);
+    return error;
+  }
+  w.lineBeingSplit = std::string(store::Text(w.current));
+  return 0;
+}
+
+void LoadStructure(EditorState& ed, bool recordInChain) {
+  store::WorkFiles& w = *ed.work;
+  StructurePage& page = ed.page;
+  ed.structureLevel.clear();
+  ed.structureTag.clear();
+  ed.chainEnded = false;
+  const int64_t records = store::LineRecordCount(w);
+  int next = 1;        // the next page line to fill
+  bool first = true;   // the line at hand is the structure's first line
+  std::string lastLevel1;
+  int32_t number = w.currentNumber;
+  std::string text(store::Text(w.current));
+
+  while (text != "0 TRLR") {
+    store::GedcomLineFields fields = store::splitLine(text);
+    if (first) {
+      first = false;
+      ed.structureLevel = fields.level;
+      ed.structureTag = fields.tag;
+      ed.parent.level = fields.level;
+      ed.parent.tag = fields.tag;
+      if (recordInChain && ed.mode == EditorMode::kNormal && !ed.globalReplace) RecordInChain(ed, number);
+    } else if (store::endsStructure(ed.structureLevel, fields.level)) {
+      ed.structureLevel.clear();
+      break;
+    } else if (next > kPageLines) {
+      break;  // a run longer than the page: the rest is a structure of its own
+    }
+    page.lines[next] = WithoutMarks(text);
+    page.recordNumbers[next] = number;
+    if (fields.level == "1") lastLevel1 = page.lines[next];
+    ++next;
+
+    // Follow the next link, unless the chain ends here.
+    int32_t link = w.current.next;
+    if (link < 0 || link >= records || AlreadyOnPage(page, next - 1, link)) {
+      ed.chainEnded = true;
+      break;
+    }
+    int error = store::ReadLine(w, link);
+    if (error) {
+      ReportIoError(ed, error);
+      ed.chainEnded = true;
+      break;
+    }
+    number = link;
+    text = std::string(store::Text(w.current));
+    if (page.lines[1] == "0 HEAD") text = AdjustHeaderLine(text, lastLevel1);
+    w.lineBeingSplit = text;
+  }
+  page.lineCount = next - 1;
+}
+
+void WriteBackLine(EditorState& ed, int row) {
+  if (row < 1 || row > kPageLines) return;
+  StructurePage& page = ed.page;
+  const std::string line = page.lines[row];
+  if (IsFillerLine(line)) return;
+  store::WorkFiles& w = *ed.work;
+  ReadState saved = SaveReadState(w);
+  const int32_t n = page.recordNumbers[row];
+
+  if (store::ReadLine(w, n) == 0) {
+    std::string_view stored = store::Text(w.current);
+    bool marked = !stored.empty() && stored[0] == kMark;
+    // A marked line keeps its mark in front; when mark and text exceed a
+    // record, the text is split as the import splits a marked line.
+    std::vector<std::string> pieces = marked ? store::MarkedPieces(line) : std::vector<std::string>{line};
+    if (!pieces[0].empty() && uint8_t(pieces[0][0]) != store::kFiller) {
+      store::SetText(w.current, pieces[0]);
+      store::WriteLine(w, n);
+      std::vector<std::string> extra(pieces.begin() + 1, pieces.end());
+      std::vector<int32_t> extraRecords;
+      int32_t after = n;
+      for (const std::string& piece : extra) {
+        after = store::InsertLineAfter(w, after, piece);
+        if (after < 0) break;
+        extraRecords.push_back(after);
+      }
+      extra.resize(extraRecords.size());
+      if (!extra.empty()) {
+        page.lines[row] = WithoutMarks(pieces[0]);
+        int32_t fellOff = InsertPageLines(page, row, extra, extraRecords);
+        if (fellOff >= 0 && store::ReadLine(w, fellOff) == 0) {
+          // The line pushed off the page is where the next load goes on.
+          saved.current = w.current;
+          saved.currentNumber = fellOff;
+          saved.position = fellOff + 1;
+          saved.lineBeingSplit = std::string(store::Text(w.current));
+          ed.chainEnded = false;
+        }
+      }
+    }
+  }
+  RestoreReadState(w, saved);
+}
+
+void NextScreen(EditorState& ed) {
+  StructurePage& page = ed.page;
+  if (!IsFillerLine(page.lines[kScreenLines + 1])) {
+    for (int i = kScreenLines + 1; i <= kPageLines; ++i) {
+      page.lines[i - kScreenLines] = page.lines[i].empty() ? FillerLine() : page.lines[i];
+      page.recordNumbers[i - kScreenLines] = page.recordNumbers[i];
+    }
+    for (int i = kPageLines - kScreenLines + 1; i <= kPageLines; ++i) page.lines[i] = FillerLine();
+    ++page.screenNumber;
+  } else if (ed.chain.length > 1) {
+    if (ReadStartRecord(ed, ed.chain.entries[ed.chain.length - 1]) == 0) {
+      FillPage(ed);
+      LoadStructure(ed, false);
+      page.screenNumber = 1;
+    }
+  }
+  RefreshScreenFields(ed);
+}
+
+void RecordInChain(EditorState& ed, int32_t startRecord) {
+  Chain& chain = ed.chain;
+  ++chain.length;
+  if (chain.length > kChainCapacity) {
+    if (ed.ui && ed.frame) ShowWorking(ed);
+    std::copy(chain.entries.begin() + 2, chain.entries.end(), chain.entries.begin() + 1);
+    chain.length = kChainCapacity;
+    if (ed.ui && ed.frame) DrawEditorScreen(ed);
+  }
+  chain.entries[chain.length] = startRecord;
+}
+
+int32_t ChainTop(const EditorState& ed) { return ed.chain.entries[std::max(0, ed.chain.length)]; }
+
+void PopChain(EditorState& ed) {
+  if (ed.chain.length > 1) --ed.chain.length;
+}
+
+}  // namespace editor
