@@ -1,0 +1,53 @@
+# Pelorin: the everyday commands.
+#
+#   make            configure build/ (Ninja) and build build/pelorin
+#   make run        build, then run pelorin in build/demo/ on the demo files
+#   make test       build everything and run every test through ctest
+#   make test-asan  the same tests built with AddressSanitizer and UBSan
+#   make bench      build and run the benchmarks
+#   make fuzz       run the fuzz targets (needs clang)
+#
+# PELORIN_WERROR=ON turns warnings into errors (CI sets it).
+
+BUILD       ?= build
+BUILD_ASAN  ?= build-asan
+GENERATOR   ?= Ninja
+JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
+PELORIN_WERROR ?= OFF
+
+CMAKE_FLAGS = -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELORIN_WERROR=$(PELORIN_WERROR)
+
+.PHONY: all configure run test test-asan bench fuzz clean
+
+all: configure
+	cmake --build $(BUILD) --target pelorin
+
+configure:
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+
+run: all
+	mkdir -p $(BUILD)/demo
+	for f in demo/*.ged; do \
+	  [ -e "$(BUILD)/demo/$$(basename "$$f")" ] || cp "$$f" "$(BUILD)/demo/"; \
+	done
+	cd $(BUILD)/demo && $(abspath $(BUILD))/pelorin
+
+test: configure
+	cmake --build $(BUILD)
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+test-asan:
+	cmake -S . -B $(BUILD_ASAN) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DPELORIN_SANITIZE=ON
+	cmake --build $(BUILD_ASAN)
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --test-dir $(BUILD_ASAN) --output-on-failure -j $(JOBS)
+
+bench: configure
+	cmake --build $(BUILD) --target pelorin_bench
+	$(abspath $(BUILD))/bench/pelorin_bench
+
+fuzz:
+	bash fuzz/run.sh
+
+clean:
+	rm -rf $(BUILD) $(BUILD_ASAN)

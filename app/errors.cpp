@@ -1,0 +1,125 @@
+// Error reporting, the disk-full stop and the command shell.
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "app/program.h"
+#include "ui/screen.h"
+
+namespace app {
+
+namespace {
+
+struct IoErrorEntry {
+  int number;
+  std::string_view text;
+};
+
+constexpr IoErrorEntry kIoErrorTable[] = {
+    {2, "File not found"},
+    {3, "Path not found"},
+    {4, "Too many open files"},
+    {5, "File access denied"},
+    {6, "Invalid or trashed filename"},
+    {15, "Invalid disk drive"},
+    {100, "Disk read error"},
+    {101, "Disk write error"},
+    {102, "No filename"},
+    {103, "File not open"},
+    {104, "File not open for reading"},
+    {105, "File not open for writing"},
+    {150, "Write-protected disk"},
+    {152, "Drive not ready"},
+    {154, "CRC error"},
+    {156, "Disk seek error"},
+    {157, "Unknown media type"},
+    {158, "Sector not found"},
+    {159, "Printer out of paper"},
+    {160, "Device write fault"},
+    {161, "Device read fault"},
+    {162, "Hardware failure"},
+};
+
+constexpr std::string_view kUnknownIoError = "An unknown error has occured";
+
+// The flash message: beep, the cleared message line, the first text in
+// brown on light cyan for 800 ms, then the second text in yellow on black.
+void FlashMessage(Program& p, std::string_view first, std::string_view second) {
+  ui::Screen& s = p.ui.screen;
+  const int row = p.frame.MessageRow();
+  ui::Beep(p.ui);
+  ui::WriteText(s, 2, row, ui::kYellow, ui::kBlack, p.frame.blankLine);
+  ui::WriteText(s, 2, row, ui::kBrown, ui::kLightCyan, first);
+  ui::PauseMs(p.ui, 800);
+  ui::WriteText(s, 2, row, ui::kYellow, ui::kBlack, second);
+}
+
+void ChangeToStartDirectory(const Program& p) {
+  std::error_code ec;
+  std::filesystem::current_path(p.frame.startDirectory, ec);  // a vanished directory leaves us where we are
+}
+
+}  // namespace
+
+std::string_view IoErrorText(int error) {
+  for (const IoErrorEntry& e : kIoErrorTable) {
+    if (e.number == error) return e.text;
+  }
+  return kUnknownIoError;
+}
+
+void ReportIoError(Program& p, int error) {
+  const std::string text(IoErrorText(error));
+  ui::SaveScreen(p.ui, 1);
+  FlashMessage(p, text, text + std::string(kIoErrorSuffix));
+  const ui::Key key = ui::ReadKey(p.ui);
+  ui::RestoreScreen(p.ui, 1);
+  ui::ReleaseSlot(p.ui, 1);
+  if (key.code == ui::kEsc) ui::EndProgram(p.ui, 0);  // at once: no exit screen, files left as they are
+  ui::Present(p.ui);
+}
+
+void ReportNoFileLoaded(Program& p) {
+  FlashMessage(p, kNoFileLoadedText, kNoFileLoadedText);
+  ui::ReadKey(p.ui);
+}
+
+void HandleDiskFull(Program& p) {
+  ui::Beep(p.ui);
+  ui::ClearMessageLine(p.ui, p.frame);
+  ui::WriteText(p.ui.screen, 2, p.frame.MessageRow(), ui::kYellow, ui::kBlack, kDiskFullText);
+  store::WorkFiles& w = p.work;
+  store::CloseWorkFiles(w);
+  for (const store::RecordFile* f : {&w.wrk, &w.idx, &w.fdx}) {
+    if (!f->name.empty() && w.files != nullptr) w.files->Delete(f->name);
+  }
+  ui::ReadKey(p.ui);
+  ExitProgram(p);
+}
+
+std::string ShellProgramPath(const char* comspec, const char* shell) {
+  if (comspec != nullptr && *comspec != '\0') return comspec;
+  if (shell != nullptr && *shell != '\0') return shell;
+  return "/bin/sh";
+}
+
+std::string ShellProgramPath() { return ShellProgramPath(std::getenv("COMSPEC"), std::getenv("SHELL")); }
+
+void RunDosShell(Program& p, const std::string& programPath, const std::string& /*commandLine*/) {
+  // The F8 handler saved the screen in slot 1 already; saving it again here
+  // keeps the same screen and lets other callers use the shell as well.
+  ui::SaveScreen(p.ui, 1);
+  ui::Screen& s = p.ui.screen;
+  ui::FillScreen(s, ui::kLightGrey, ui::kBlack);
+  ChangeToStartDirectory(p);
+  ui::WriteText(s, 1, 1, ui::kLightGrey, ui::kBlack, kShellBanner);
+  ui::SetCursor(s, 1, 2);
+  ui::Present(p.ui);
+  p.ui.console->RunProgram(programPath);  // a shell that fails to start is not reported
+  ui::RestoreScreen(p.ui, 1);
+  ui::ReleaseSlot(p.ui, 1);
+  ChangeToStartDirectory(p);
+  ui::Present(p.ui);
+}
+
+}  // namespace app

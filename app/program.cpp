@@ -1,0 +1,206 @@
+// Start-up, the screen frame, the main menu and its dispatch, the exit.
+#include "app/program.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "editor/editor.h"
+#include "editor/structure_page.h"
+#include "gedcom_io/gedcom_io.h"
+#include "ui/screen.h"
+#include "ui/widgets.h"
+
+namespace app {
+
+namespace {
+
+std::string CurrentDirectory() {
+  std::error_code ec;
+  std::filesystem::path dir = std::filesystem::current_path(ec);
+  return ec ? std::string(".") : dir.string();
+}
+
+gedcom_io::LoadCallbacks MakeLoadCallbacks(Program& p) {
+  gedcom_io::LoadCallbacks callbacks;
+  callbacks.drawEditorScreen = [&p] { editor::DrawEditorScreen(p.editor); };
+  callbacks.startEditor = [&p] { editor::StartEditing(p.editor); };
+  return callbacks;
+}
+
+void LookDirectory(Program& p) {
+  p.frame.fileMask = "*.*";
+  ui::SaveScreen(p.ui, 1);
+  gedcom_io::ChooseGedcomFile(p.ui, p.frame);
+  ui::RestoreScreen(p.ui, 1);
+  ui::ReleaseSlot(p.ui, 1);
+}
+
+}  // namespace
+
+std::string TitleRowText() {
+  std::string row(80, ' ');
+  row.replace(0, 20, "Pelorin Version 1.01");
+  row.replace(33, 18, "GedCom File Editor");
+  return row;
+}
+
+Program::Program() {
+  work.files = &fileLayer;
+  editor::BindEditorState(editor, ui, frame, work);
+}
+
+void DefineEditorFields(Program& p) { editor::DefineEditorFields(p.editor); }
+
+void InitialiseProgramState(Program& p) {
+  editor::EditorState& ed = p.editor;
+  ed.form.escEnds = true;  // after the key hook has seen the key
+  ed.form.rightButtonEnds = true;
+  ed.mode = editor::EditorMode::kNormal;
+  ed.globalReplace = false;
+  ed.chain.listPage = 0;
+  ed.services.runDosShell = [&p](const std::string& program, const std::string& commandLine) {
+    RunDosShell(p, program, commandLine);
+  };
+
+  ui::FrameState& f = p.frame;
+  f.screenRows = 25;
+  f.clockCol = 68;
+  f.clockRow = 2;
+  f.clockFg = ui::kYellow;
+  f.clockBg = ui::kBlue;
+  f.fileMask = "*.*";
+  f.blankLine = std::string(78, ' ');
+  f.currentFileName.clear();
+
+  store::WorkFiles& w = p.work;
+  if (w.files == nullptr) w.files = &p.fileLayer;
+  w.lineBeingSplit.clear();
+  w.current = store::LineRecord{};
+  w.currentNumber = -1;
+  w.indexBuffer = store::IndexRecord{};
+  w.personCount = 0;
+  w.familyCount = 0;
+
+  f.services.reportIoError = [&p](int error) { ReportIoError(p, error); };
+  f.services.reportNoFileLoaded = [&p] { ReportNoFileLoaded(p); };
+  f.services.handleDiskFull = [&p] { HandleDiskFull(p); };
+}
+
+void BuildMainMenu(Program& p) {
+  std::vector<std::string>& m = p.frame.menu;
+  m.assign(kMenuEntries, std::string());
+  const char* const entries[] = {
+      "\\  Load   ",
+      "GEDCOM file      ",
+      "Unused           ",
+      "Unused           ",
+      "Unused           ",
+      "Unused           ",
+      "Unused           ",
+      "Look (Directory) ",
+      "\\  Abort  ",
+      "Abort Changes ",
+      "Unused        ",
+      "Unused        ",
+      "Unused        ",
+      "\\  Save  ",
+      "GEDCOM file        ",
+      "Save GEDCOM as ... ",
+      "Unused             ",
+      "Unused             ",
+      "Unused             ",
+      "\\   Print Reports   ",
+      "Pelorin Family Report ",
+      "Unused              ",
+      "Unused              ",
+      "Unused              ",
+      "\\\\",
+  };
+  for (size_t i = 0; i < std::size(entries); ++i) m[i] = entries[i];
+}
+
+void MenuHelpHook(Program&, ui::Key&, int, int) {}
+
+void DrawMainFrame(Program& p) {
+  ui::Screen& s = p.ui.screen;
+  const ui::FrameState& f = p.frame;
+  ui::WriteText(s, 1, 1, ui::kYellow, ui::kBlack, TitleRowText());
+  ui::DrawFrame(s, 1, f.CountersRow(), 80, f.DateRow(), ui::kBlack, ui::kLightGrey, ui::kFrameDoubleHorizontal);
+  ui::ClearMessageLine(p.ui, f);
+  editor::DrawEditorScreen(p.editor);  // only its counters row stays visible in the menu
+  ui::WriteText(s, 2, f.MessageRow(), ui::kYellow, ui::kBlack, f.blankLine);
+  ui::WriteText(s, 1, 3, ui::kYellow, ui::kBlack, f.blankLine);
+  ui::WriteCentred(s, 3, ui::kYellow, ui::kBlack, kMenuHint);
+  ui::WriteCentred(s, f.DateRow(), ui::kBlack, ui::kLightGrey, "[ " + ui::DateText(p.ui) + " ]");
+}
+
+void DispatchMenuChoice(Program& p) {
+  const int main = p.frame.mainPick;
+  const int sub = p.frame.subPick;
+  if (main == 1 && sub == 1) {
+    gedcom_io::LoadGedcomFile(p.ui, p.frame, p.work, MakeLoadCallbacks(p));
+  } else if (main == 1 && sub == 7) {
+    LookDirectory(p);
+  } else if (main == 2 && sub == 1) {
+    gedcom_io::AbortChanges(p.ui, p.frame, p.work);
+  } else if (main == 3 && (sub == 1 || sub == 2)) {
+    gedcom_io::SaveGedcomFile(p.ui, p.frame, p.work, sub == 2);
+  } else if (main == 4 && sub == 1) {
+    // The family report itself is not built yet.
+    p.editor.mode = editor::EditorMode::kNormal;
+  }
+  // Every other pick is an "Unused" item (or main pick 0): nothing to do.
+}
+
+void PrepareProgram(Program& p, ui::Console& console) {
+  p.ui.console = &console;
+  p.frame.startDirectory = CurrentDirectory();
+  ui::FillScreen(p.ui.screen, ui::kLightGrey, ui::kBlack);
+  ui::ShowCursor(p.ui.screen, false);
+  DefineEditorFields(p);
+  InitialiseProgramState(p);
+  p.ui.idle = [&p] { ui::ShowClock(p.ui, p.frame); };
+  BuildMainMenu(p);
+  ui::FillScreen(p.ui.screen, ui::kWhite, ui::kLightGrey);
+}
+
+void RunMainLoop(Program& p) {
+  const ui::MenuHelpHookFn helpHook = [&p](ui::Key& key, int mainPick, int subPick) {
+    MenuHelpHook(p, key, mainPick, subPick);
+  };
+  do {
+    p.frame.mainPick = 1;
+    p.frame.subPick = 0;
+    DrawMainFrame(p);
+    ui::RunPullDownMenu(p.ui, p.frame.menu, p.frame.mainPick, p.frame.subPick, helpHook);
+    DispatchMenuChoice(p);
+  } while (p.frame.mainPick != 0);
+}
+
+void StartProgram(Program& p, ui::Console& console) {
+  PrepareProgram(p, console);
+  RunMainLoop(p);
+  ExitProgram(p);
+}
+
+void ShowExitScreen(Program& p) {
+  ui::Screen& s = p.ui.screen;
+  ui::FillScreen(s, ui::kLightGrey, ui::kBlack);
+  ui::ShowCursor(s, false);
+  ui::DrawFrame(s, 15, 2, 65, 25, ui::kLightBlue, ui::kBlack, ui::kFrameDoubleHorizontal);
+  ui::WriteCentredBetween(s, 15, 65, 3, ui::kWhite, ui::kBlack, "Pelorin");
+  ui::WriteCentredBetween(s, 15, 65, 4, ui::kLightGrey, ui::kBlack, "GedCom File Editor Version 1.01");
+  ui::WriteCentredBetween(s, 15, 65, 24, ui::kYellow, ui::kBlack, "< Press any key >");
+  ui::ReadKey(p.ui);
+}
+
+void ExitProgram(Program& p) {
+  ShowExitScreen(p);
+  if (!p.ui.popups.empty()) ui::ClosePopUp(p.ui);
+  ui::FillScreen(p.ui.screen, ui::kLightGrey, ui::kBlack);
+  ui::Present(p.ui);
+  store::CloseWorkFiles(p.work);  // they stay on disk: the next load resumes them
+  ui::EndProgram(p.ui, 0);
+}
+
+}  // namespace app

@@ -1,0 +1,174 @@
+# Helpers for the end-to-end tests: run pelorin in a headless tmux pane of
+# 80x25, type into it, read the screen back, and clean up afterwards.
+#
+# A test script is run as `bash script.sh <path-to-pelorin> <source-dir>` and
+# starts like this:
+#
+#   source "$(dirname "$0")/lib.sh"
+#   e2e_init "$@"                 # temp dir, own tmux socket, cleanup trap
+#   cp "$E2E_SRC/demo/harwood.ged" "$E2E_DIR/"
+#   e2e_start "$E2E_DIR"          # pelorin runs with $E2E_DIR as its start directory
+#   e2e_wait_for "GedCom File Editor"
+#   e2e_keys Enter                # tmux key names: Enter Escape F1 Down Left C-PageUp M-i ...
+#   e2e_expect_row 2 "GEDCOM file"
+#   e2e_keys Escape; e2e_wait_for "< Press any key >"; e2e_keys Space
+#   code=$(e2e_wait_exit); [ "$code" = 0 ] || e2e_fail "exit code $code"
+#   e2e_pass
+#
+# Every tmux command goes to the test's own server (-L), so tests may run in
+# parallel; the trap kills that server and removes the temp dir.
+
+set -euo pipefail
+
+E2E_TIMEOUT=${E2E_TIMEOUT:-10}   # seconds any single wait may take
+
+e2e_init() {
+  E2E_PELORIN=$(readlink -f "$1")
+  E2E_SRC=$(readlink -f "$2")
+  E2E_NAME=$(basename "${BASH_SOURCE[1]:-$0}" .sh)
+  E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/pelorin-e2e-$E2E_NAME.XXXXXX")
+  E2E_SOCKET="pelorin-e2e-$E2E_NAME-$$"
+  E2E_SESSION=pelorin
+  E2E_EXIT_FILE="$E2E_DIR/.exit-code"
+  E2E_TTY_FILE="$E2E_DIR/.tty-after"
+  E2E_DONE_MARK="--- pelorin has ended ---"
+  unset TMUX TMUX_PANE
+  export LANG=C.UTF-8 LC_ALL=C.UTF-8
+  [ -x "$E2E_PELORIN" ] || { echo "FAIL: no program at $1"; exit 1; }
+  command -v tmux >/dev/null || { echo "FAIL: tmux is not installed"; exit 1; }
+  cat >"$E2E_DIR/.tmux.conf" <<'EOF'
+set -g status off
+set -s escape-time 10
+set -g default-terminal tmux-256color
+set -g history-limit 0
+EOF
+  trap e2e_cleanup EXIT
+}
+
+e2e_cleanup() {
+  local rc=$?
+  tmux -L "$E2E_SOCKET" kill-server >/dev/null 2>&1 || true
+  if [ "${E2E_KEEP:-}" = 1 ]; then
+    echo "kept $E2E_DIR"
+  else
+    rm -rf "$E2E_DIR"
+  fi
+  exit $rc
+}
+
+e2e_tmux() { tmux -L "$E2E_SOCKET" "$@"; }
+
+# e2e_start DIR [ENV=VALUE ...]: runs pelorin in DIR inside a new detached
+# session. When pelorin ends, the pane records its exit code and the tty
+# settings, prints a mark and stays open, so the restored terminal can be
+# looked at.
+e2e_start() {
+  local dir=$1; shift
+  local runner="$E2E_DIR/.run.sh"
+  {
+    echo '#!/bin/bash'
+    printf 'cd %q || exit 1\n' "$dir"
+    printf 'env TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 -u LINES -u COLUMNS'
+    local kv; for kv in "$@"; do printf ' %q' "$kv"; done
+    printf ' %q\n' "$E2E_PELORIN"
+    printf 'echo $? > %q\n' "$E2E_EXIT_FILE"
+    printf 'stty -a > %q 2>&1\n' "$E2E_TTY_FILE"
+    printf 'echo %q\n' "$E2E_DONE_MARK"
+    echo 'exec cat >/dev/null'
+  } >"$runner"
+  e2e_tmux -f "$E2E_DIR/.tmux.conf" new-session -d -x 80 -y 25 -s "$E2E_SESSION" "bash $runner"
+}
+
+# e2e_keys KEY...: tmux send-keys (key names or literal text).
+e2e_keys() { e2e_tmux send-keys -t "$E2E_SESSION" "$@"; }
+# e2e_type TEXT: types TEXT literally.
+e2e_type() { e2e_tmux send-keys -t "$E2E_SESSION" -l "$1"; }
+
+# The screen as 25 lines of text (trailing blanks kept with -N).
+e2e_screen() { e2e_tmux capture-pane -p -N -t "$E2E_SESSION"; }
+# The screen with SGR colour sequences.
+e2e_screen_colours() { e2e_tmux capture-pane -p -e -N -t "$E2E_SESSION"; }
+# e2e_row N: row N (1-based) of the screen.
+e2e_row() { e2e_screen | sed -n "${1}p"; }
+
+# e2e_wait_for TEXT [SECONDS]: waits until TEXT shows anywhere on the screen.
+e2e_wait_for() {
+  local text=$1 limit=${2:-$E2E_TIMEOUT} tries
+  tries=$((limit * 20))
+  while [ $tries -gt 0 ]; do
+    if e2e_screen 2>/dev/null | grep -qF -- "$text"; then return 0; fi
+    sleep 0.05; tries=$((tries - 1))
+  done
+  e2e_fail "\"$text\" did not show within ${limit}s"
+}
+
+# e2e_wait_gone TEXT [SECONDS]: waits until TEXT is no longer on the screen.
+e2e_wait_gone() {
+  local text=$1 limit=${2:-$E2E_TIMEOUT} tries
+  tries=$((limit * 20))
+  while [ $tries -gt 0 ]; do
+    if ! e2e_screen 2>/dev/null | grep -qF -- "$text"; then return 0; fi
+    sleep 0.05; tries=$((tries - 1))
+  done
+  e2e_fail "\"$text\" was still on the screen after ${limit}s"
+}
+
+# e2e_wait_row N TEXT [SECONDS]: waits until row N contains TEXT.
+e2e_wait_row() {
+  local row=$1 text=$2 limit=${3:-$E2E_TIMEOUT} tries
+  tries=$((limit * 20))
+  while [ $tries -gt 0 ]; do
+    if e2e_row "$row" 2>/dev/null | grep -qF -- "$text"; then return 0; fi
+    sleep 0.05; tries=$((tries - 1))
+  done
+  e2e_fail "row $row did not show \"$text\" within ${limit}s"
+}
+
+# e2e_expect_at COL ROW TEXT: TEXT stands on row ROW from column COL (1-based).
+e2e_expect_at() {
+  local col=$1 row=$2 text=$3 line got
+  line=$(e2e_row "$row")
+  got=${line:$((col - 1)):${#text}}
+  [ "$got" = "$text" ] || e2e_fail "row $row col $col: expected \"$text\", got \"$got\""
+}
+
+# e2e_wait_exit [SECONDS]: waits until pelorin has ended and prints its exit code.
+e2e_wait_exit() {
+  local limit=${1:-$E2E_TIMEOUT} tries
+  tries=$((limit * 20))
+  while [ $tries -gt 0 ]; do
+    if [ -s "$E2E_EXIT_FILE" ] && e2e_screen 2>/dev/null | grep -qF -- "$E2E_DONE_MARK"; then
+      cat "$E2E_EXIT_FILE"; return 0
+    fi
+    sleep 0.05; tries=$((tries - 1))
+  done
+  e2e_fail "pelorin did not end within ${limit}s"
+}
+
+# e2e_pane_flag NAME: a tmux pane format variable (alternate_on, keypad_flag ...).
+e2e_pane_flag() { e2e_tmux display-message -p -t "$E2E_SESSION" "#{$1}"; }
+
+# e2e_expect_terminal_restored: after pelorin ended, the pane is off the
+# alternate screen, keypad and mouse modes are off, the tty is cooked again
+# and the cursor is visible.
+e2e_expect_terminal_restored() {
+  local flag
+  for flag in alternate_on keypad_flag keypad_cursor_flag mouse_any_flag; do
+    [ "$(e2e_pane_flag $flag)" = 0 ] || e2e_fail "pane flag $flag still on after exit"
+  done
+  [ "$(e2e_pane_flag cursor_flag)" = 1 ] || e2e_fail "cursor still hidden after exit"
+  local opt
+  for opt in icanon echo isig icrnl; do
+    grep -qE "(^| )$opt( |$)" "$E2E_TTY_FILE" || e2e_fail "tty setting $opt not restored: $(cat "$E2E_TTY_FILE")"
+  done
+}
+
+e2e_fail() {
+  echo "FAIL ($E2E_NAME): $*" >&2
+  echo "---- screen ----" >&2
+  e2e_screen >&2 2>/dev/null || true
+  echo "----------------" >&2
+  exit 1
+}
+
+e2e_pass() { echo "PASS ($E2E_NAME)"; }
