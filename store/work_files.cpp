@@ -149,6 +149,16 @@ int32_t InsertLineAfter(WorkFiles& w, int32_t c, std::string_view text, int* err
   if (e) return fail(e);
   int32_t m = w.current.next;
   bool mExists = m >= 0 && m < count;
+  // A fresh import leaves the last record's next number one past the end
+  // (the record count). The new record gets that number, so end that link
+  // first: otherwise the old last line would lead on into the new one.
+  if (count > 0 && c != count - 1) {
+    if ((e = ReadLine(w, static_cast<int32_t>(count - 1)))) return fail(e);
+    if (w.current.next == count) {
+      w.current.next = -1;
+      if ((e = WriteLine(w, static_cast<int32_t>(count - 1)))) return fail(e);
+    }
+  }
   LineRecord fresh;
   SetText(fresh, text);
   fresh.previous = c;

@@ -1,0 +1,126 @@
+// The export: the chain of the work file back to GEDCOM text.
+#include <cstring>
+
+#include "gedcom_io/import_export.h"
+#include "store/line_model.h"
+
+namespace gedcom_io {
+
+using store::FileLayer;
+
+std::string ExportTempName(const std::string& target) { return target + ".tmp~"; }
+
+namespace {
+
+// Reads line records through a block of consecutive records, so that a
+// chain in file order costs one read per block.
+class BlockReader {
+ public:
+  BlockReader(FileLayer& files, int fd, int64_t count) : files_(files), fd_(fd), count_(count) {}
+  int Read(int32_t n, store::LineRecord& r) {
+    if (n < 0 || n >= count_) return store::kErrShortRead;
+    if (n < first_ || n >= first_ + loaded_) {
+      int64_t want = std::min<int64_t>(kBlock, count_ - n);
+      int e = files_.ReadAt(fd_, int64_t(n) * store::kLineRecordSize, block_.data(),
+                            static_cast<size_t>(want) * store::kLineRecordSize);
+      if (e) {
+        loaded_ = 0;
+        return e;
+      }
+      first_ = n;
+      loaded_ = want;
+    }
+    r = store::DecodeLine(block_.data() + (n - first_) * store::kLineRecordSize);
+    return 0;
+  }
+
+ private:
+  static constexpr int64_t kBlock = 1024;
+  FileLayer& files_;
+  int fd_;
+  int64_t count_;
+  int64_t first_ = 0, loaded_ = 0;
+  std::vector<uint8_t> block_ = std::vector<uint8_t>(kBlock * store::kLineRecordSize);
+};
+
+class TextWriter {
+ public:
+  TextWriter(FileLayer& files, int fd) : files_(files), fd_(fd) { buffer_.reserve(kSize); }
+  void Line(std::string_view text) {
+    buffer_.append(text);
+    buffer_.append("\r\n");
+    if (buffer_.size() >= kSize - 128) Flush();
+  }
+  int Flush() {
+    if (!buffer_.empty() && !error_) {
+      error_ = files_.WriteAt(fd_, offset_, buffer_.data(), buffer_.size());
+      offset_ += static_cast<int64_t>(buffer_.size());
+    }
+    buffer_.clear();
+    return error_;
+  }
+  int error() const { return error_; }
+
+ private:
+  static constexpr size_t kSize = 1 << 18;
+  FileLayer& files_;
+  int fd_;
+  int64_t offset_ = 0;
+  int error_ = 0;
+  std::string buffer_;
+};
+
+bool HasEditorMarks(std::string_view t) {
+  for (char c : t)
+    if (static_cast<uint8_t>(c) == store::kFiller || static_cast<uint8_t>(c) == store::kPageBreak) return true;
+  return false;
+}
+
+// Writes the document; returns the first read or write error.
+int WriteChain(store::WorkFiles& w, FileLayer& files, TextWriter& out,
+               const std::function<void(std::string_view)>& onLevel0) {
+  int64_t count = store::LineRecordCount(w);
+  BlockReader reader(files, w.wrk.fd, count);
+  store::LineRecord r;
+  int e = reader.Read(0, r);
+  if (e) return e;
+  std::string stripped;
+  for (int64_t steps = count; steps > 0; --steps) {
+    std::string_view text = store::Text(r);
+    if (text == "0 TRLR") break;
+    if (HasEditorMarks(text)) {
+      stripped = store::StripEditorMarks(text);
+      text = stripped;
+    }
+    if (!text.empty() && text[0] != ' ') out.Line(text);
+    if (!text.empty() && text[0] == '0' && onLevel0) onLevel0(text);
+    if (out.error()) return out.error();
+    if (r.next < 0 || r.next >= count) break;  // the end of the chain
+    if ((e = reader.Read(r.next, r))) return e;
+  }
+  out.Line("0 TRLR");
+  return out.Flush();
+}
+
+}  // namespace
+
+int ExportWorkFile(store::WorkFiles& w, const std::string& target,
+                   const std::function<void(std::string_view)>& onLevel0) {
+  static FileLayer posix;  // stateless; used when w.files is not set
+  FileLayer& files = w.files ? *w.files : posix;
+  if (w.wrk.fd < 0) return store::kErrFileClosed;
+  std::string temp = ExportTempName(target);
+  int fd = -1;
+  int e = files.Create(temp, fd);
+  if (e) return e;
+  TextWriter out(files, fd);
+  e = WriteChain(w, files, out, onLevel0);
+  if (!e) e = files.Sync(fd);
+  int closed = files.Close(fd);
+  if (!e) e = closed;
+  if (!e) e = files.Rename(temp, target);
+  if (e) files.Delete(temp);
+  return e;
+}
+
+}  // namespace gedcom_io

@@ -1,0 +1,271 @@
+// The import: GEDCOM lines into line records, with the continuation split,
+// the index entries and the page-break marks set as the records are written
+// (on a fresh import the file order is the document order, so the marks are
+// those of a separate pass over the finished file).
+#include <cstring>
+
+#include "gedcom_io/import_export.h"
+#include "store/line_model.h"
+
+namespace gedcom_io {
+
+using store::FileLayer;
+
+// ---- Reading lines ----
+
+bool GedcomLineReader::Fill() {
+  if (ended_) return false;
+  size_t got = 0;
+  error_ = files_.ReadSome(fd_, buffer_.data(), buffer_.size(), got);
+  pos_ = 0;
+  end_ = got;
+  if (error_ || got == 0) ended_ = true;
+  return !ended_;
+}
+
+bool GedcomLineReader::Next(std::string& line) {
+  line.clear();
+  bool any = false;
+  for (;;) {
+    if (pos_ == end_ && !Fill()) return any;
+    if (!started_) {
+      started_ = true;
+      if (end_ >= 3 && std::memcmp(buffer_.data(), "\xEF\xBB\xBF", 3) == 0) pos_ = 3;
+      if (pos_ == end_) continue;
+    }
+    if (skipLf_) {
+      skipLf_ = false;
+      if (buffer_[pos_] == '\n') {
+        ++pos_;
+        continue;
+      }
+    }
+    const char* p = buffer_.data() + pos_;
+    const char* e = buffer_.data() + end_;
+    const char* q = p;
+    while (q < e && *q != '\r' && *q != '\n' && *q != '\x1a') ++q;
+    line.append(p, q);
+    any = true;
+    pos_ = static_cast<size_t>(q - buffer_.data());
+    if (q == e) continue;
+    char c = *q;
+    ++pos_;
+    if (c == '\x1a') {
+      ended_ = true;
+      end_ = pos_ = 0;
+      return true;
+    }
+    if (c == '\r') skipLf_ = true;
+    return true;
+  }
+}
+
+int ReadFirstLine(FileLayer& files, const std::string& path, std::string& line) {
+  line.clear();
+  int fd = -1;
+  int e = files.Open(path, fd, true);
+  if (e) return e;
+  GedcomLineReader reader(files, fd);
+  reader.Next(line);
+  e = reader.error();
+  files.Close(fd);
+  line = std::string(store::TrimBlanks(line));
+  return e;
+}
+
+bool IsConcLine(std::string_view t) {
+  std::string_view rest = t.size() > 2 ? t.substr(2) : std::string_view();
+  if (!rest.empty() && rest[0] == ' ') rest.remove_prefix(1);
+  return rest.substr(0, 4) == "CONC" && (rest.size() == 4 || rest[4] == ' ');
+}
+
+std::string ImportTempName(const std::string& name) { return name + ".tmp"; }
+
+// ---- Writing records ----
+
+namespace {
+
+// Appends fixed-size records to a file through a buffer.
+class RecordWriter {
+ public:
+  RecordWriter(FileLayer& files, int fd, size_t bufferBytes) : files_(files), fd_(fd) { buffer_.reserve(bufferBytes); }
+  uint8_t* Room(size_t n) {
+    size_t at = buffer_.size();
+    buffer_.resize(at + n);
+    return buffer_.data() + at;
+  }
+  bool Full() const { return buffer_.size() + 128 > buffer_.capacity(); }
+  size_t Pending() const { return buffer_.size(); }
+  int Flush() {
+    if (buffer_.empty()) return 0;
+    int e = files_.WriteAt(fd_, offset_, buffer_.data(), buffer_.size());
+    offset_ += static_cast<int64_t>(buffer_.size());
+    buffer_.clear();
+    return e;
+  }
+
+ private:
+  FileLayer& files_;
+  int fd_;
+  int64_t offset_ = 0;
+  std::vector<uint8_t> buffer_;
+};
+
+struct Importer {
+  FileLayer& files;
+  const ImportHooks& hooks;
+  const std::string& spaceDir;
+  RecordWriter wrk, idx, fdx;
+  store::SectionCounter sections;
+  ImportResult result;
+  int64_t freeBytes = 0;
+  bool diskFull = false;
+  int error = 0;
+
+  // Free space for what is about to be written plus the limit.
+  bool SpaceFor(int64_t bytes) {
+    if (files.FreeBytes(spaceDir, freeBytes) != 0) freeBytes = 0;
+    if (freeBytes - bytes < kFreeSpaceLimit) diskFull = true;
+    return !diskFull;
+  }
+
+  bool FlushIfFull() {
+    if (!wrk.Full() && !idx.Full() && !fdx.Full()) return true;
+    return FlushAll();
+  }
+
+  bool FlushAll() {
+    if (!SpaceFor(static_cast<int64_t>(wrk.Pending() + idx.Pending() + fdx.Pending()))) return false;
+    for (RecordWriter* wr : {&wrk, &idx, &fdx}) {
+      int e = wr->Flush();
+      if (e && !error) error = e;
+    }
+    if (error == store::kErrShortWrite) diskFull = true;
+    return error == 0;
+  }
+
+  void AddIndex(std::string_view text, int32_t record) {
+    store::IndexKind kind = store::IndexEntryKind(text);
+    if (kind == store::IndexKind::kNone) return;
+    store::IndexRecord r;
+    store::SetLabel(r, store::IndexLabelOf(text, kind));
+    r.record = record;
+    bool person = kind == store::IndexKind::kPerson;
+    store::EncodeIndex(r, (person ? idx : fdx).Room(store::kIndexRecordSize));
+    ++(person ? result.persons : result.families);
+    if (hooks.onCount) hooks.onCount(result.persons, result.families, freeBytes);
+  }
+
+  void AppendRecord(std::string_view text) {
+    auto n = static_cast<int32_t>(result.records++);
+    uint8_t* out = wrk.Room(store::kLineRecordSize);
+    size_t len = std::min<size_t>(text.size(), store::kMaxLineText);
+    out[0] = static_cast<uint8_t>(len);
+    std::memcpy(out + 1, text.data(), len);
+    std::memset(out + 1 + len, 0, store::kMaxLineText - len);
+    store::LineRecord links;
+    links.next = n + 1;
+    links.previous = n - 1;
+    uint8_t tmp[store::kLineRecordSize];
+    store::EncodeLine(links, tmp);
+    std::memcpy(out + 81, tmp + 81, 8);
+  }
+
+  // One line of at most 80 characters: its index entry, its page-break mark.
+  void StorePiece(std::string_view piece) {
+    if (!piece.empty() && piece[0] == '0' && hooks.onLevel0) hooks.onLevel0(piece);
+    AddIndex(piece, static_cast<int32_t>(result.records));
+    if (!sections.Next(piece)) {
+      AppendRecord(piece);
+      return;
+    }
+    std::vector<std::string> pieces = store::MarkedPieces(piece);
+    for (const std::string& p : pieces) AppendRecord(p);
+    sections.count += static_cast<int>(pieces.size()) - 1;
+  }
+
+  void StoreLine(std::string_view line) {
+    if (line.size() <= store::kMaxLineText) {
+      StorePiece(line);
+    } else {
+      for (const std::string& p : store::ContinuationSplit(line)) StorePiece(p);
+    }
+  }
+};
+
+void RemoveTemps(FileLayer& files, store::WorkFiles& w) {
+  for (store::RecordFile* f : {&w.idx, &w.fdx, &w.wrk}) files.Delete(ImportTempName(f->name));
+}
+
+}  // namespace
+
+ImportResult ImportToWorkFiles(store::WorkFiles& w, const std::string& gedcomPath, const std::string& spaceDir,
+                               const ImportHooks& hooks) {
+  static FileLayer posix;  // stateless; used when w.files is not set
+  FileLayer& files = w.files ? *w.files : posix;
+  store::CloseWorkFiles(w);
+  ImportResult failed;
+  failed.outcome = ImportOutcome::kFailed;
+
+  int in = -1;
+  if ((failed.error = files.Open(gedcomPath, in, true))) return failed;
+  int fds[3] = {-1, -1, -1};
+  store::RecordFile* targets[3] = {&w.idx, &w.fdx, &w.wrk};
+  for (int i = 0; i < 3; ++i) {
+    if ((failed.error = files.Create(ImportTempName(targets[i]->name), fds[i]))) {
+      for (int fd : fds)
+        if (fd >= 0) files.Close(fd);
+      files.Close(in);
+      RemoveTemps(files, w);
+      return failed;
+    }
+  }
+  Importer im{files, hooks, spaceDir, {files, fds[2], 1 << 16}, {files, fds[0], 1 << 12}, {files, fds[1], 1 << 12},
+              {}, {}, 0, false, 0};
+  bool ok = im.SpaceFor(0);
+  if (hooks.onCount) hooks.onCount(0, 0, im.freeBytes);
+
+  GedcomLineReader reader(files, in);
+  std::string line, next;
+  bool haveNext = ok && reader.Next(next);
+  int64_t lines = 0;
+  while (ok && haveNext) {
+    line.swap(next);
+    haveNext = reader.Next(next);
+    std::string_view text = store::TrimLeadingBlanks(line);
+    // A line that a CONC line follows keeps its trailing blanks: CONC joins
+    // its text on without a separator.
+    if (!(haveNext && IsConcLine(store::TrimLeadingBlanks(next)))) text = store::TrimBlanks(text);
+    im.StoreLine(text);
+    ok = im.FlushIfFull();
+    if ((++lines & 8191) == 0 && hooks.onProgress) hooks.onProgress();
+  }
+  if (ok && reader.error()) {
+    im.error = reader.error();
+    ok = false;
+  }
+  if (ok) ok = im.FlushAll();
+  files.Close(in);
+  for (int fd : fds) files.Close(fd);
+  if (ok) {
+    for (store::RecordFile* f : {&w.idx, &w.fdx, &w.wrk}) {
+      if ((im.error = files.Rename(ImportTempName(f->name), f->name))) {
+        ok = false;
+        break;
+      }
+    }
+    if (!ok) {
+      for (store::RecordFile* f : {&w.idx, &w.fdx}) files.Delete(f->name);
+    }
+  }
+  if (!ok) {
+    RemoveTemps(files, w);
+    failed.error = im.error;
+    if (im.diskFull) failed.outcome = ImportOutcome::kDiskFull;
+    return failed;
+  }
+  im.result.outcome = ImportOutcome::kImported;
+  return im.result;
+}
+
+}  // namespace gedcom_io

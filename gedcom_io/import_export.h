@@ -1,0 +1,87 @@
+// The import and the export without any screen: the menu actions in
+// gedcom_io.h wrap these with the prompts, the progress texts and the error
+// reports. Tests, the benchmark and the fuzz target call them directly.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "store/file_layer.h"
+#include "store/work_files.h"
+
+namespace gedcom_io {
+
+constexpr int64_t kFreeSpaceLimit = 5000;
+
+// Reads a GEDCOM text file line by line through a buffer. A line ends at
+// CR LF, a lone CR or a lone LF; character 26 or the physical end ends the
+// file. A UTF-8 byte-order mark at the very start is skipped. Lines are
+// returned whole, whatever their length.
+class GedcomLineReader {
+ public:
+  GedcomLineReader(store::FileLayer& files, int fd) : files_(files), fd_(fd) {}
+  // False at the end of the file (then error() tells whether a read failed).
+  bool Next(std::string& line);
+  int error() const { return error_; }
+
+ private:
+  bool Fill();
+  store::FileLayer& files_;
+  int fd_;
+  std::string buffer_ = std::string(1 << 18, '\0');
+  size_t pos_ = 0, end_ = 0;
+  bool started_ = false, ended_ = false, skipLf_ = false;
+  int error_ = 0;
+};
+
+// Opens the file and reads its first line, trimmed. Returns the I/O error.
+int ReadFirstLine(store::FileLayer& files, const std::string& path, std::string& line);
+
+// True when the trimmed line is a GEDCOM "CONC" line (its tag is CONC).
+bool IsConcLine(std::string_view trimmed);
+
+struct ImportHooks {
+  // After each index entry, and once at the start: the counts so far and
+  // the last free-space figure measured.
+  std::function<void(uint32_t persons, uint32_t families, int64_t freeBytes)> onCount;
+  // Every level-0 line stored (the page-break pass shows it).
+  std::function<void(std::string_view line)> onLevel0;
+  // Every few thousand lines, to show the screen.
+  std::function<void()> onProgress;
+};
+
+enum class ImportOutcome {
+  kImported,   // the three files exist under their names (closed)
+  kDiskFull,   // fewer than kFreeSpaceLimit bytes free (or a full disk); nothing left behind
+  kFailed,     // an I/O error (in ImportResult::error); nothing left behind
+};
+struct ImportResult {
+  ImportOutcome outcome = ImportOutcome::kImported;
+  int error = 0;
+  uint32_t persons = 0, families = 0;
+  int64_t records = 0;
+};
+
+// Imports the GEDCOM file into the three files named in w (AssignNames),
+// building them under temporary names beside them and renaming them only
+// when the import, page-break marks included, is complete (the work file
+// last). The free space of spaceDir is the guard. w's files are left closed.
+ImportResult ImportToWorkFiles(store::WorkFiles& w, const std::string& gedcomPath, const std::string& spaceDir,
+                               const ImportHooks& hooks = {});
+// The temporary name a file is built under.
+std::string ImportTempName(const std::string& name);
+
+// Writes the chain of the open work file from record 0 up to "0 TRLR" as
+// GEDCOM with CR LF line ends, without the editor's marks, empty lines and
+// lines that begin with a blank, and "0 TRLR" last. Writes a temporary file
+// beside the target, flushes it to disk and renames it over the target only
+// when everything was read and written without error; the target is never
+// left half written. onLevel0 sees every level-0 line written. Returns the
+// first I/O error (0: saved).
+int ExportWorkFile(store::WorkFiles& w, const std::string& target,
+                   const std::function<void(std::string_view)>& onLevel0 = {});
+std::string ExportTempName(const std::string& target);
+
+}  // namespace gedcom_io
