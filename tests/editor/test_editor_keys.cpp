@@ -1,0 +1,320 @@
+// The key dispatch: paging, moving between structures, editing in place,
+// ESC, the shell, the key bars and the Alt key bar.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "tests/editor/editor_fixture.h"
+
+namespace editor_test {
+namespace {
+
+using test_support::TextAt;
+
+// The header (2 lines), a 45-line individual I1, a 3-line family F1 and a
+// 3-line individual I2.
+std::string FourStructures() {
+  return Gedcom(Join({{"1 SOUR X"}, Individual("I1", 45), {"0 @F1@ FAM", "1 HUSB @I1@", "1 WIFE @I2@"},
+                      Individual("I2", 3)}));
+}
+
+TEST(Paging, FortyFiveLinesByPgDnAndBackByUp) {
+  EditorFixture f;
+  f.Load(FourStructures());
+  f.Edit("<pgdn>");
+  EXPECT_EQ(f.Field(1), "0 @I1@ INDI");
+  EXPECT_EQ(f.ed.chain.length, 2);
+  f.More("<pgdn>");
+  EXPECT_EQ(f.ed.page.screenNumber, 2);
+  EXPECT_EQ(f.Field(1), "1 NOTE I1 line 20");
+  EXPECT_EQ(f.Field(19), "1 NOTE I1 line 38");
+  f.More("<pgdn>");
+  EXPECT_EQ(f.ed.page.screenNumber, 3);
+  EXPECT_EQ(f.Field(1), "1 NOTE I1 line 39");
+  EXPECT_EQ(f.Field(7), "1 NOTE I1 line 45");
+  for (int r = 8; r <= 19; ++r) EXPECT_EQ(f.Row(r + 3), kFillerRow) << r;
+  // Up on row 1 of screen 3: screen 2, cursor on row 19.
+  f.More("<up>");
+  EXPECT_EQ(f.ed.page.screenNumber, 2);
+  EXPECT_EQ(f.Field(1), "1 NOTE I1 line 20");
+  EXPECT_EQ(f.cursorRow(), 19);
+  f.More("<pgdn><pgdn><lclick:5,4>");
+  EXPECT_EQ(f.Field(1), "0 @F1@ FAM");
+  EXPECT_EQ(f.ed.chain.length, 3);
+  EXPECT_EQ(f.ed.page.screenNumber, 1);
+  ASSERT_EQ(f.cursorRow(), 1);
+  // Up on row 1 of the first screen: the previous structure's last screen,
+  // the cursor on its last line, the chain one shorter.
+  f.More("<up>");
+  EXPECT_EQ(f.ed.page.screenNumber, 3);
+  EXPECT_EQ(f.Field(7), "1 NOTE I1 line 45");
+  EXPECT_EQ(f.cursorRow(), 7);
+  EXPECT_EQ(f.ed.chain.length, 2);
+  EXPECT_EQ(editor::ChainTop(f.ed), 2);
+}
+
+TEST(Paging, UpOnTheFirstScreenAfterAThirtyEightLineStructure) {
+  EditorFixture f;
+  f.Load(Gedcom(Join({Individual("I1", 38), Individual("I2", 2)})));
+  f.Edit("<pgdn><pgdn><pgdn>");
+  ASSERT_EQ(f.Field(1), "0 @I2@ INDI");
+  f.More("<up>");
+  EXPECT_EQ(f.ed.page.screenNumber, 2);
+  EXPECT_EQ(f.cursorRow(), 19);
+  EXPECT_EQ(f.Field(19), "1 NOTE I1 line 38");
+}
+
+TEST(Paging, DownOnTheLastLineGoesToTheNextStructure) {
+  EditorFixture f;
+  f.Load(FourStructures());
+  f.Edit("<down>");  // the header has 2 lines: row 2 is its last
+  ASSERT_EQ(f.cursorRow(), 2);
+  f.More("<down>");
+  EXPECT_EQ(f.Field(1), "0 @I1@ INDI");
+  EXPECT_EQ(f.cursorRow(), 1);
+  EXPECT_EQ(f.ed.chain.length, 2);
+}
+
+TEST(Paging, RejectedWithTheBeep) {
+  struct Case { const char* name; std::string keys; } cases[] = {
+      {"PgUp with one chain entry", "<pgup>"},
+      {"PgDn at 0 TRLR", "<pgdn><pgdn><pgdn><pgdn>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditorFixture f;
+    f.Load(Gedcom(Individual("I1", 2)));
+    f.Edit(c.keys);
+    int beeps = f.console.beeps;
+    int chain = f.ed.chain.length;
+    std::string first = f.Field(1);
+    f.More(c.keys.substr(0, 6));
+    EXPECT_EQ(f.console.beeps, beeps + 1);
+    EXPECT_EQ(f.ed.chain.length, chain);
+    EXPECT_EQ(f.Field(1), first);
+  }
+}
+
+TEST(Paging, PgUpGoesBackAlongTheChain) {
+  EditorFixture f;
+  f.Load(FourStructures());
+  f.Edit("<pgdn><pgdn><pgdn><pgdn>");
+  ASSERT_EQ(f.Field(1), "0 @F1@ FAM");
+  f.More("<pgup>");
+  EXPECT_EQ(f.Field(1), "0 @I1@ INDI");
+  EXPECT_EQ(f.ed.page.screenNumber, 1);
+  EXPECT_EQ(f.ed.chain.length, 2);
+}
+
+TEST(Paging, CtrlPgUpGoesBackToTheHeaderWithAChainOfOne) {
+  EditorFixture f;
+  f.Load(FourStructures());
+  f.Edit("<pgdn><pgdn><pgdn><pgdn><down>");
+  f.More("<c-pgup>");
+  EXPECT_EQ(f.Field(1), "0 HEAD");
+  EXPECT_EQ(f.ed.chain.length, 1);
+  EXPECT_EQ(editor::ChainTop(f.ed), 0);
+}
+
+TEST(Editing, TypedTextIsKeptOnlyWhenAccepted) {
+  struct Case { std::string keys; bool stored; } cases[] = {
+      {"<end>Z<down>", false}, {"<end>Z<up>", false}, {"<end>Z<ret>", true}, {"<end>Z<tab>", true},
+      {"<end>Z<s-tab>", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    EditorFixture f;
+    f.Load(Gedcom(Individual("I1", 4)));
+    f.Edit("<pgdn><down><down>");
+    ASSERT_EQ(f.cursorRow(), 3);
+    f.More(c.keys);
+    const std::string expected = c.stored ? "1 NOTE I1 line 3Z" : "1 NOTE I1 line 3";
+    EXPECT_EQ(f.Record(3), expected);
+    EXPECT_EQ(f.Field(3), expected);
+  }
+}
+
+TEST(Session, EscAsksAndNKeepsTheEditor) {
+  EditorFixture f;
+  f.Load(Gedcom(Individual("I1", 4)));
+  f.Edit("<pgdn><down>X<esc>N");
+  EXPECT_FALSE(f.ended);
+  EXPECT_TRUE(f.console.EverShown(9, "End edit session? Y"));
+  EXPECT_EQ(f.Field(2), "1 NOTE I1 line 2");  // the typed X is gone
+  EXPECT_EQ(f.Record(2), "1 NOTE I1 line 2");
+}
+
+TEST(Session, EscAndYEndsWithoutCommittingTheLine) {
+  EditorFixture f;
+  f.Load(Gedcom(Individual("I1", 4)));
+  f.Edit("<pgdn><down><end>X<esc>Y");
+  EXPECT_TRUE(f.ended);
+  EXPECT_EQ(f.Record(2), "1 NOTE I1 line 2");
+  EXPECT_TRUE(f.ed.page.lines[1].empty());
+  EXPECT_TRUE(TextAt(f.ui.screen, 1, 4, std::string(80, ' '), ui::kBlack, ui::kLightGrey));
+}
+
+TEST(Session, RightButtonEndsWithoutTheQuestion) {
+  EditorFixture f;
+  f.Load(Gedcom(Individual("I1", 4)));
+  f.Edit("<pgdn><rclick:10,10>");
+  EXPECT_TRUE(f.ended);
+  EXPECT_FALSE(f.console.EverShown(9, "End edit session? "));
+}
+
+TEST(Session, IdleRoutineIsPutBack) {
+  EditorFixture f;
+  f.Load(Gedcom({}));
+  int calls = 0;
+  f.ui.idle = [&calls] { ++calls; };
+  f.Edit("<esc>Y");
+  ASSERT_TRUE(f.ended);
+  f.ui.idle();
+  EXPECT_EQ(calls, 1);
+}
+
+TEST(Screen, RowsTwoThreeAndTheCounters) {
+  EditorFixture f;
+  f.Load(FourStructures());
+  f.Edit("");
+  EXPECT_TRUE(TextAt(f.screen(), 1, 2, "Editing: " + f.frame.currentFileName, ui::kYellow, ui::kBlue));
+  EXPECT_TRUE(TextAt(f.screen(), 8, 3, editor::kEditorHint, ui::kYellow, ui::kBlack));
+  EXPECT_TRUE(TextAt(f.screen(), 5, 23, "[ Persons 2 ]", ui::kBlack, ui::kLightGrey));
+  EXPECT_TRUE(TextAt(f.screen(), 60, 23, "[ Families 1 ]", ui::kBlack, ui::kLightGrey));
+  const std::string disk = "[ Disk Space " + std::to_string(kFreeBytes) + " ]";
+  EXPECT_TRUE(TextAt(f.screen(), 40 - int(disk.size()) / 2, 23, disk, ui::kBlack, ui::kLightGrey));
+  EXPECT_TRUE(TextAt(f.screen(), 2, 24, editor::kNormalKeyBar, ui::kYellow, ui::kBlack));
+  EXPECT_TRUE(TextAt(f.screen(), 1, 4, "0 HEAD", ui::kWhite, ui::kBlue));
+  EXPECT_TRUE(TextAt(f.screen(), 1, 5, "1 SOUR Pelorin", ui::kBlue, ui::kLightGrey));
+}
+
+TEST(Screen, FamilyKeyBarAndGoToLabel) {
+  // From page line 1 of a family; from the cross-reference mark on an
+  // individual's FAMS line; the mark on a line without "@F" keeps the
+  // normal bar.
+  struct Case { std::vector<std::string> structure; std::string keys; bool family; std::string label; } cases[] = {
+      {{"0 @F12@ FAM", "1 HUSB @I1@"}, "", true, "F12@"},
+      {{"0 @I1@ INDI", "1 NAME A", "1 FAMS @F7@", "1 SEX M"}, "<down><down>", true, "F7@"},
+      {{"0 @I1@ INDI", "1 NAME A", "1 SOUR @S7@", "1 SEX M"}, "<down><down>", false, ""},
+      {{"0 @I1@ INDI", "1 NAME A", "1 FAMS @F7@", "1 SEX M"}, "<down>", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.structure[2 % c.structure.size()] + " " + c.keys);
+    EditorFixture f;
+    f.Load(Gedcom(c.structure));
+    f.Edit("<pgdn>" + c.keys);
+    EXPECT_EQ(f.ed.goToLabel, c.label);
+    EXPECT_TRUE(TextAt(f.screen(), 2, 24, c.family ? editor::kFamilyKeyBar : editor::kNormalKeyBar, ui::kYellow,
+                       ui::kBlack));
+  }
+}
+
+TEST(Screen, GoToLabelTable) {
+  struct Case { std::string line, label; } cases[] = {
+      {"0 @F12@ FAM", "F12@"}, {"1 FAMS @F3@", "F3@"}, {"1 NOTE no label", ""},
+      {"1 FAMS @F123456789012@", ""}, {"1 FAMS @F12345678@", "F12345678@"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(editor::GoToLabelFrom(c.line), c.label) << c.line;
+}
+
+TEST(Screen, CrossReferenceMarkHoldsBackPagingOnRowNineteen) {
+  std::vector<std::string> lines = Individual("I1", 19);
+  lines.push_back("1 FAMS @F1@");
+  EditorFixture f;
+  f.Load(Gedcom(lines));
+  std::string keys = "<pgdn>";
+  for (int i = 0; i < 18; ++i) keys += "<down>";
+  f.Edit(keys);
+  ASSERT_EQ(f.cursorRow(), 19);
+  f.More("<down>");
+  EXPECT_EQ(f.ed.crossReferenceMark, 20);
+  EXPECT_EQ(f.ed.page.screenNumber, 1);
+  EXPECT_TRUE(TextAt(f.screen(), 2, 24, editor::kFamilyKeyBar, ui::kYellow, ui::kBlack));
+}
+
+TEST(AltBar, ShownWhileAltIsHeld) {
+  EditorFixture f;
+  f.Load(Gedcom({}));
+  f.Edit("<alt+><wait:200>");
+  EXPECT_TRUE(TextAt(f.screen(), 2, 24, editor::kAltKeyBar, ui::kYellow, ui::kBlack));
+  f.More("<alt-><wait:200>");
+  EXPECT_TRUE(TextAt(f.screen(), 2, 24, editor::kNormalKeyBar, ui::kYellow, ui::kBlack));
+}
+
+TEST(AltBar, F12AndFreeAltKeysShowItUntilTheNextKey) {
+  for (std::string key : {"<F12>", "<a-q>"}) {
+    SCOPED_TRACE(key);
+    EditorFixture f;
+    f.Load(Gedcom({}));
+    f.Edit(key);
+    EXPECT_TRUE(TextAt(f.screen(), 2, 24, editor::kAltKeyBar, ui::kYellow, ui::kBlack));
+    EXPECT_EQ(f.console.beeps, 0);
+    f.More("<right>");
+    EXPECT_TRUE(TextAt(f.screen(), 2, 24, editor::kNormalKeyBar, ui::kYellow, ui::kBlack));
+  }
+}
+
+TEST(Keys, CommandsOfLaterPartsAreRejectedWithTheBeep) {
+  for (std::string key : {"<F1>", "<F2>", "<F3>", "<F4>", "<F5>", "<F6>", "<a-F6>", "<F7>", "<F9>", "<F10>",
+                          "<a-i>", "<a-f>", "<a-F5>"}) {
+    SCOPED_TRACE(key);
+    EditorFixture f;
+    f.Load(Gedcom({"0 @F1@ FAM"}));
+    f.Edit("<pgdn>" + key);
+    EXPECT_FALSE(f.ended);
+    EXPECT_EQ(f.console.beeps, 1);
+  }
+}
+
+TEST(Keys, WiredCommandsGetTheCursorRowAndConsumeTheKey) {
+  EditorFixture f;
+  f.Load(Gedcom(Individual("I1", 4)));
+  int seenRow = 0;
+  f.ed.commands.addContinuationLine = [&seenRow](editor::EditorState&, int& row) { seenRow = row; };
+  f.Edit("<pgdn><down><F2>");
+  EXPECT_EQ(seenRow, 2);
+  EXPECT_EQ(f.console.beeps, 0);
+}
+
+TEST(Keys, F4NotOnTheHeaderLineNorOnFiller) {
+  EditorFixture f;
+  f.Load(Gedcom({}));
+  int calls = 0;
+  f.ed.commands.deleteLineWithSubordinates = [&calls](editor::EditorState&, int&) { ++calls; };
+  f.Edit("<F4><lclick:5,8><F4>");
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(f.console.beeps, 2);
+}
+
+TEST(Shell, F8RunsTheShellAndRestoresTheScreen) {
+  EditorFixture f;
+  f.Load(Gedcom({}));
+  setenv("COMSPEC", "/bin/true", 1);
+  f.Edit("");
+  ui::Screen before = f.ui.screen;
+  f.More("<F8>");
+  unsetenv("COMSPEC");
+  EXPECT_EQ(f.shellsRun, std::vector<std::string>{"/bin/true"});
+  EXPECT_EQ(f.console.programsRun, std::vector<std::string>{"/bin/true"});
+  EXPECT_EQ(f.ui.screen.cells, before.cells);
+  EXPECT_TRUE(f.ui.slots.empty() || !f.ui.slots.count(1));
+}
+
+TEST(Shell, ProgramFromTheEnvironment) {
+  struct Case { const char* comspec; const char* shell; std::string program; } cases[] = {
+      {"/bin/x", "/bin/y", "/bin/x"}, {"", "/bin/y", "/bin/y"}, {nullptr, "/bin/y", "/bin/y"},
+      {nullptr, nullptr, "/bin/sh"}, {"", "", "/bin/sh"},
+  };
+  const char* savedShell = std::getenv("SHELL");
+  std::string keep = savedShell ? savedShell : "";
+  for (const Case& c : cases) {
+    c.comspec ? setenv("COMSPEC", c.comspec, 1) : unsetenv("COMSPEC");
+    c.shell ? setenv("SHELL", c.shell, 1) : unsetenv("SHELL");
+    EXPECT_EQ(editor::ShellProgram(), c.program);
+  }
+  unsetenv("COMSPEC");
+  savedShell ? setenv("SHELL", keep.c_str(), 1) : unsetenv("SHELL");
+}
+
+}  // namespace
+}  // namespace editor_test

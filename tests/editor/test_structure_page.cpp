@@ -1,0 +1,254 @@
+// The structure page loader, the write-back of a line, the chain.
+#include <gtest/gtest.h>
+
+#include "tests/editor/editor_fixture.h"
+
+namespace editor_test {
+namespace {
+
+using editor::kPageLines;
+
+std::string Marked(const std::string& s) { return std::string(1, char(store::kPageBreak)) + s; }
+
+TEST(HeaderAdjustment, PageShowsProgramAndVersionWorkFileKeepsTextUntilLeft) {
+  EditorFixture f;
+  f.Load(Gedcom({"1 SOUR ABC", "2 VERS 5.0", "1 GEDC", "2 VERS 5.5", "1 CHAR ANSEL", "2 VERS 1", "0 @I1@ INDI"}));
+  f.Edit("");
+  EXPECT_EQ(f.ed.page.lines[1], "0 HEAD");
+  EXPECT_EQ(f.ed.page.lines[2], "1 SOUR Pelorin");
+  EXPECT_EQ(f.ed.page.lines[3], "2 VERS 1.01");
+  EXPECT_EQ(f.ed.page.lines[4], "1 GEDC");
+  EXPECT_EQ(f.ed.page.lines[5], "2 VERS 5.5");
+  EXPECT_EQ(f.ed.page.lines[7], "2 VERS 1");
+  EXPECT_EQ(f.Field(2), "1 SOUR Pelorin");
+  EXPECT_EQ(f.Record(1), "1 SOUR ABC");
+  EXPECT_EQ(f.Record(2), "2 VERS 5.0");
+
+  f.More("<down><down>");  // leaves rows 1 and 2
+  EXPECT_EQ(f.Record(0), "0 HEAD");
+  EXPECT_EQ(f.Record(1), "1 SOUR Pelorin");
+  EXPECT_EQ(f.Record(2), "2 VERS 5.0");
+  f.More("<down>");
+  EXPECT_EQ(f.Record(2), "2 VERS 1.01");
+  EXPECT_EQ(f.Record(4), "2 VERS 5.5");
+}
+
+TEST(HeaderAdjustment, TableOfLines) {
+  struct Case { std::string text, lastLevel1, shown; } cases[] = {
+      {"1 SOUR ABC", "", "1 SOUR Pelorin"},
+      {"1 SOUR", "", "1 SOUR Pelorin"},
+      {"2 VERS 5.0", "1 SOUR X", "2 VERS 1.01"},
+      {"2 VERS 5.5", "1 GEDC", "2 VERS 5.5"},
+      {"2 VERS 1", "1 CHAR ANSEL", "2 VERS 1"},
+      {"1 GEDC", "1 SOUR X", "1 GEDC"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(editor::AdjustHeaderLine(c.text, c.lastLevel1), c.shown) << c.text;
+}
+
+TEST(HeaderAdjustment, OnlyBelowTheHeader) {
+  EditorFixture f;
+  f.Load(Gedcom({"0 @S1@ SUBM", "1 SOUR ABC", "2 VERS 5.0"}));
+  f.Edit("<pgdn>");
+  EXPECT_EQ(f.ed.page.lines[2], "1 SOUR ABC");
+  EXPECT_EQ(f.ed.page.lines[3], "2 VERS 5.0");
+}
+
+TEST(Loader, ScreensOfNineteenAndTwentyLines) {
+  struct Case { int lines; bool secondScreen; } cases[] = {{19, false}, {20, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    EditorFixture f;
+    f.Load(Gedcom(Join({Individual("I1", c.lines), Individual("I2", 3)})));
+    f.Edit("<pgdn>");
+    EXPECT_EQ(f.ed.page.lineCount, c.lines);
+    EXPECT_EQ(editor::IsFillerLine(f.ed.page.lines[20]), !c.secondScreen);
+    f.More("<pgdn>");
+    if (c.secondScreen) {
+      EXPECT_EQ(f.ed.page.screenNumber, 2);
+      EXPECT_EQ(f.Field(1), "1 NOTE I1 line 20");
+      for (int r = 2; r <= 19; ++r) EXPECT_EQ(f.Row(r + 3), kFillerRow) << r;
+      EXPECT_EQ(f.ed.chain.length, 2);
+    } else {
+      EXPECT_EQ(f.Field(1), "0 @I2@ INDI");
+      EXPECT_EQ(f.ed.chain.length, 3);
+    }
+  }
+}
+
+TEST(Loader, LoadAtTrailerLoadsNothing) {
+  EditorFixture f;
+  f.Load(Gedcom({}));
+  ASSERT_EQ(store::ReadLine(f.work, 1), 0);
+  editor::ResetEditorState(f.ed);
+  editor::LoadStructure(f.ed, true);
+  EXPECT_EQ(f.ed.page.lineCount, 0);
+  EXPECT_EQ(f.ed.chain.length, 0);
+}
+
+TEST(Loader, MarkedSectionShowsWithoutMarkAndWriteBackPutsItBack) {
+  EditorFixture f;
+  f.Load(Gedcom(Individual("I1", 100)));
+  // The 96th line of the individual (record 96) carries the mark.
+  ASSERT_EQ(f.Record(96), Marked("1 NOTE I1 line 96"));
+  f.Edit("");
+  ASSERT_EQ(store::ReadLine(f.work, 96), 0);
+  editor::FillPage(f.ed);
+  editor::LoadStructure(f.ed, false);
+  EXPECT_EQ(f.ed.page.lines[1], "1 NOTE I1 line 96");
+  EXPECT_EQ(f.ed.page.lineCount, 5);
+  f.ed.page.lines[1] = "1 NOTE changed";
+  editor::WriteBackLine(f.ed, 1);
+  EXPECT_EQ(f.Record(96), Marked("1 NOTE changed"));
+}
+
+TEST(Loader, ChainWalksEndWithoutHanging) {
+  // Record 3's next link is changed: into itself, back to record 2, beyond
+  // the file, and negative. Each load stops at record 3, and PgDn has no
+  // next structure to go to.
+  for (int32_t link : {3, 2, 9999, -5}) {
+    SCOPED_TRACE(link);
+    EditorFixture f;
+    f.Load(Gedcom(Individual("I1", 5)));
+    store::LineRecord r = f.RawRecord(3);
+    r.next = link;
+    f.PutRecord(3, r);
+    f.Edit("<pgdn>");
+    EXPECT_EQ(f.ed.page.lineCount, 3);
+    EXPECT_TRUE(f.ed.chainEnded);
+    int beeps = f.console.beeps;
+    f.More("<pgdn>");
+    EXPECT_EQ(f.console.beeps, beeps + 1);
+    EXPECT_EQ(f.ed.page.lines[1], "0 @I1@ INDI");
+  }
+}
+
+TEST(Loader, RunLongerThanThePageIsCutAndTheRestFollowsByPgDn) {
+  EditorFixture f;
+  f.Load(Gedcom(Join({Individual("I1", 100), Individual("I2", 2)})));
+  // Take the mark away: a work file the import would never make.
+  store::LineRecord r = f.RawRecord(96);
+  store::SetText(r, "1 NOTE I1 line 96");
+  f.PutRecord(96, r);
+  f.Edit("<pgdn>");
+  EXPECT_EQ(f.ed.page.lineCount, kPageLines);
+  EXPECT_EQ(f.ed.page.lines[95], "1 NOTE I1 line 95");
+  EXPECT_EQ(f.work.currentNumber, 96);
+  f.More("<pgdn><pgdn><pgdn><pgdn>");
+  EXPECT_EQ(f.ed.page.screenNumber, 5);
+  EXPECT_EQ(f.Field(1), "1 NOTE I1 line 77");
+  EXPECT_EQ(f.Field(19), "1 NOTE I1 line 95");
+  f.More("<pgdn>");
+  EXPECT_EQ(f.Field(1), "1 NOTE I1 line 96");
+  EXPECT_EQ(f.Field(5), "1 NOTE I1 line 100");
+  EXPECT_EQ(f.Row(9), kFillerRow);
+  f.More("<pgdn>");
+  EXPECT_EQ(f.Field(1), "0 @I2@ INDI");
+  EXPECT_EQ(f.Document().size(), 104u);
+}
+
+TEST(WriteBack, FillerRowWritesNothing) {
+  EditorFixture f;
+  f.Load(Gedcom({}));
+  f.Edit("");
+  int writes = f.files.writes;
+  editor::WriteBackLine(f.ed, 5);
+  EXPECT_EQ(f.files.writes, writes);
+}
+
+TEST(WriteBack, KeepsTheReadPositionAndCurrentRecord) {
+  EditorFixture f;
+  f.Load(Gedcom(Individual("I1", 4)));
+  f.Edit("<pgdn>");
+  int32_t number = f.work.currentNumber;
+  std::string text(store::Text(f.work.current));
+  f.ed.page.lines[2] = "1 SOUR changed";
+  editor::WriteBackLine(f.ed, 2);
+  EXPECT_EQ(f.Record(2), "1 SOUR changed");
+  EXPECT_EQ(f.work.currentNumber, number);
+  EXPECT_EQ(std::string(store::Text(f.work.current)), text);
+}
+
+// A marked line of 80 characters on the page: mark and text do not fit one
+// record, so the text is split as the import splits a marked line; the
+// record keeps the mark and the first piece, a continuation record the
+// rest, and the page shows both. No character is lost.
+TEST(WriteBack, MarkedLineOfEightyCharactersKeepsEveryCharacter) {
+  EditorFixture f;
+  f.Load(Gedcom(Join({Individual("I1", 98), {"0 TRLR"}})));
+  f.Edit("");
+  ASSERT_EQ(store::ReadLine(f.work, 96), 0);
+  editor::FillPage(f.ed);
+  editor::LoadStructure(f.ed, false);
+  const std::string before = f.ed.page.lines[2];
+  std::string text = "1 NOTE " + std::string(60, 'a') + " " + std::string(12, 'b');
+  ASSERT_EQ(text.size(), 80u);
+  f.ed.page.lines[1] = text;
+  editor::WriteBackLine(f.ed, 1);
+
+  std::vector<std::string> pieces = store::MarkedPieces(text);
+  ASSERT_EQ(pieces.size(), 2u);
+  EXPECT_EQ(f.Record(96), pieces[0]);
+  EXPECT_EQ(f.ed.page.lines[1], pieces[0].substr(1));
+  EXPECT_EQ(f.ed.page.lines[2], pieces[1]);
+  EXPECT_EQ(f.ed.page.lines[3], before);
+  EXPECT_EQ(f.ed.page.lineCount, 4);
+  EXPECT_EQ(f.ed.page.recordNumbers[2], f.RawRecord(96).next);
+  EXPECT_EQ(f.Record(f.ed.page.recordNumbers[2]), pieces[1]);
+  // Written back again, unchanged, nothing more is inserted.
+  int64_t records = store::LineRecordCount(f.work);
+  editor::WriteBackLine(f.ed, 1);
+  editor::WriteBackLine(f.ed, 2);
+  EXPECT_EQ(store::LineRecordCount(f.work), records);
+  EXPECT_EQ(store::CheckWorkFiles(f.work), std::vector<std::string>{});
+}
+
+TEST(Chain, RecordPopAndTop) {
+  EditorFixture f;
+  f.Load(Gedcom({}));
+  editor::ResetEditorState(f.ed);
+  EXPECT_EQ(editor::ChainTop(f.ed), 0);
+  editor::RecordInChain(f.ed, 7);
+  editor::RecordInChain(f.ed, 9);
+  EXPECT_EQ(editor::ChainTop(f.ed), 9);
+  editor::PopChain(f.ed);
+  editor::PopChain(f.ed);
+  EXPECT_EQ(f.ed.chain.length, 1);
+  EXPECT_EQ(editor::ChainTop(f.ed), 7);
+}
+
+TEST(Chain, NoRecordInReportOrSearchModeOrGlobalReplace) {
+  EditorFixture f;
+  f.Load(Gedcom({}));
+  editor::ResetEditorState(f.ed);
+  f.ed.mode = editor::EditorMode::kSearch;
+  editor::LoadStructure(f.ed, true);
+  f.ed.mode = editor::EditorMode::kNormal;
+  f.ed.globalReplace = true;
+  ASSERT_EQ(store::ReadLine(f.work, 0), 0);
+  editor::LoadStructure(f.ed, true);
+  EXPECT_EQ(f.ed.chain.length, 0);
+  EXPECT_EQ(f.ed.parent.level, "0");
+  EXPECT_EQ(f.ed.parent.tag, "HEAD");
+}
+
+TEST(Chain, The4001stNavigationLoadDropsTheOldestWithWorking) {
+  EditorFixture f;
+  f.Load(Gedcom(Individual("I1", 2)));
+  f.Edit("");
+  for (int i = 1; i <= editor::kChainCapacity; ++i) f.ed.chain.entries[i] = 1000 + i;
+  f.ed.chain.length = editor::kChainCapacity;
+  f.console.history.clear();
+  f.More("<pgdn>");
+  EXPECT_EQ(f.ed.chain.length, editor::kChainCapacity);
+  EXPECT_EQ(f.ed.chain.entries[1], 1002);
+  EXPECT_EQ(f.ed.chain.entries[3999], 1000 + editor::kChainCapacity);
+  EXPECT_EQ(editor::ChainTop(f.ed), 1);
+  bool working = false;
+  for (const ui::Screen& s : f.console.history)
+    working = working || test_support::TextAt(s, 2, 24, "Working...", ui::kBlack, ui::kYellow);
+  EXPECT_TRUE(working);
+  EXPECT_TRUE(test_support::TextAt(f.screen(), 2, 24, editor::kNormalKeyBar, ui::kYellow, ui::kBlack));
+}
+
+}  // namespace
+}  // namespace editor_test
