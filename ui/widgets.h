@@ -78,6 +78,7 @@ struct PickListState {
 // margins and the tag mark, at most 20 rows at a time) and scrolls. Up, Down,
 // PgUp, PgDn, Home, End and mouse movement move the highlight. The screen
 // beneath is restored when it closes.
+// An empty list does not open: it hands back row 0 and ESC at once.
 void RunPickList(Ui& ui, const std::vector<std::string>& rows, int width, PickListState& state);
 
 // ---- File picker -------------------------------------------------------------------
@@ -89,5 +90,9 @@ void RunPickList(Ui& ui, const std::vector<std::string>& rows, int width, PickLi
 // chosen file, or "" on ESC or the right button. The screen beneath is
 // restored.
 std::string PickFile(Ui& ui, std::string_view path, int rows = 8, int cols = 5);
+
+// The picker's wildcard rule: '*' any run, '?' any one character, letters
+// in either case; a pattern ending in ".*" also takes names without a dot.
+bool WildcardMatches(std::string_view pattern, std::string_view name);
 
 }  // namespace ui
