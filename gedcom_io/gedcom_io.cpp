@@ -1,13 +1,237 @@
-// Placeholder bodies; the import and export land next.
+// The menu actions of the load, the save and the abort: the screens around
+// the import and export cores of import_export.h.
 #include "gedcom_io/gedcom_io.h"
+
+#include <dirent.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include "gedcom_io/import_export.h"
+#include "store/file_layer.h"
+#include "store/line_model.h"
+#include "ui/screen.h"
+#include "ui/widgets.h"
 
 namespace gedcom_io {
 
-void LoadGedcomFile(ui::Ui&, ui::FrameState&, store::WorkFiles&, const LoadCallbacks&) {}
-void ChooseGedcomFile(ui::Ui&, ui::FrameState&) {}
-void ImportGedcom(ui::Ui&, ui::FrameState&, store::WorkFiles&) {}
-void SaveGedcomFile(ui::Ui&, ui::FrameState&, store::WorkFiles&, bool) {}
-void AbortChanges(ui::Ui&, ui::FrameState&, store::WorkFiles&) {}
-void EraseWorkFiles(ui::Ui&, ui::FrameState&, store::WorkFiles&) {}
+namespace {
+
+store::FileLayer& Files(store::WorkFiles& w) {
+  static store::FileLayer posix;  // stateless; used when w.files is not set
+  return w.files ? *w.files : posix;
+}
+
+std::string CurrentDirectory() {
+  std::string dir(4096, '\0');
+  if (getcwd(dir.data(), dir.size()) == nullptr) return ".";
+  dir.resize(dir.find('\0'));
+  return dir;
+}
+
+void ChangeDirectory(const std::string& dir) {
+  if (!dir.empty() && chdir(dir.c_str()) != 0) {
+    // Staying where we are is all that can be done.
+  }
+}
+
+void Message(ui::Ui& ui, const ui::FrameState& frame, std::string_view text) {
+  ui::WriteText(ui.screen, 2, frame.MessageRow(), ui::kYellow, ui::kBlack, text);
+}
+
+void ShowCounters(ui::Ui& ui, const ui::FrameState& frame, uint32_t persons, uint32_t families, int64_t freeBytes) {
+  int row = frame.CountersRow();
+  ui::WriteText(ui.screen, 5, row, ui::kBlack, ui::kLightGrey, "[ Persons " + std::to_string(persons) + " ]");
+  ui::WriteText(ui.screen, 60, row, ui::kBlack, ui::kLightGrey, "[ Families " + std::to_string(families) + " ]");
+  ui::WriteCentred(ui.screen, row, ui::kBlack, ui::kLightGrey, "[ Disk Space " + std::to_string(freeBytes) + " ]");
+}
+
+std::string Prefix(const std::string& dir) { return dir.empty() || dir.back() == '/' ? dir : dir + "/"; }
+
+// The directory part of a typed name arrives in capitals; find the
+// directory it names by matching each part without regard to case (an
+// exact match first).
+std::string ResolveDirectory(const std::string& base, const std::string& typed) {
+  std::string path = typed[0] == '/' ? "/" : Prefix(base);
+  size_t start = typed[0] == '/' ? 1 : 0;
+  while (start < typed.size()) {
+    size_t slash = typed.find('/', start);
+    std::string part = typed.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    start = slash == std::string::npos ? typed.size() : slash + 1;
+    if (part.empty()) continue;
+    std::string found = part;
+    if (part != "." && part != ".." && access((path + part).c_str(), F_OK) != 0) {
+      if (DIR* d = opendir(path.empty() ? "." : path.c_str())) {
+        while (dirent* e = readdir(d)) {
+          if (strcasecmp(e->d_name, part.c_str()) == 0) {
+            found = e->d_name;
+            break;
+          }
+        }
+        closedir(d);
+      }
+    }
+    path += found + "/";
+  }
+  return path;
+}
+
+// The full path a save writes to, for the name shown to the user.
+std::string TargetPath(const ui::FrameState& frame, const std::string& target) {
+  size_t slash = target.rfind('/');
+  if (slash == std::string::npos) return Prefix(frame.startDirectory) + target;
+  std::string dir = slash == 0 ? std::string("/") : ResolveDirectory(frame.startDirectory, target.substr(0, slash));
+  return Prefix(dir) + target.substr(slash + 1);
+}
+
+// Save under the loaded file's own name: its name part with its own
+// extension when that is ".ged" in any case, else ".GED".
+std::string SaveName(const std::string& currentFileName) {
+  std::string name = currentFileName.substr(currentFileName.rfind('/') == std::string::npos
+                                                ? 0
+                                                : currentFileName.rfind('/') + 1);
+  size_t dot = name.rfind('.');
+  std::string ext = dot != std::string::npos && dot > 0 ? name.substr(dot) : std::string();
+  bool ownExtension = ext.size() == 4 && strcasecmp(ext.c_str(), ".ged") == 0;
+  return (store::NamePart(currentFileName) + (ownExtension ? ext : std::string(".GED"))).substr(0, 80);
+}
+
+bool FileLoaded(const ui::FrameState& frame, const store::WorkFiles& w) {
+  return !frame.currentFileName.empty() && store::IsOpen(w) && w.openedSinceStart;
+}
+
+void NoFileLoaded(ui::FrameState& frame) {
+  if (frame.services.reportNoFileLoaded) frame.services.reportNoFileLoaded();
+}
+
+void IoError(ui::FrameState& frame, int error) {
+  if (frame.services.reportIoError) frame.services.reportIoError(error);
+}
+
+}  // namespace
+
+void ChooseGedcomFile(ui::Ui& ui, ui::FrameState& frame) {
+  frame.currentFileName.clear();
+  ui::FillScreen(ui.screen, ui::kLightGrey, ui::kBlack);
+  std::string remembered = CurrentDirectory();
+  // A path is kept whole: cut, it would name another file.
+  frame.currentFileName = ui::PickFile(ui, Prefix(frame.startDirectory) + frame.fileMask, 8, 5);
+  ChangeDirectory(remembered);
+}
+
+void ImportGedcom(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w) {
+  ChangeDirectory(frame.startDirectory);
+  ui::ClearWorkArea(ui, frame);
+  ui::SaveScreen(ui, 1);
+  frame.fileMask = "*.GED";
+  ChooseGedcomFile(ui, frame);
+  ui::RestoreScreen(ui, 1);
+  ui::ReleaseSlot(ui, 1);
+  if (frame.currentFileName.empty()) return;
+
+  store::FileLayer& files = Files(w);
+  std::string first;
+  int e = ReadFirstLine(files, frame.currentFileName, first);
+  if (e) {
+    frame.currentFileName.clear();
+    IoError(frame, e);
+    return;
+  }
+  if (first != "0 HEAD") {
+    ui::Beep(ui);
+    Message(ui, frame, "Not a valid GedCom Header");
+    ui::ReadKey(ui);
+    frame.currentFileName.clear();
+    return;
+  }
+
+  store::AssignNames(w, frame.currentFileName, frame.startDirectory);
+  e = store::OpenRecordFile(w, w.wrk);
+  store::CloseRecordFile(w, w.wrk);
+  if (e == store::kErrFileNotFound) {
+    Message(ui, frame, frame.blankLine);
+    Message(ui, frame, "Creating work file:");
+    ImportHooks hooks;
+    hooks.onCount = [&](uint32_t persons, uint32_t families, int64_t freeBytes) {
+      ShowCounters(ui, frame, persons, families, freeBytes);
+    };
+    hooks.onLevel0 = [&](std::string_view line) { ui::ShowProgressLine(ui, frame, line); };
+    hooks.onProgress = [&] { ui::Present(ui); };
+    ImportResult r = ImportToWorkFiles(w, frame.currentFileName, frame.startDirectory, hooks);
+    if (r.outcome != ImportOutcome::kImported) {
+      // Nothing of the import is left on disk; nothing is loaded.
+      if (r.outcome == ImportOutcome::kDiskFull && frame.services.handleDiskFull) frame.services.handleDiskFull();
+      else if (r.outcome == ImportOutcome::kFailed) IoError(frame, r.error);
+      frame.currentFileName.clear();
+      return;
+    }
+  }
+  store::OpenWorkFiles(w);
+  w.familyCount = static_cast<uint16_t>(store::IndexRecordCount(w.fdx));
+  w.personCount = static_cast<uint16_t>(store::IndexRecordCount(w.idx));
+  if (store::ReadLine(w, 0) == 0) w.lineBeingSplit = std::string(store::Text(w.current));
+}
+
+void LoadGedcomFile(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w, const LoadCallbacks& callbacks) {
+  store::CloseWorkFiles(w);
+  w.personCount = w.familyCount = 0;
+  if (callbacks.drawEditorScreen) callbacks.drawEditorScreen();
+  ui::ClearMessageLine(ui, frame);
+  ImportGedcom(ui, frame, w);
+  if (frame.currentFileName.empty()) return;
+  if (callbacks.startEditor) callbacks.startEditor();
+}
+
+void SaveGedcomFile(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w, bool askForName) {
+  // After "Look (Directory)" the file name may be set while no work file
+  // has been opened: nothing to save then.
+  if (!FileLoaded(frame, w)) {
+    NoFileLoaded(frame);
+    return;
+  }
+  std::string target = SaveName(frame.currentFileName);
+  if (askForName) {
+    target.clear();
+    ui::InputPrompt(ui, 20, 10, 40, "Filename: ", target, true);
+    if (target.empty()) {
+      ui::Beep(ui);
+      return;
+    }
+  }
+  std::string path = TargetPath(frame, target);
+  bool proceed = true;
+  if (Files(w).Exists(path)) ui::YesNoPrompt(ui, 20, 10, target + " will be rewritten. Continue? ", proceed);
+  if (!proceed) return;
+  ui::ClearMessageLine(ui, frame);
+  Message(ui, frame, "Writing " + target);
+  int e = ExportWorkFile(w, path, [&](std::string_view line) { ui::ShowProgressLine(ui, frame, line); });
+  if (e == 0) {
+    EraseWorkFiles(ui, frame, w);
+    frame.currentFileName.clear();
+  } else {
+    IoError(frame, e);
+  }
+}
+
+void AbortChanges(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w) {
+  if (!FileLoaded(frame, w)) {
+    NoFileLoaded(frame);
+    return;
+  }
+  // The prompt names the work file that is erased: the open one, which after
+  // "Look (Directory)" need not be named after the current file name.
+  bool yes = false;
+  ui::YesNoPrompt(ui, 20, 10, store::NamePart(w.wrk.name) + ".WRK" + " will be erased. Continue? ", yes);
+  if (!yes) return;
+  EraseWorkFiles(ui, frame, w);
+  frame.currentFileName.clear();
+}
+
+void EraseWorkFiles(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w) {
+  store::DeleteRecordFile(w, w.wrk);
+  store::DeleteRecordFile(w, w.idx);
+  store::DeleteRecordFile(w, w.fdx);
+  w.personCount = w.familyCount = 0;
+  ui::FillRect(ui.screen, 1, 4, 80, 22, ui::kBlack, ui::kLightGrey);
+}
 
 }  // namespace gedcom_io

@@ -1,0 +1,192 @@
+// Measures, for generated GEDCOM files of about 1 MB, 20 MB and 200 MB (or
+// given files): the import with its page-break pass, reopening the existing
+// work file, the export, and beside them a raw-I/O baseline that reads the
+// same file line by line and writes one 89-byte record per line through a
+// buffered stream. Prints times, lines per second, ratios to the baseline
+// and the peak resident memory.
+//
+//   pelorin_bench [--sizes=1,20,200] [--dir=DIR] [FILE.ged ...]
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "gedcom_io/import_export.h"
+#include "store/work_files.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+// A file of individuals and families with names, events, notes of various
+// lengths (some over 80 and 255 characters) and long structures.
+int64_t Generate(const std::string& path, int64_t bytes) {
+  std::ofstream out(path, std::ios::binary);
+  std::string buf;
+  int64_t written = 0, lines = 0;
+  auto line = [&](const std::string& s) {
+    buf += s;
+    buf += "\r\n";
+    ++lines;
+    if (buf.size() > (1 << 16)) {
+      out.write(buf.data(), static_cast<std::streamsize>(buf.size()));
+      written += static_cast<int64_t>(buf.size());
+      buf.clear();
+    }
+  };
+  line("0 HEAD");
+  line("1 SOUR BENCH");
+  line("1 CHAR ANSI");
+  std::string words = "lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor ";
+  for (int i = 1; written + static_cast<int64_t>(buf.size()) < bytes; ++i) {
+    std::string id = std::to_string(i);
+    line("0 @I" + id + "@ INDI");
+    line("1 NAME Person" + id + " /Family" + std::to_string(i % 977) + "/");
+    line("1 SEX " + std::string(i % 2 ? "M" : "F"));
+    line("1 BIRT");
+    line("2 DATE " + std::to_string(1 + i % 28) + " JAN " + std::to_string(1700 + i % 300));
+    line("2 PLAC Town" + std::to_string(i % 5000) + ", County, Country");
+    line("1 FAMS @F" + std::to_string(i / 2 + 1) + "@");
+    if (i % 3 == 0) line("1 NOTE " + words + words.substr(0, static_cast<size_t>(i % 60)));
+    if (i % 17 == 0) line("1 NOTE " + words + words + words + words);  // over 255
+    if (i % 101 == 0)
+      for (int k = 0; k < 120; ++k) line("2 CONT " + words.substr(0, static_cast<size_t>(20 + k % 50)));
+    if (i % 2 == 0) {
+      line("0 @F" + std::to_string(i / 2) + "@ FAM");
+      line("1 HUSB @I" + std::to_string(i - 1) + "@");
+      line("1 WIFE @I" + id + "@");
+    }
+  }
+  line("0 TRLR");
+  out.write(buf.data(), static_cast<std::streamsize>(buf.size()));
+  return lines;
+}
+
+// The baseline: lines through std::getline, one 89-byte record per line
+// through an ofstream.
+int64_t Baseline(const std::string& in, const std::string& outPath) {
+  std::ifstream src(in, std::ios::binary);
+  std::ofstream dst(outPath, std::ios::binary);
+  std::string line;
+  char rec[89];
+  int64_t n = 0;
+  while (std::getline(src, line)) {
+    std::memset(rec, 0, sizeof rec);
+    size_t len = std::min<size_t>(line.size(), 80);
+    rec[0] = static_cast<char>(len);
+    std::memcpy(rec + 1, line.data(), len);
+    int32_t next = static_cast<int32_t>(n + 1), prev = static_cast<int32_t>(n - 1);
+    std::memcpy(rec + 81, &next, 4);
+    std::memcpy(rec + 85, &prev, 4);
+    dst.write(rec, sizeof rec);
+    ++n;
+  }
+  return n;
+}
+
+long PeakRssKb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+void Measure(const std::string& gedcom, const std::string& dir) {
+  double mb = static_cast<double>(std::filesystem::file_size(gedcom)) / 1e6;
+  auto t0 = Clock::now();
+  int64_t lines = Baseline(gedcom, dir + "/baseline.bin");
+  auto t1 = Clock::now();
+  std::filesystem::remove(dir + "/baseline.bin");
+  double base = Seconds(t0, t1);
+
+  store::FileLayer files;
+  store::WorkFiles w;
+  w.files = &files;
+  store::AssignNames(w, gedcom, dir);
+  for (auto* f : {&w.wrk, &w.idx, &w.fdx}) std::filesystem::remove(f->name);
+  t0 = Clock::now();
+  gedcom_io::ImportResult r = gedcom_io::ImportToWorkFiles(w, gedcom, dir);
+  t1 = Clock::now();
+  double import = Seconds(t0, t1);
+  if (r.outcome != gedcom_io::ImportOutcome::kImported) {
+    std::printf("import failed (error %d)\n", r.error);
+    return;
+  }
+
+  t0 = Clock::now();
+  store::OpenWorkFiles(w);
+  w.personCount = static_cast<uint16_t>(store::IndexRecordCount(w.idx));
+  w.familyCount = static_cast<uint16_t>(store::IndexRecordCount(w.fdx));
+  store::ReadLine(w, 0);
+  t1 = Clock::now();
+  double reopen = Seconds(t0, t1);
+
+  std::string out = dir + "/bench-out.ged";
+  t0 = Clock::now();
+  int e = gedcom_io::ExportWorkFile(w, out);
+  t1 = Clock::now();
+  double exportTime = Seconds(t0, t1);
+  store::CloseWorkFiles(w);
+  for (auto* f : {&w.wrk, &w.idx, &w.fdx}) std::filesystem::remove(f->name);
+  std::filesystem::remove(out);
+
+  std::printf("%s: %.1f MB, %lld lines, %u persons, %u families, %lld records\n", gedcom.c_str(), mb,
+              static_cast<long long>(lines), r.persons, r.families, static_cast<long long>(r.records));
+  auto row = [&](const char* what, double s) {
+    std::printf("  %-9s %9.3f s  %12.0f lines/s  ratio %.2f\n", what, s, static_cast<double>(lines) / s, s / base);
+  };
+  row("baseline", base);
+  row("import", import);
+  row("export", exportTime);
+  if (e) std::printf("  export failed (error %d)\n", e);
+  std::printf("  reopen    %9.3f ms\n", reopen * 1000);
+  std::printf("  peak RSS so far %ld kB\n", PeakRssKb());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<int> sizes = {1, 20, 200};
+  std::string dir;
+  std::vector<std::string> given;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a.rfind("--sizes=", 0) == 0) {
+      sizes.clear();
+      for (size_t p = 8; p < a.size();) {
+        size_t c = a.find(',', p);
+        sizes.push_back(std::stoi(a.substr(p, c == std::string::npos ? std::string::npos : c - p)));
+        p = c == std::string::npos ? a.size() : c + 1;
+      }
+    } else if (a.rfind("--dir=", 0) == 0) {
+      dir = a.substr(6);
+    } else {
+      given.push_back(a);
+    }
+  }
+  bool own = dir.empty();
+  if (own) {
+    char pattern[] = "/tmp/pelorin-bench-XXXXXX";
+    if (!mkdtemp(pattern)) return 1;
+    dir = pattern;
+  }
+  if (given.empty()) {
+    for (int mbSize : sizes) {
+      std::string path = dir + "/bench" + std::to_string(mbSize) + ".ged";
+      Generate(path, int64_t(mbSize) * 1000 * 1000);
+      Measure(path, dir);
+      std::filesystem::remove(path);
+    }
+  } else {
+    for (const std::string& g : given) Measure(g, dir);
+  }
+  if (own) std::filesystem::remove_all(dir);
+  return 0;
+}

@@ -1,0 +1,86 @@
+// What a save right after an import must give back, worked out from the
+// GEDCOM bytes alone (no records, no chain): the trimmed lines in order up
+// to "0 TRLR", long lines as continuation pieces, empty lines and lines
+// that begin with a blank left out, the editor's marks and lone filler
+// bytes dropped, CR LF line ends, "0 TRLR" last. Used by the round-trip
+// tests and the fuzz target.
+#pragma once
+
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gedcom_io/import_export.h"
+#include "store/line_model.h"
+
+namespace round_trip {
+
+// Lines as the GEDCOM reader must see them: CR LF, CR and LF end a line,
+// character 26 ends the file, a leading UTF-8 byte-order mark is skipped.
+inline std::vector<std::string> InputLines(std::string_view bytes) {
+  std::vector<std::string> lines;
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  size_t end = bytes.find('\x1a');
+  if (end != std::string_view::npos) bytes = bytes.substr(0, end);
+  std::string line;
+  bool open = false;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    char c = bytes[i];
+    if (c == '\r' || c == '\n') {
+      lines.push_back(line);
+      line.clear();
+      open = false;
+      if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    } else {
+      line += c;
+      open = true;
+    }
+  }
+  if (open) lines.push_back(line);
+  return lines;
+}
+
+// The saved file expected for these GEDCOM bytes.
+inline std::string ExpectedExport(std::string_view bytes) {
+  std::vector<std::string> lines = InputLines(bytes);
+  std::string out;
+  store::SectionCounter sections;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string_view text = store::TrimLeadingBlanks(lines[i]);
+    bool concFollows = i + 1 < lines.size() && gedcom_io::IsConcLine(store::TrimLeadingBlanks(lines[i + 1]));
+    if (!concFollows) text = store::TrimBlanks(text);
+    for (const std::string& piece : store::ContinuationSplit(text)) {
+      if (piece == "0 TRLR") return out + "0 TRLR\r\n";
+      std::vector<std::string> stored{piece};
+      if (sections.Next(piece)) {
+        stored = store::MarkedPieces(piece);
+        sections.count += static_cast<int>(stored.size()) - 1;
+      }
+      for (const std::string& s : stored) {
+        std::string shown = store::StripEditorMarks(s);
+        if (!shown.empty() && shown[0] != ' ') out += shown + "\r\n";
+      }
+    }
+  }
+  return out + "0 TRLR\r\n";
+}
+
+// Shape checks that hold for any saved file: CR LF ends, no line over 80
+// characters, no empty line, "0 TRLR" last. Returns "" when all hold.
+inline std::string CheckShape(std::string_view saved) {
+  if (saved.size() < 8 || saved.substr(saved.size() - 8) != "0 TRLR\r\n") return "does not end with 0 TRLR";
+  size_t start = 0;
+  while (start < saved.size()) {
+    size_t crlf = saved.find("\r\n", start);
+    if (crlf == std::string_view::npos) return "line without CR LF";
+    std::string_view line = saved.substr(start, crlf - start);
+    if (line.find_first_of("\r\n") != std::string_view::npos) return "stray line end";
+    if (line.size() > 80) return "line over 80 characters";
+    if (line.empty() || line[0] == ' ') return "empty or blank-led line";
+    start = crlf + 2;
+  }
+  return "";
+}
+
+}  // namespace round_trip

@@ -1,0 +1,284 @@
+// The import and export cores: round trips on the sample files and on small
+// fixtures, the shape of a fresh work file, and the failure paths.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "fuzz/round_trip_check.h"
+#include "gedcom_io/import_export.h"
+#include "store/work_files.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using namespace gedcom_io;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct Session {
+  test_support::TempDir dir;
+  store::FaultyFileLayer files;
+  store::WorkFiles w;
+  Session() { w.files = &files; }
+
+  ImportResult Import(const std::string& bytes, const std::string& name = "test.ged") {
+    dir.Write(name, bytes);
+    return ImportFile(dir.File(name));
+  }
+  ImportResult ImportFile(const std::string& path) {
+    store::AssignNames(w, path, dir.path());
+    return ImportToWorkFiles(w, path, dir.path());
+  }
+  std::vector<std::string> Records() {
+    std::vector<std::string> out;
+    for (int32_t n = 0; n < store::LineRecordCount(w); ++n) {
+      EXPECT_EQ(store::ReadLine(w, n), 0);
+      out.emplace_back(store::Text(w.current));
+    }
+    return out;
+  }
+  // Import, check the work files, save; returns the saved bytes.
+  std::string RoundTrip(const std::string& bytes) {
+    ImportResult r = Import(bytes);
+    EXPECT_EQ(r.outcome, ImportOutcome::kImported);
+    EXPECT_EQ(store::OpenWorkFiles(w), 0);
+    auto problems = store::CheckWorkFiles(w);
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    EXPECT_EQ(ExportWorkFile(w, dir.File("out.ged")), 0);
+    return ReadAll(dir.File("out.ged"));
+  }
+};
+
+TEST(RoundTrip, EverySampleFileSavesBackItsTrimmedLines) {
+  int seen = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(PELORIN_SAMPLES_DIR)) {
+    if (entry.path().extension() != ".ged") continue;
+    ++seen;
+    SCOPED_TRACE(entry.path().filename().string());
+    Session s;
+    std::string bytes = ReadAll(entry.path().string());
+    std::string saved = s.RoundTrip(bytes);
+    EXPECT_EQ(round_trip::CheckShape(saved), "");
+    EXPECT_TRUE(saved == round_trip::ExpectedExport(bytes));
+  }
+  EXPECT_GE(seen, 10);
+}
+
+TEST(RoundTrip, OwnFixtures) {
+  const std::string longNote = "1 NOTE " + std::string(100, 'n') + " end of the note";
+  struct Case { std::string name, in, out; };
+  const Case cases[] = {
+      {"trimmed, CR LF, TRLR ends", "  0 HEAD  \r\n1 SOUR x\r\n\r\n   \r\n0 TRLR\r\n0 AFTER\r\n",
+       "0 HEAD\r\n1 SOUR x\r\n0 TRLR\r\n"},
+      {"LF and CR line ends, char 26", "0 HEAD\n1 A\r1 B\r\n0 TRLR\x1a" "0 GONE\r\n",
+       "0 HEAD\r\n1 A\r\n1 B\r\n0 TRLR\r\n"},
+      {"byte-order mark", "\xEF\xBB\xBF" "0 HEAD\r\n0 TRLR\r\n", "0 HEAD\r\n0 TRLR\r\n"},
+      {"no trailer", "0 HEAD\r\n1 X", "0 HEAD\r\n1 X\r\n0 TRLR\r\n"},
+      {"CONC keeps the blanks before it", "0 HEAD\r\n1 NOTE split after a   \r\n2 CONC blank  \r\n0 TRLR",
+       "0 HEAD\r\n1 NOTE split after a   \r\n2 CONC blank\r\n0 TRLR\r\n"},
+      {"marks and filler dropped, UTF-8 kept", "0 HEAD\r\n1 NAME \xD0\xB0\xB0\x10z\r\n0 TRLR",
+       "0 HEAD\r\n1 NAME \xD0\xB0z\r\n0 TRLR\r\n"},
+      {"long line split", "0 HEAD\r\n" + longNote + "\r\n0 TRLR",
+       "0 HEAD\r\n1 NOTE \r\n2 CONT " + std::string(73, 'n') + "\r\n2 CONT " + std::string(27, 'n') +
+           " end of the note\r\n0 TRLR\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session s;
+    std::string saved = s.RoundTrip(c.in);
+    EXPECT_EQ(saved, c.out);
+    EXPECT_EQ(saved, round_trip::ExpectedExport(c.in));
+  }
+}
+
+TEST(RoundTrip, AMarkedLineOf80CharactersAndLongLinesKeepEveryCharacter) {
+  std::string doc = "0 HEAD\r\n0 @I1@ INDI\r\n";
+  std::string line80 = "1 NOTE " + std::string(50, 'a') + " " + std::string(22, 'b');
+  for (int i = 1; i < 300; ++i) doc += (i % 50 == 0 ? "1 NOTE " + std::string(400, 'x') : line80) + "\r\n";
+  doc += "0 TRLR\r\n";
+  Session s;
+  std::string saved = s.RoundTrip(doc);
+  EXPECT_EQ(saved, round_trip::ExpectedExport(doc));
+  EXPECT_EQ(round_trip::CheckShape(saved), "");
+  size_t xs = 0;
+  for (char ch : saved) xs += ch == 'x';
+  EXPECT_EQ(xs, 5u * 400u);
+}
+
+TEST(Import, ThreeLinesGiveThreeRecordsAndNoIndexRecord) {
+  Session s;
+  ImportResult r = s.Import("0 HEAD\r\n1 CHAR ASCII\r\n0 TRLR\r\n");
+  ASSERT_EQ(r.outcome, ImportOutcome::kImported);
+  EXPECT_EQ(r.records, 3);
+  EXPECT_EQ(std::filesystem::file_size(s.w.wrk.name), 267u);
+  EXPECT_EQ(std::filesystem::file_size(s.w.idx.name), 0u);
+  EXPECT_EQ(std::filesystem::file_size(s.w.fdx.name), 0u);
+  EXPECT_FALSE(std::filesystem::exists(ImportTempName(s.w.wrk.name)));
+}
+
+TEST(Import, IndexEntriesAndCounts) {
+  Session s;
+  ImportResult r = s.Import(
+      "0 HEAD\r\n0 @I1@ INDI\r\n1 FAMS @F1@\r\n1 FAMC @F1@\r\n0 @I1234567@ INDI\r\n0 @F1@ FAM\r\n"
+      "1 NOTE see @X@ FAM\r\n0 TRLR\r\n");
+  ASSERT_EQ(r.outcome, ImportOutcome::kImported);
+  EXPECT_EQ(r.persons, 2u);
+  EXPECT_EQ(r.families, 2u);
+  ASSERT_EQ(store::OpenWorkFiles(s.w), 0);
+  const std::pair<std::string, int32_t> persons[] = {{"I1@", 1}, {"I123456", 4}};
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(store::ReadIndex(s.w, s.w.idx, i), 0);
+    EXPECT_EQ(store::Label(s.w.indexBuffer), persons[i].first);
+    EXPECT_EQ(s.w.indexBuffer.record, persons[i].second);
+  }
+  ASSERT_EQ(store::ReadIndex(s.w, s.w.fdx, 0), 0);
+  EXPECT_EQ(store::Label(s.w.indexBuffer), "F1@");
+  EXPECT_EQ(s.w.indexBuffer.record, 5);
+  EXPECT_TRUE(store::CheckWorkFiles(s.w).size() <= 1);  // the note's entry matches no label line
+}
+
+TEST(Import, EmptyAndBlankLinesAreStoredEmpty) {
+  Session s;
+  s.Import("0 HEAD\r\n\r\n    \r\n0 TRLR\r\n");
+  ASSERT_EQ(store::OpenWorkFiles(s.w), 0);
+  EXPECT_EQ(s.Records(), (std::vector<std::string>{"0 HEAD", "", "", "0 TRLR"}));
+}
+
+TEST(Import, MoreThan65536RecordsWork) {
+  std::string doc = "0 HEAD\n";
+  for (int i = 0; i < 70000; ++i) doc += "1 N " + std::to_string(i) + "\n";
+  doc += "0 @I9@ INDI\n0 TRLR\n";
+  Session s;
+  std::string saved = s.RoundTrip(doc);
+  EXPECT_EQ(saved, round_trip::ExpectedExport(doc));
+  ASSERT_EQ(store::ReadIndex(s.w, s.w.idx, 0), 0);
+  EXPECT_EQ(s.w.indexBuffer.record, 70001);
+}
+
+TEST(Import, DiskFullStopsAndLeavesNothing) {
+  for (int64_t freeFigure : {int64_t(0), int64_t(4999), int64_t(60000)}) {
+    Session s;
+    s.files.freeBytes = freeFigure;
+    std::string doc = "0 HEAD\r\n";
+    for (int i = 0; i < 3000; ++i) doc += "1 NOTE some text to fill the work file\r\n";
+    ImportResult r = s.Import(doc);
+    EXPECT_EQ(r.outcome, ImportOutcome::kDiskFull) << freeFigure;
+    for (auto* f : {&s.w.wrk, &s.w.idx, &s.w.fdx}) {
+      EXPECT_FALSE(std::filesystem::exists(f->name));
+      EXPECT_FALSE(std::filesystem::exists(ImportTempName(f->name)));
+    }
+  }
+  Session s;
+  s.files.freeBytesError = 255;  // a figure that cannot be had counts as too few
+  EXPECT_EQ(s.Import("0 HEAD\r\n0 TRLR\r\n").outcome, ImportOutcome::kDiskFull);
+}
+
+TEST(Import, AnInterruptedImportLeavesNothingResumable) {
+  std::string doc = "0 HEAD\r\n";
+  for (int i = 0; i < 5000; ++i) doc += "1 NOTE line " + std::to_string(i) + "\r\n";
+  {
+    Session s;
+    s.files.failWriteAt = 2;  // a write error midway
+    s.files.writeError = store::kErrAccessDenied;
+    ImportResult r = s.Import(doc);
+    EXPECT_EQ(r.outcome, ImportOutcome::kFailed);
+    EXPECT_EQ(r.error, store::kErrAccessDenied);
+    EXPECT_FALSE(std::filesystem::exists(s.w.wrk.name));
+  }
+  {
+    Session s;
+    s.files.failWriteAt = 2;  // a full disk midway: the disk-full stop
+    ImportResult r = s.Import(doc);
+    EXPECT_EQ(r.outcome, ImportOutcome::kDiskFull);
+    EXPECT_FALSE(std::filesystem::exists(s.w.wrk.name));
+    EXPECT_FALSE(std::filesystem::exists(ImportTempName(s.w.wrk.name)));
+  }
+  {
+    Session s;
+    s.files.failReadAt = 2;  // the GEDCOM file cannot be read to its end
+    s.files.readError = 255;
+    ImportResult r = s.Import(doc);
+    EXPECT_EQ(r.outcome, ImportOutcome::kFailed);
+    EXPECT_EQ(r.error, 255);
+    EXPECT_FALSE(std::filesystem::exists(s.w.wrk.name));
+  }
+  {
+    // A program killed midway leaves only the temporary files, which a
+    // later load does not take for a work file.
+    Session s;
+    s.dir.Write("test.WRK.tmp", std::string(89 * 3, 'x'));
+    store::AssignNames(s.w, "test.ged", s.dir.path());
+    EXPECT_EQ(store::OpenRecordFile(s.w, s.w.wrk), store::kErrFileNotFound);
+  }
+}
+
+TEST(Export, ReadErrorKeepsTheTargetAndTheWorkFiles) {
+  Session s;
+  s.Import("0 HEAD\r\n1 A\r\n0 TRLR\r\n");
+  ASSERT_EQ(store::OpenWorkFiles(s.w), 0);
+  s.dir.Write("out.ged", "old contents");
+  s.files.reads = 0;
+  s.files.failReadAt = 1;
+  EXPECT_EQ(ExportWorkFile(s.w, s.dir.File("out.ged")), store::kErrShortRead);
+  EXPECT_EQ(ReadAll(s.dir.File("out.ged")), "old contents");
+  EXPECT_FALSE(std::filesystem::exists(ExportTempName(s.dir.File("out.ged"))));
+  s.files.writes = 0;
+  s.files.failWriteAt = 1;
+  EXPECT_EQ(ExportWorkFile(s.w, s.dir.File("out.ged")), store::kErrShortWrite);
+  EXPECT_EQ(ReadAll(s.dir.File("out.ged")), "old contents");
+  EXPECT_TRUE(std::filesystem::exists(s.w.wrk.name));
+}
+
+TEST(Export, IntoAMissingDirectoryOrOntoADirectoryFails) {
+  Session s;
+  s.Import("0 HEAD\r\n0 TRLR\r\n");
+  ASSERT_EQ(store::OpenWorkFiles(s.w), 0);
+  EXPECT_EQ(ExportWorkFile(s.w, s.dir.File("missing/out.ged")), store::kErrPathNotFound);
+  std::filesystem::create_directory(s.dir.File("adir"));
+  EXPECT_EQ(ExportWorkFile(s.w, s.dir.File("adir")), store::kErrAccessDenied);
+  EXPECT_TRUE(std::filesystem::is_directory(s.dir.File("adir")));
+}
+
+TEST(Export, DamagedChainsStopAtTheirEnd) {
+  Session s;
+  s.Import("0 HEAD\r\n1 A\r\n1 B\r\n1 C\r\n0 TRLR\r\n");
+  ASSERT_EQ(store::OpenWorkFiles(s.w), 0);
+  // A cycle B -> A.
+  ASSERT_EQ(store::ReadLine(s.w, 2), 0);
+  s.w.current.next = 1;
+  ASSERT_EQ(store::WriteLine(s.w, 2), 0);
+  ASSERT_EQ(ExportWorkFile(s.w, s.dir.File("out.ged")), 0);
+  std::string saved = ReadAll(s.dir.File("out.ged"));
+  EXPECT_EQ(round_trip::CheckShape(saved), "");
+  EXPECT_LE(saved.size(), 100u);
+  // A link out of range.
+  s.w.current.next = 99999;
+  ASSERT_EQ(store::WriteLine(s.w, 2), 0);
+  ASSERT_EQ(ExportWorkFile(s.w, s.dir.File("out.ged")), 0);
+  EXPECT_EQ(ReadAll(s.dir.File("out.ged")), "0 HEAD\r\n1 A\r\n1 B\r\n0 TRLR\r\n");
+}
+
+TEST(ReadFirstLine, TrimsAndSkipsTheByteOrderMark) {
+  test_support::TempDir dir;
+  store::FileLayer files;
+  const std::pair<std::string, std::string> cases[] = {
+      {"  0 HEAD  \r\n1 X", "0 HEAD"}, {"\xEF\xBB\xBF" "0 HEAD\n", "0 HEAD"}, {"0 head\r\n", "0 head"},
+      {"0 HEAD extra", "0 HEAD extra"}, {"", ""}};
+  for (const auto& [bytes, want] : cases) {
+    dir.Write("f.ged", bytes);
+    std::string line;
+    EXPECT_EQ(ReadFirstLine(files, dir.File("f.ged"), line), 0);
+    EXPECT_EQ(line, want);
+  }
+  std::string line;
+  EXPECT_EQ(ReadFirstLine(files, dir.File("none.ged"), line), 2);
+}
+
+}  // namespace
