@@ -1,0 +1,59 @@
+# The typical run in a real terminal: load the demo file from the picker,
+# PgDn to an individual, correct a date and press ENTER; kill -9 the program
+# in the middle of editing; load the file again (the edit is there), leave
+# the editor with ESC and Y, save "GEDCOM file" and check the saved file.
+source "$(dirname "$0")/lib.sh"
+e2e_init "$@"
+cp "$E2E_SRC/demo/harwood.ged" "$E2E_DIR/"
+grep -q "2 DATE 3 FEB 1901" "$E2E_DIR/harwood.ged" || e2e_fail "the demo file changed"
+
+load_demo() {
+  e2e_wait_for "ESC to exit"
+  e2e_keys Enter
+  e2e_wait_for "GEDCOM file"
+  e2e_keys Enter
+  e2e_wait_for "harwood"
+  e2e_type "harwood.ged"
+  e2e_keys Enter
+  e2e_wait_for "Press ESC when done"
+  e2e_keys PageDown PageDown
+  e2e_wait_for "0 @I1@ INDI"
+}
+
+e2e_start "$E2E_DIR"
+load_demo
+e2e_keys Down Down Down Down Down Down End BSpace 2 Enter
+e2e_wait_row 10 "2 DATE 3 FEB 1902"
+
+# kill -9 while editing: the accepted line is already in the work file.
+pane_pid=$(e2e_pane_flag pane_pid)
+pid=$(pgrep -P "$pane_pid" -x pelorin || true)
+[ -n "$pid" ] || e2e_fail "no pelorin process under the pane"
+kill -9 "$pid"
+e2e_wait_for "$E2E_DONE_MARK"
+e2e_tmux kill-session -t "$E2E_SESSION"
+[ -e "$E2E_DIR/harwood.WRK" ] || e2e_fail "the work file should survive the kill"
+
+e2e_start "$E2E_DIR"
+load_demo
+e2e_wait_row 10 "2 DATE 3 FEB 1902"
+e2e_keys Escape
+e2e_wait_for "End edit session?"
+e2e_keys Y
+e2e_wait_for "ESC to exit"
+e2e_keys S
+e2e_wait_for "Save GEDCOM as"
+e2e_keys Enter
+e2e_wait_for "will be rewritten"
+e2e_keys Y
+for _ in $(seq 1 100); do [ -e "$E2E_DIR/harwood.WRK" ] || break; sleep 0.1; done
+[ ! -e "$E2E_DIR/harwood.WRK" ] || e2e_fail "the save should delete the work file"
+grep -q $'1 BIRT\r' "$E2E_DIR/harwood.ged" || e2e_fail "the saved file should end lines with CR LF"
+tr -d '\r' <"$E2E_DIR/harwood.ged" | grep -A1 -x "1 BIRT" | head -2 | grep -qx "2 DATE 3 FEB 1902" \
+  || e2e_fail "the saved file should hold the corrected date in its place"
+e2e_keys Escape
+e2e_wait_for "< Press any key >"
+e2e_keys x
+code=$(e2e_wait_exit)
+[ "$code" = 0 ] || e2e_fail "exit code $code"
+e2e_pass
