@@ -161,7 +161,7 @@ struct Importer {
     uint8_t* out = wrk.Room(store::kLineRecordSize);
     size_t len = std::min<size_t>(text.size(), store::kMaxLineText);
     out[0] = static_cast<uint8_t>(len);
-    std::memcpy(out + 1, text.data(), len);
+    if (len) std::memcpy(out + 1, text.data(), len);
     std::memset(out + 1 + len, 0, store::kMaxLineText - len);
     store::LineRecord links;
     links.next = n + 1;

@@ -25,7 +25,7 @@ std::string_view Text(const LineRecord& r) {
 void SetText(LineRecord& r, std::string_view t) {
   size_t n = std::min<size_t>(t.size(), kMaxLineText);
   std::memset(r.text, 0, sizeof r.text);
-  std::memcpy(r.text, t.data(), n);
+  if (n) std::memcpy(r.text, t.data(), n);
   r.length = static_cast<uint8_t>(n);
 }
 
@@ -36,7 +36,7 @@ std::string_view Label(const IndexRecord& r) {
 void SetLabel(IndexRecord& r, std::string_view l) {
   size_t n = std::min<size_t>(l.size(), kMaxLabel);
   std::memset(r.label, 0, sizeof r.label);
-  std::memcpy(r.label, l.data(), n);
+  if (n) std::memcpy(r.label, l.data(), n);
   r.length = static_cast<uint8_t>(n);
 }
 

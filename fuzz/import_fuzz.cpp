@@ -1,0 +1,71 @@
+// Imports arbitrary bytes as a GEDCOM file, checks the work files, saves
+// them back and checks the round-trip invariants (round_trip_check.h).
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "fuzz/round_trip_check.h"
+#include "gedcom_io/import_export.h"
+#include "store/work_files.h"
+
+namespace {
+
+const std::string& WorkDir() {
+  static const std::string dir = [] {
+    char pattern[] = "/tmp/pelorin-fuzz-XXXXXX";
+    if (!mkdtemp(pattern)) std::abort();
+    return std::string(pattern);
+  }();
+  return dir;
+}
+
+void Fail(const char* what, const std::string& detail = "") {
+  std::fprintf(stderr, "round trip broken: %s %s\n", what, detail.c_str());
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string& dir = WorkDir();
+  std::string bytes(reinterpret_cast<const char*>(data), size);
+  std::string gedcom = dir + "/fuzz.ged", saved = dir + "/saved.ged";
+  {
+    std::ofstream out(gedcom, std::ios::binary | std::ios::trunc);
+    out << bytes;
+  }
+  store::FileLayer files;
+  store::WorkFiles w;
+  w.files = &files;
+  store::AssignNames(w, gedcom, dir);
+  gedcom_io::ImportResult r = gedcom_io::ImportToWorkFiles(w, gedcom, dir);
+  if (r.outcome != gedcom_io::ImportOutcome::kImported) Fail("import failed");
+  if (store::OpenWorkFiles(w) != 0) Fail("reopen failed");
+  auto problems = store::CheckWorkFiles(w);
+  for (const std::string& p : problems) {
+    // An index entry whose label is not in its line can come from any text
+    // holding "@ INDI" or "@ FAM"; everything else is a fault.
+    if (p.find(" entry ") == std::string::npos) Fail("work files:", p);
+  }
+  std::vector<std::string> lines = round_trip::InputLines(bytes);
+  int e = gedcom_io::ExportWorkFile(w, saved);
+  if (lines.empty()) {
+    if (e != store::kErrShortRead) Fail("empty document saved");
+  } else {
+    if (e != 0) Fail("export failed");
+    std::ifstream in(saved, std::ios::binary);
+    std::stringstream got;
+    got << in.rdbuf();
+    std::string shape = round_trip::CheckShape(got.str());
+    if (!shape.empty()) Fail("shape:", shape);
+    if (got.str() != round_trip::ExpectedExport(bytes)) Fail("saved lines differ");
+  }
+  store::CloseWorkFiles(w);
+  for (auto* f : {&w.wrk, &w.idx, &w.fdx}) files.Delete(f->name);
+  files.Delete(saved);
+  return 0;
+}
