@@ -431,9 +431,16 @@ void TerminalConsole::Suspend() {
 }
 
 bool TerminalConsole::ReadInput(int waitMs) {
-  wtimeout(stdscr, waitMs);
+  // A window change that came while the program was busy is only noticed
+  // by a read that does not wait (a waiting one sleeps its full time first),
+  // so look without waiting before waiting.
+  wtimeout(stdscr, 0);
   wint_t ch = 0;
   int r = wget_wch(stdscr, &ch);
+  if (r == ERR && waitMs != 0) {
+    wtimeout(stdscr, waitMs);
+    r = wget_wch(stdscr, &ch);
+  }
   if (r == ERR) return false;
   Accept(r, ch, true);
   return true;
