@@ -55,8 +55,8 @@ TEST(Frame, AfterStartUpRowByRow) {
   EXPECT_TRUE(TextAt(s, 68, 2, ui::TimeText(f.p().ui), ui::kYellow, ui::kBlue));
 
   // Row 3: only the hint, centred, on black.
-  EXPECT_TRUE(TextAt(s, 25, 3, "ESC to exit          F1 for Help", ui::kYellow, ui::kBlack));
-  EXPECT_EQ(Row(s, 3), std::string(24, ' ') + "ESC to exit          F1 for Help" + std::string(25, ' '));
+  EXPECT_TRUE(TextAt(s, 24, 3, "ESC to exit          F1 for Help", ui::kYellow, ui::kBlack));
+  EXPECT_EQ(Row(s, 3), std::string(23, ' ') + "ESC to exit          F1 for Help" + std::string(25, ' '));
   EXPECT_TRUE(ColoursIn(s, 1, 3, 80, 3, ui::kYellow, ui::kBlack));
 
   // Rows 4 to 22: the empty work area, white on light grey from the start-up fill.
@@ -189,7 +189,7 @@ void ExpectExitScreen(const ui::Screen& s) {
   EXPECT_TRUE(TextAt(s, 65, 25, "╛", ui::kLightBlue, ui::kBlack));
   EXPECT_TRUE(TextAt(s, 15, 10, "│", ui::kLightBlue, ui::kBlack));
   EXPECT_TRUE(TextAt(s, 37, 3, "Pelorin", ui::kWhite, ui::kBlack));
-  EXPECT_TRUE(TextAt(s, 35, 4, "GedCom File Editor Version 1.01", ui::kLightGrey, ui::kBlack));
+  EXPECT_TRUE(TextAt(s, 25, 4, "GedCom File Editor Version 1.01", ui::kLightGrey, ui::kBlack));
   EXPECT_TRUE(TextAt(s, 32, 24, "< Press any key >", ui::kYellow, ui::kBlack));
   EXPECT_TRUE(ColoursIn(s, 1, 1, 14, 25, ui::kLightGrey, ui::kBlack));
   EXPECT_EQ(Row(s, 1), std::string(80, ' '));

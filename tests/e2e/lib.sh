@@ -65,10 +65,11 @@ e2e_tmux() { tmux -L "$E2E_SOCKET" "$@"; }
 e2e_start() {
   local dir=$1; shift
   local runner="$E2E_DIR/.run.sh"
+  rm -f "$E2E_EXIT_FILE" "$E2E_TTY_FILE"
   {
     echo '#!/bin/bash'
     printf 'cd %q || exit 1\n' "$dir"
-    printf 'env TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 -u LINES -u COLUMNS'
+    printf 'env -u LINES -u COLUMNS TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8'
     local kv; for kv in "$@"; do printf ' %q' "$kv"; done
     printf ' %q\n' "$E2E_PELORIN"
     printf 'echo $? > %q\n' "$E2E_EXIT_FILE"
@@ -88,6 +89,48 @@ e2e_type() { e2e_tmux send-keys -t "$E2E_SESSION" -l "$1"; }
 e2e_screen() { e2e_tmux capture-pane -p -N -t "$E2E_SESSION"; }
 # The screen with SGR colour sequences.
 e2e_screen_colours() { e2e_tmux capture-pane -p -e -N -t "$E2E_SESSION"; }
+# e2e_colours_at COL ROW: the SGR colours of one cell as "FG BG" (30..37 and
+# 90..97, 40..47 and 100..107; 39 and 49 for the terminal's defaults). The
+# capture only sends a colour when it changes, so the state is followed from
+# the top of the screen.
+e2e_colours_at() {
+  local want_col=$1 want_row=$2 capture line fg=39 bg=49 row=0 col i ch params p rest
+  capture=$(e2e_screen_colours)
+  while IFS= read -r line; do
+    row=$((row + 1)); col=0; i=0
+    while [ $i -lt ${#line} ]; do
+      ch=${line:i:1}
+      if [ "$ch" = $'\e' ] && [ "${line:i+1:1}" = "[" ]; then
+        rest=${line:i+2}; params=${rest%%m*}; i=$((i + 3 + ${#params}))
+        IFS=';' read -ra p <<<"${params:-0}"
+        local k=0
+        while [ $k -lt ${#p[@]} ]; do
+          case ${p[k]} in
+            0|'') fg=39; bg=49 ;;
+            3[0-7]|9[0-7]|39) fg=${p[k]} ;;
+            4[0-7]|10[0-7]|49) bg=${p[k]} ;;
+            38|48) k=$((k + 2)) ;;
+          esac
+          k=$((k + 1))
+        done
+        continue
+      fi
+      col=$((col + 1))
+      if [ $row -eq "$want_row" ] && [ $col -eq "$want_col" ]; then echo "$fg $bg"; return 0; fi
+      i=$((i + 1))
+    done
+    [ $row -eq "$want_row" ] && break
+  done <<<"$capture"
+  echo "$fg $bg"
+}
+
+# e2e_expect_colours COL ROW "FG BG": one cell's colours (see e2e_colours_at).
+e2e_expect_colours() {
+  local got
+  got=$(e2e_colours_at "$1" "$2")
+  [ "$got" = "$3" ] || e2e_fail "row $2 col $1: colours \"$got\", expected \"$3\""
+}
+
 # e2e_row N: row N (1-based) of the screen.
 e2e_row() { e2e_screen | sed -n "${1}p"; }
 
