@@ -1,0 +1,112 @@
+// The main menu's dispatch with a real file: load, the directory look, the
+// ways out while a file is loaded, the counters after the editor.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/program.h"
+#include "tests/support/program_fixture.h"
+#include "tests/support/screen_expect.h"
+#include "ui/screen.h"
+
+namespace {
+
+using test_support::Dump;
+using test_support::ProgramFixture;
+using test_support::RunResult;
+using test_support::TextAt;
+
+std::string DemoFile() {
+  std::ifstream in(std::string(PELORIN_SOURCE_DIR) + "/demo/harwood.ged", std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Load / GEDCOM file, the demo picked by name, then leave the editor.
+constexpr const char* kLoadAndLeave = "<ret><ret>harwood.ged<ret><esc>Y";
+
+struct LoadedRun {
+  explicit LoadedRun(const std::string& keys) {
+    f.dir.Write("harwood.ged", DemoFile());
+    f.console.AddKeys(keys);
+    result = f.Start();
+  }
+  ProgramFixture f;
+  RunResult result;
+};
+
+TEST(Dispatch, AfterTheEditorTheCountersShowTheLoadedFile) {
+  LoadedRun run(std::string(kLoadAndLeave) + "<wait:1>");
+  ASSERT_TRUE(run.result.scriptEnded);
+  const ui::Screen& s = run.f.screen();
+  EXPECT_TRUE(TextAt(s, 5, 23, "[ Persons 8 ]", ui::kBlack, ui::kLightGrey)) << Dump(s);
+  EXPECT_TRUE(TextAt(s, 60, 23, "[ Families 2 ]", ui::kBlack, ui::kLightGrey));
+  // Back in the main menu: the hint row and heading 1, no pull-down.
+  EXPECT_TRUE(TextAt(s, 24, 3, "ESC to exit          F1 for Help", ui::kYellow, ui::kBlack));
+  EXPECT_EQ(ui::CellAt(s, 7, 2).bg, ui::kRed);
+  // The editor left its work area blank, black on light grey.
+  EXPECT_TRUE(test_support::ColoursIn(s, 1, 4, 80, 22, ui::kBlack, ui::kLightGrey));
+}
+
+TEST(Dispatch, EscWhileAFileIsLoadedKeepsTheWorkFiles) {
+  for (const char* way : {"<esc>x", "<ret><esc>x", "<rclick:30,12>x"}) {
+    SCOPED_TRACE(way);
+    LoadedRun run(std::string(kLoadAndLeave) + way);
+    EXPECT_TRUE(run.result.ended);
+    EXPECT_EQ(run.result.exitCode, 0);
+    EXPECT_TRUE(run.f.console.EverShown(24, "< Press any key >"));
+    for (const char* name : {"harwood.WRK", "harwood.IDX", "harwood.FDX", "harwood.ged"}) {
+      EXPECT_TRUE(run.f.dir.Exists(name)) << name;
+    }
+    EXPECT_FALSE(store::IsOpen(run.f.p().work));
+  }
+}
+
+// "Look (Directory)" left with ESC empties the current file name, so Save
+// and Abort find no file loaded, although the last load's files exist.
+TEST(Dispatch, LookLeftWithEscLeavesNoFileLoaded) {
+  const char* noFile = "You must first load a GedCom File. PRESS ANY KEY.";
+  const char* actions[] = {"s<ret>", "s<down><ret>", "a<ret>"};  // Save, Save as, Abort
+  for (const char* action : actions) {
+    SCOPED_TRACE(action);
+    LoadedRun run(std::string(kLoadAndLeave) + "<ret><end><ret><esc>" + action + "x<wait:1>");
+    ASSERT_TRUE(run.result.scriptEnded);
+    EXPECT_EQ(run.f.p().frame.currentFileName, "");
+    EXPECT_TRUE(run.f.console.EverShown(24, noFile)) << Dump(run.f.screen());
+    EXPECT_TRUE(run.f.dir.Exists("harwood.WRK"));
+    EXPECT_TRUE(run.f.dir.Exists("harwood.ged"));
+  }
+}
+
+// The directory look saves the screen and puts it back after the picker;
+// the pick becomes the current file name; the file mask is "*.*".
+TEST(Dispatch, LookPicksAFileNameWithoutLoading) {
+  ProgramFixture f("<ret><end><ret>notes.txt<ret><wait:1>");
+  f.dir.Write("notes.txt", "hello\r\n");
+  RunResult r = f.Start();
+  ASSERT_TRUE(r.scriptEnded);
+  EXPECT_EQ(f.p().frame.currentFileName, f.dir.File("notes.txt"));
+  EXPECT_EQ(f.p().frame.fileMask, "*.*");
+  EXPECT_FALSE(store::IsOpen(f.p().work));
+  EXPECT_FALSE(f.dir.Exists("notes.WRK"));
+  EXPECT_TRUE(f.p().ui.slots.empty());
+  EXPECT_TRUE(TextAt(f.screen(), 24, 3, "ESC to exit          F1 for Help", ui::kYellow, ui::kBlack)) << Dump(f.screen());
+  EXPECT_TRUE(test_support::ColoursIn(f.screen(), 1, 4, 80, 22, ui::kWhite, ui::kLightGrey));
+}
+
+// The report item sets the editor mode back to normal afterwards.
+TEST(Dispatch, ReportItemLeavesTheEditorModeNormal) {
+  ProgramFixture f;
+  f.Prepare();
+  f.p().editor.mode = editor::EditorMode::kReport;
+  f.p().frame.mainPick = 4;
+  f.p().frame.subPick = 1;
+  RunResult r = f.Run([&] { app::DispatchMenuChoice(f.p()); });
+  EXPECT_FALSE(r.ended);
+  EXPECT_EQ(f.p().editor.mode, editor::EditorMode::kNormal);
+}
+
+}  // namespace
