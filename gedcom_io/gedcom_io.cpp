@@ -203,7 +203,12 @@ void SaveGedcomFile(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w, bool
   if (!proceed) return;
   ui::ClearMessageLine(ui, frame);
   Message(ui, frame, "Writing " + target);
-  int e = ExportWorkFile(w, path, [&](std::string_view line) { ui::ShowProgressLine(ui, frame, line); });
+  ui::Present(ui);
+  int64_t shown = 0;
+  int e = ExportWorkFile(w, path, [&](std::string_view line) {
+    ui::ShowProgressLine(ui, frame, line);
+    if ((++shown & 4095) == 0) ui::Present(ui);
+  });
   if (e == 0) {
     EraseWorkFiles(ui, frame, w);
     frame.currentFileName.clear();

@@ -156,6 +156,12 @@ bool FileLayer::Exists(const std::string& path) {
 
 // ---- FaultyFileLayer ----
 
+int FaultyFileLayer::Create(const std::string& path, int& fd) {
+  fd = -1;
+  if (createError) return createError;
+  return FileLayer::Create(path, fd);
+}
+
 int FaultyFileLayer::ReadAt(int fd, int64_t offset, void* buf, size_t n) {
   if (++reads == failReadAt) return readError;
   return FileLayer::ReadAt(fd, offset, buf, n);

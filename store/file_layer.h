@@ -65,8 +65,10 @@ class FaultyFileLayer : public FileLayer {
   int readError = kErrShortRead;
   int64_t freeBytes = -1;    // the free-space figure to report (-1: the real one)
   int freeBytesError = 0;    // make FreeBytes fail with this error
+  int createError = 0;       // make every Create fail with this error (an unwritable directory)
   int writes = 0, reads = 0; // calls counted so far
 
+  int Create(const std::string& path, int& fd) override;
   int ReadAt(int fd, int64_t offset, void* buf, size_t n) override;
   int ReadSome(int fd, void* buf, size_t n, size_t& got) override;
   int WriteAt(int fd, int64_t offset, const void* buf, size_t n) override;

@@ -1,0 +1,309 @@
+// The load, save and abort actions on the scripted console.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "gedcom_io/gedcom_io.h"
+#include "gedcom_io/import_export.h"
+#include "store/file_layer.h"
+#include "tests/support/screen_expect.h"
+#include "tests/support/temp_dir.h"
+#include "ui/screen.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::RecordingConsole;
+
+const char kFamily[] =
+    "0 HEAD\r\n1 SOUR X\r\n0 @I1@ INDI\r\n1 NAME Ann /Lee/\r\n1 FAMS @F1@\r\n0 @I2@ INDI\r\n"
+    "1 NAME Bob /Lee/\r\n0 @F1@ FAM\r\n1 WIFE @I1@\r\n0 TRLR\r\n";
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct Scenario {
+  test_support::TempDir dir;
+  RecordingConsole console;
+  ui::Ui ui;
+  ui::FrameState frame;
+  store::FaultyFileLayer files;
+  store::WorkFiles w;
+  std::vector<int> ioErrors;
+  int noFileLoaded = 0, diskFull = 0, editorRuns = 0, screenDraws = 0;
+  gedcom_io::LoadCallbacks callbacks;
+
+  Scenario() {
+    ui.console = &console;
+    frame.startDirectory = dir.path();
+    frame.services.reportIoError = [this](int e) { ioErrors.push_back(e); };
+    frame.services.reportNoFileLoaded = [this] { ++noFileLoaded; };
+    frame.services.handleDiskFull = [this] { ++diskFull; };
+    callbacks.drawEditorScreen = [this] { ++screenDraws; };
+    callbacks.startEditor = [this] { ++editorRuns; };
+    w.files = &files;
+    dir.Write("family.ged", kFamily);
+  }
+  void Keys(std::string_view script) { console.AddKeys(script); }
+  void Load(std::string_view script) {
+    Keys(script);
+    gedcom_io::LoadGedcomFile(ui, frame, w, callbacks);
+  }
+  void Save(std::string_view script, bool ask = false) {
+    Keys(script);
+    gedcom_io::SaveGedcomFile(ui, frame, w, ask);
+  }
+  void Abort(std::string_view script) {
+    Keys(script);
+    gedcom_io::AbortChanges(ui, frame, w);
+  }
+  bool WorkFilesExist(const std::string& base = "family") {
+    return dir.Exists(base + ".WRK") || dir.Exists(base + ".IDX") || dir.Exists(base + ".FDX");
+  }
+  // Some screen shown had the text somewhere.
+  bool Shown(std::string_view text) {
+    for (int row = 1; row <= 25; ++row)
+      if (console.EverShown(row, text)) return true;
+    return false;
+  }
+  std::string MessageLine() { return test_support::Row(ui.screen, 24); }
+};
+
+TEST(Load, TypingANameImportsItAndShowsTheCounts) {
+  Scenario s;
+  s.Load("family.ged<ret>");
+  EXPECT_EQ(s.frame.currentFileName, s.dir.File("family.ged"));
+  EXPECT_TRUE(store::IsOpen(s.w));
+  EXPECT_EQ(s.w.personCount, 2);
+  EXPECT_EQ(s.w.familyCount, 1);
+  EXPECT_EQ(store::Text(s.w.current), "0 HEAD");
+  EXPECT_EQ(s.w.lineBeingSplit, "0 HEAD");
+  EXPECT_EQ(s.editorRuns, 1);
+  EXPECT_EQ(s.screenDraws, 1);
+  EXPECT_EQ(s.frame.fileMask, "*.GED");
+  EXPECT_TRUE(test_support::TextAt(s.ui.screen, 2, 24, "Creating work file:", ui::kYellow, ui::kBlack));
+  EXPECT_TRUE(test_support::TextAt(s.ui.screen, 5, 23, "[ Persons 2 ]", ui::kBlack, ui::kLightGrey));
+  EXPECT_TRUE(test_support::TextAt(s.ui.screen, 60, 23, "[ Families 1 ]", ui::kBlack, ui::kLightGrey));
+  EXPECT_NE(test_support::FindOnRow(s.ui.screen, 23, "[ Disk Space "), 0);
+  EXPECT_TRUE(test_support::TextAt(s.ui.screen, 24, 24, "0 TRLR              ", ui::kYellow, ui::kBlack));
+  EXPECT_TRUE(s.WorkFilesExist());
+  EXPECT_TRUE(s.w.openedSinceStart);
+}
+
+TEST(Load, LoadingAgainResumesTheWorkFile) {
+  Scenario s;
+  s.Load("family.ged<ret>");
+  ASSERT_EQ(store::ReadLine(s.w, 1), 0);
+  store::SetText(s.w.current, "1 SOUR EDITED");
+  ASSERT_EQ(store::WriteLine(s.w, 1), 0);
+  s.Load("family.ged<ret>");
+  ASSERT_TRUE(store::IsOpen(s.w));
+  ASSERT_EQ(store::ReadLine(s.w, 1), 0);
+  EXPECT_EQ(store::Text(s.w.current), "1 SOUR EDITED");
+  EXPECT_EQ(s.w.personCount, 2);
+  EXPECT_EQ(s.editorRuns, 2);
+  EXPECT_EQ(test_support::FindOnRow(s.ui.screen, 24, "Creating work file:"), 0);
+}
+
+TEST(Load, AFileFromAnotherDirectoryResumesTheWorkFileOfTheStartDirectory) {
+  Scenario s;
+  s.Load("family.ged<ret>");
+  s.w = store::WorkFiles{};  // a new run of the program
+  s.w.files = &s.files;
+  fs::create_directory(s.dir.File("gen"));
+  s.dir.Write("gen/family.ged", "0 HEAD\r\n1 OTHER\r\n0 TRLR\r\n");
+  s.Load(s.dir.File("gen/family.ged") + "<ret>");
+  EXPECT_EQ(s.w.personCount, 2);  // the old work file, not the other file
+  EXPECT_FALSE(s.dir.Exists("gen/family.WRK"));
+}
+
+TEST(Load, HeaderRejected) {
+  const char* bad[] = {"0 head\r\n0 TRLR\r\n", "0 HEAD extra\r\n0 TRLR\r\n", "1 HEAD\r\n", ""};
+  for (const char* bytes : bad) {
+    Scenario s;
+    s.dir.Write("bad.ged", bytes);
+    s.Load("bad.ged<ret>x");
+    EXPECT_TRUE(s.console.ScriptEmpty());  // the key after the message was read
+    EXPECT_EQ(s.console.beeps, 1);
+    EXPECT_TRUE(s.Shown("Not a valid GedCom Header"));
+    EXPECT_TRUE(s.frame.currentFileName.empty());
+    EXPECT_FALSE(store::IsOpen(s.w));
+    EXPECT_FALSE(s.WorkFilesExist("bad"));
+    EXPECT_EQ(s.editorRuns, 0);
+    s.Save("");
+    s.Abort("");
+    EXPECT_EQ(s.noFileLoaded, 2);
+  }
+  Scenario s;
+  s.dir.Write("ok.ged", "   0 HEAD   \r\n0 TRLR\r\n");
+  s.Load("ok.ged<ret>");
+  EXPECT_EQ(s.editorRuns, 1);
+}
+
+TEST(Load, EscInThePickerClosesThePreviousLoad) {
+  Scenario s;
+  s.Load("family.ged<ret>");
+  s.Load("<esc>");
+  EXPECT_TRUE(s.frame.currentFileName.empty());
+  EXPECT_FALSE(store::IsOpen(s.w));
+  EXPECT_EQ(s.w.personCount, 0);
+  EXPECT_TRUE(s.WorkFilesExist());  // closed, kept
+  EXPECT_EQ(s.editorRuns, 1);
+}
+
+TEST(Load, DiskFullStopsTheImportAndLeavesNoFiles) {
+  Scenario s;
+  s.files.freeBytes = 4000;
+  s.Load("family.ged<ret>");
+  EXPECT_EQ(s.diskFull, 1);
+  EXPECT_FALSE(s.WorkFilesExist());
+  EXPECT_FALSE(s.dir.Exists("family.WRK.tmp"));
+  EXPECT_TRUE(s.frame.currentFileName.empty());
+}
+
+TEST(Save, UnderTheLoadedNameAfterConfirmingTheOverwrite) {
+  Scenario s;
+  s.Load("family.ged<ret>");
+  s.Save("<ret>");
+  EXPECT_TRUE(s.Shown("family.ged will be rewritten. Continue? "));
+  EXPECT_EQ(ReadAll(s.dir.File("family.ged")), kFamily);
+  EXPECT_TRUE(s.Shown("Writing family.ged"));
+  EXPECT_FALSE(s.WorkFilesExist());
+  EXPECT_TRUE(s.frame.currentFileName.empty());
+  EXPECT_EQ(s.w.personCount, 0);
+  EXPECT_TRUE(test_support::ColoursIn(s.ui.screen, 1, 4, 80, 22, ui::kBlack, ui::kLightGrey));
+  s.Save("");
+  s.Abort("");
+  EXPECT_EQ(s.noFileLoaded, 2);
+}
+
+TEST(Save, OverwriteRefusedWritesNothing) {
+  Scenario s;
+  s.dir.Write("family.ged", std::string(kFamily) + "0 AFTER\r\n");
+  s.Load("family.ged<ret>");
+  s.Save("n");
+  EXPECT_EQ(ReadAll(s.dir.File("family.ged")), std::string(kFamily) + "0 AFTER\r\n");
+  EXPECT_TRUE(s.WorkFilesExist());
+  EXPECT_FALSE(s.frame.currentFileName.empty());
+}
+
+TEST(Save, FromAnotherDirectoryWritesInTheStartDirectoryWithoutAsking) {
+  Scenario s;
+  fs::create_directory(s.dir.File("gen"));
+  s.dir.Write("gen/tree.GeD", kFamily);
+  s.Load(s.dir.File("gen/tree.GeD") + "<ret>");
+  s.Save("");
+  EXPECT_EQ(ReadAll(s.dir.File("tree.GeD")), kFamily);  // its own extension kept
+  EXPECT_FALSE(s.WorkFilesExist("tree"));
+}
+
+TEST(SaveAs, TypedNamesAreWrittenInCapitals) {
+  Scenario s;
+  s.Load("family.ged<ret>");
+  s.Save("<ret>", true);  // empty name: a beep, nothing else
+  EXPECT_EQ(s.console.beeps, 1);
+  EXPECT_TRUE(s.WorkFilesExist());
+  s.Save("<esc>", true);
+  EXPECT_EQ(s.console.beeps, 2);
+  fs::create_directory(s.dir.File("sub"));
+  s.Save("sub/out.ged<ret>", true);
+  EXPECT_TRUE(s.Shown("Filename: "));
+  EXPECT_EQ(ReadAll(s.dir.File("sub/OUT.GED")), kFamily);
+  EXPECT_FALSE(s.WorkFilesExist());
+}
+
+TEST(Save, FailuresKeepTheWorkFilesAndTheOriginal) {
+  struct Case { const char* name; int createError, failWriteAt, want; };
+  const Case cases[] = {{"unwritable directory", 5, 0, 5}, {"disk full while writing", 0, 1, 101}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario s;
+    s.Load("family.ged<ret>");
+    s.files.createError = c.createError;
+    s.files.writes = 0;
+    s.files.failWriteAt = c.failWriteAt;
+    s.Save("<ret>");
+    EXPECT_EQ(s.ioErrors, std::vector<int>{c.want});
+    EXPECT_EQ(ReadAll(s.dir.File("family.ged")), kFamily);
+    EXPECT_TRUE(s.WorkFilesExist());
+    EXPECT_TRUE(store::IsOpen(s.w));
+    EXPECT_FALSE(s.frame.currentFileName.empty());
+    s.files.createError = 0;
+    s.Save("<ret>");  // the user can try again
+    EXPECT_FALSE(s.WorkFilesExist());
+  }
+}
+
+TEST(Abort, AsksAndErasesOnlyOnYes) {
+  Scenario s;
+  s.Load("family.ged<ret>");
+  s.Abort("<ret>");
+  EXPECT_TRUE(s.Shown("family.WRK will be erased. Continue? "));
+  EXPECT_TRUE(s.WorkFilesExist());
+  s.Abort("<esc>");
+  EXPECT_TRUE(s.WorkFilesExist());
+  s.Abort("y");
+  EXPECT_FALSE(s.WorkFilesExist());
+  EXPECT_TRUE(s.frame.currentFileName.empty());
+  EXPECT_EQ(ReadAll(s.dir.File("family.ged")), kFamily);
+  s.Load("family.ged<ret>");  // imported afresh
+  EXPECT_TRUE(s.Shown("Creating work file:"));
+}
+
+TEST(Look, SaveAndAbortAfterLookKeepPromptAndFilesTogether) {
+  {
+    // Look right after start-up: no work file was opened, so nothing to save.
+    Scenario s;
+    s.frame.fileMask = "*.*";
+    s.Keys("family.ged<ret>");
+    gedcom_io::ChooseGedcomFile(s.ui, s.frame);
+    EXPECT_EQ(s.frame.currentFileName, s.dir.File("family.ged"));
+    s.Save("");
+    s.Abort("");
+    EXPECT_EQ(s.noFileLoaded, 2);
+    EXPECT_FALSE(s.dir.Exists("family.WRK"));
+  }
+  {
+    // Look after a load: the save writes the open work files under the new
+    // name; the abort names the work file it erases.
+    Scenario s;
+    s.dir.Write("other.ged", "0 HEAD\r\n0 TRLR\r\n");
+    s.dir.Write("other.WRK", "keep me");
+    s.Load("family.ged<ret>");
+    s.Keys("other.ged<ret>");
+    gedcom_io::ChooseGedcomFile(s.ui, s.frame);
+    s.Abort("y");
+    EXPECT_TRUE(s.Shown("family.WRK will be erased. Continue? "));
+    EXPECT_FALSE(s.WorkFilesExist());
+    EXPECT_EQ(ReadAll(s.dir.File("other.WRK")), "keep me");
+  }
+  {
+    Scenario s;
+    s.dir.Write("other.ged", "0 HEAD\r\n0 TRLR\r\n");
+    s.Load("family.ged<ret>");
+    s.Keys("other.ged<ret>");
+    gedcom_io::ChooseGedcomFile(s.ui, s.frame);
+    s.Save("y");
+    EXPECT_EQ(ReadAll(s.dir.File("other.ged")), kFamily);
+    EXPECT_FALSE(s.WorkFilesExist());
+  }
+  {
+    // Look left with ESC: no file is loaded, though the work files stay.
+    Scenario s;
+    s.Load("family.ged<ret>");
+    s.Keys("<esc>");
+    gedcom_io::ChooseGedcomFile(s.ui, s.frame);
+    s.Save("");
+    s.Abort("");
+    EXPECT_EQ(s.noFileLoaded, 2);
+    EXPECT_TRUE(s.WorkFilesExist());
+  }
+}
+
+}  // namespace
