@@ -612,6 +612,7 @@ void TerminalConsole::Shutdown() {
 
 std::unique_ptr<Console> MakeTerminalConsole(std::string& error) {
   std::setlocale(LC_ALL, "");
+  std::setlocale(LC_NUMERIC, "C");  // number texts never follow the locale
   return TerminalConsole::Open(TerminalSetup{}, error);
 }
 

@@ -353,6 +353,37 @@ TEST(TerminalKeys, KeyWaitingCountsKeysNotMouseEvents) {
   EXPECT_FALSE(pty.console()->KeyWaiting());
 }
 
+TEST(TerminalProgram, RunsAProgramAndTakesTheTerminalBack) {
+  ASSERT_TRUE(UseUtf8Locale());
+  PtyTerminal pty("xterm-256color");
+  if (pty.console() == nullptr) GTEST_SKIP() << pty.error();
+  EXPECT_EQ(pty.console()->RunProgram("/bin/true"), 0);
+  std::string out = pty.Output();
+  size_t off = out.find("\033[?1003l");
+  size_t on = out.rfind("\033[?1003h");
+  ASSERT_NE(off, std::string::npos);
+  ASSERT_NE(on, std::string::npos);
+  EXPECT_LT(off, on);  // motion reports off for the program, on again after
+  EXPECT_EQ(pty.console()->RunProgram("/bin/false"), 1);
+  EXPECT_EQ(pty.console()->RunProgram("/nonexistent/program"), -1);
+  // Keys still decode afterwards.
+  pty.Type("\033[5;5~#");
+  EXPECT_EQ(Names(ReadUntil(*pty.console(), '#')), "<c-pgup> ");
+}
+
+TEST(TerminalProgram, ShutdownTurnsMotionReportsOffAndIsIdempotent) {
+  ASSERT_TRUE(UseUtf8Locale());
+  PtyTerminal pty("tmux-256color");
+  if (pty.console() == nullptr) GTEST_SKIP() << pty.error();
+  pty.Output();
+  pty.console()->Shutdown();
+  EXPECT_NE(pty.Output().find("\033[?1003l"), std::string::npos);
+  pty.console()->Shutdown();
+  EXPECT_EQ(pty.Output(), "");
+  Key key;
+  EXPECT_FALSE(pty.console()->ReadKey(key, 0));
+}
+
 // ---- Drawing ---------------------------------------------------------------------
 
 TEST(TerminalDrawing, GlyphsColoursAndOnlyChangedCells) {
