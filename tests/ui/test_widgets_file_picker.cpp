@@ -1,0 +1,249 @@
+// The file picker on the scripted console, over temporary directories: what
+// it lists, moving and sorting, entering directories, typed names and paths,
+// leaving it, and the wildcard rule.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/screen_expect.h"
+#include "tests/support/temp_dir.h"
+#include "ui/scripted_console.h"
+#include "ui/widgets.h"
+
+namespace ui {
+namespace {
+
+using test_support::Dump;
+using test_support::TempDir;
+using test_support::TextAt;
+
+// A directory of GEDCOM files in mixed case, one other file, a hidden file
+// and a subdirectory with a file of its own.
+struct Tree {
+  TempDir dir{false};
+  Tree() {
+    dir.Write("family.ged", "0 HEAD\r\n");
+    dir.Write("OTHER.GED", "0 HEAD\r\n");
+    dir.Write("b.ged", "0 HEAD\r\n");
+    dir.Write("notes.txt", "text");
+    dir.Write(".hidden.ged", "0 HEAD\r\n");
+    std::filesystem::create_directory(dir.File("sub"));
+    dir.Write("sub/inner.ged", "0 HEAD\r\n");
+  }
+  std::string Mask(const std::string& mask = "*.GED") const { return dir.File(mask); }
+};
+
+struct Rig {
+  ScriptedConsole console;
+  Ui ui;
+  Screen before;
+  bool scriptEnded = false;
+  explicit Rig(const std::string& script) : console(script) {
+    ui.console = &console;
+    FillScreen(ui.screen, kBrown, kLightGrey);
+    before = ui.screen;
+  }
+  std::string Run(const std::string& path) {
+    try {
+      return PickFile(ui, path);
+    } catch (const ScriptEnded&) {
+      scriptEnded = true;
+      return "<script ended>";
+    }
+  }
+};
+
+// Grid cell (column c, row r), 0-based: the 15-column-wide cells start at column 2, rows at 4.
+std::string CellText(const Screen& s, int c, int r) {
+  std::string text = TextAt(s, 3 + c * 15, 4 + r, 13);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+TEST(FilePicker, ListsDirectoriesAndMatchingFilesInAWindowAtTheTop) {
+  Tree tree;
+  Rig rig("");
+  rig.Run(tree.Mask());
+  ASSERT_TRUE(rig.scriptEnded);
+  const Screen& s = rig.console.shown;
+  EXPECT_TRUE(TextAt(s, 1, 1, "╒", kYellow, kBlue)) << Dump(s);
+  EXPECT_TRUE(TextAt(s, 80, 14, "╛", kYellow, kBlue));
+  EXPECT_TRUE(TextAt(s, 3, 2, tree.Mask(), kYellow, kBlue));
+  // ".." and the directories first, then the files by name without regard to case.
+  std::vector<std::string> shown;
+  for (int r = 0; r < 8; ++r) shown.push_back(CellText(s, 0, r));
+  EXPECT_EQ(shown, (std::vector<std::string>{"..", "sub/", "b.ged", "family.ged", "OTHER.GED", "", "", ""}));
+  EXPECT_TRUE(TextAt(s, 2, 4, " ..", kWhite, kRed)) << "the highlight starts on the first entry";
+  EXPECT_TRUE(TextAt(s, 2, 6, " b.ged", kYellow, kBlue));
+  EXPECT_GT(test_support::FindOnRow(s, 12, "Sorted by name"), 0);
+  EXPECT_TRUE(TextAt(s, 3, 13, "Name: ", kYellow, kBlue));
+  EXPECT_TRUE(TextAt(s, 9, 13, "..", kWhite, kBlack)) << "the field shows what ENTER takes";
+  EXPECT_TRUE(rig.ui.screen == rig.before);
+}
+
+struct PickCase {
+  const char* start;  // relative to the tree
+  const char* script;
+  const char* chosen;  // relative to the tree; "" for none
+  int beeps;
+};
+
+class FilePickerPicks : public ::testing::TestWithParam<PickCase> {};
+
+TEST_P(FilePickerPicks, KeysEndWithThisPath) {
+  const PickCase& c = GetParam();
+  Tree tree;
+  Rig rig(c.script);
+  std::string got = rig.Run(tree.dir.File(c.start));
+  ASSERT_FALSE(rig.scriptEnded) << c.script;
+  std::string expected = *c.chosen ? tree.dir.File(c.chosen) : "";
+  EXPECT_EQ(got, expected) << c.script;
+  EXPECT_EQ(rig.console.beeps, c.beeps) << c.script;
+  EXPECT_TRUE(rig.ui.screen == rig.before) << c.script;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FilePickerPicks,
+    ::testing::Values(
+        // ENTER on a file returns its full path.
+        PickCase{"*.GED", "<down><down><ret>", "b.ged", 0},
+        PickCase{"*.ged", "<end><ret>", "OTHER.GED", 0},
+        PickCase{"*.GED", "<down><down><down><up><ret>", "b.ged", 0},
+        // ENTER on a directory enters it; ".." goes back up to the directory left.
+        PickCase{"*.GED", "<down><ret><down><ret>", "sub/inner.ged", 0},
+        PickCase{"sub/*.GED", "<ret><down><down><ret>", "family.ged", 0},
+        PickCase{"sub/*.GED", "<ret><ret><down><ret>", "sub/inner.ged", 0},
+        // A typed name or path, relative or absolute, and ENTER choose it.
+        PickCase{"*.GED", "family.ged<ret>", "family.ged", 0},
+        PickCase{"*.GED", "sub/inner.ged<ret>", "sub/inner.ged", 0},
+        PickCase{"sub/*.GED", "../b.ged<ret>", "b.ged", 0},
+        PickCase{"*.GED", "famx<bs>ily.ged<ret>", "family.ged", 0},
+        PickCase{"*.GED", "fmily.ged<home><right>a<ret>", "family.ged", 0},
+        PickCase{"*.GED", "new.ged<ret>", "new.ged", 0},  // a missing file: the caller reports it
+        // A typed directory opens it; a typed wildcard changes the mask.
+        PickCase{"*.GED", "sub<ret><down><ret>", "sub/inner.ged", 0},
+        PickCase{"*.GED", "*.txt<ret><down><down><ret>", "notes.txt", 0},
+        PickCase{"*.GED", "sub/*.*<ret><down><ret>", "sub/inner.ged", 0},
+        // A path into a missing directory is refused; the picker stays.
+        PickCase{"*.GED", "nodir/x.ged<ret><esc>", "", 1},
+        // Moving clears what was typed.
+        PickCase{"*.GED", "zzz<down><down><ret>", "b.ged", 0},
+        // ESC and the right button leave with nothing.
+        PickCase{"*.GED", "<esc>", "", 0}, PickCase{"*.GED", "<down>abc<esc>", "", 0},
+        PickCase{"*.GED", "<rclick:40,20>", "", 0},
+        // The left button on a name takes it.
+        PickCase{"*.GED", "<lclick:5,6>", "b.ged", 0},
+        PickCase{"*.GED", "<lclick:5,5><down><ret>", "sub/inner.ged", 0},
+        PickCase{"*.GED", "<lclick:50,5><lclick:5,20><down><down><ret>", "b.ged", 0},  // beside the names
+        // Keys that do nothing beep.
+        PickCase{"*.GED", "<F5><bs><esc>", "", 2}));
+
+TEST(FilePicker, DirectoryPathAloneListsAllItsFiles) {
+  Tree tree;
+  Rig rig("");
+  rig.Run(tree.dir.path());
+  EXPECT_EQ(CellText(rig.console.shown, 0, 4), "notes.txt") << Dump(rig.console.shown);
+}
+
+TEST(FilePicker, StarDotStarAlsoTakesNamesWithoutADot) {
+  Tree tree;
+  tree.dir.Write("README", "x");
+  Rig rig("<end><ret>");
+  EXPECT_EQ(rig.Run(tree.Mask("*.*")), tree.dir.File("README"));
+}
+
+TEST(FilePicker, F3SortsByExtensionAndBack) {
+  TempDir dir(false);
+  dir.Write("a.zzz", "");
+  dir.Write("b.aaa", "");
+  dir.Write("c.mmm", "");
+  Rig rig("<down><F3>");
+  rig.Run(dir.File("*.*"));
+  const Screen& s = rig.console.shown;
+  EXPECT_EQ(CellText(s, 0, 1), "b.aaa") << Dump(s);
+  EXPECT_EQ(CellText(s, 0, 2), "c.mmm");
+  EXPECT_EQ(CellText(s, 0, 3), "a.zzz");
+  EXPECT_TRUE(TextAt(s, 2, 7, " a.zzz", kYellow, kRed)) << "the highlight stays on its file";
+  EXPECT_GT(test_support::FindOnRow(s, 12, "Sorted by extension"), 0);
+
+  Rig back("<F3><F3><down><ret>");
+  EXPECT_EQ(back.Run(dir.File("*.*")), dir.File("a.zzz"));
+}
+
+TEST(FilePicker, ArrowsMoveAcrossColumnsAndTheGridScrolls) {
+  TempDir dir(false);
+  for (int i = 0; i < 60; ++i) dir.Write("f" + std::to_string(100 + i) + ".ged", "");
+  struct Case {
+    const char* script;
+    const char* chosen;
+  };
+  // Entries: ".." then f100..f159; 8 rows, so Right moves 8 on.
+  for (const Case& c : {Case{"<right><ret>", "f107.ged"}, Case{"<right><right><left><down><ret>", "f108.ged"},
+                        Case{"<pgdn><ret>", "f139.ged"}, Case{"<pgdn><pgdn><ret>", "f159.ged"},
+                        Case{"<end><pgup><ret>", "f119.ged"}, Case{"<end><home><down><ret>", "f100.ged"}}) {
+    Rig rig(c.script);
+    EXPECT_EQ(rig.Run(dir.File("*.ged")), dir.File(c.chosen)) << c.script;
+  }
+  Rig rig("<end>");
+  rig.Run(dir.File("*.ged"));
+  const Screen& s = rig.console.shown;
+  // Entry 60 (f159) is in grid column 7; columns 3..7 are shown.
+  EXPECT_EQ(CellText(s, 0, 0), "f123.ged") << Dump(s);
+  EXPECT_EQ(CellText(s, 4, 4), "f159.ged");
+  EXPECT_EQ(CellAt(s, 1, 8).ch, 0x1B) << "more to the left: ←";
+}
+
+TEST(FilePicker, LongNamesAreCutInTheGridButShownWholeInTheField) {
+  TempDir dir(false);
+  dir.Write("a-very-long-family-name.ged", "");
+  Rig rig("<down>");
+  rig.Run(dir.File("*.ged"));
+  const Screen& s = rig.console.shown;
+  EXPECT_EQ(CellText(s, 0, 1), "a-very-long-~");
+  EXPECT_TRUE(TextAt(s, 9, 13, "a-very-long-family-name.ged", kWhite, kBlack));
+}
+
+TEST(FilePicker, RootHasNoParentEntry) {
+  Rig rig("");
+  rig.Run("/*.nothing-matches-this");
+  EXPECT_NE(CellText(rig.console.shown, 0, 0), "..") << Dump(rig.console.shown);
+}
+
+TEST(FilePicker, MissingStartDirectoryStillOffersItsParentAndTyping) {
+  Tree tree;
+  Rig rig("<ret><down><down><ret>");
+  EXPECT_EQ(rig.Run(tree.dir.File("gone/*.GED")), tree.dir.File("b.ged"));
+}
+
+TEST(FilePicker, RelativeStartPathIsTakenFromTheCurrentDirectory) {
+  Tree tree;
+  std::string previous = test_support::CurrentDirectory();
+  std::filesystem::current_path(tree.dir.path());
+  Rig rig("family.ged<ret>");
+  std::string got = rig.Run("*.GED");
+  std::filesystem::current_path(previous);
+  EXPECT_EQ(got, tree.dir.File("family.ged"));
+}
+
+struct MatchCase {
+  const char* pattern;
+  const char* name;
+  bool matches;
+};
+
+TEST(WildcardMatches, Table) {
+  const MatchCase cases[] = {
+      {"*.GED", "family.ged", true},   {"*.GED", "FAMILY.GED", true},  {"*.ged", "Family.Ged", true},
+      {"*.GED", "family.ged.bak", false}, {"*.GED", "familyged", false}, {"*.*", "README", true},
+      {"*.*", "a.b.c", true},          {"READ.*", "READ", true},       {"READ.*", "READER", false},
+      {"f?m*.ged", "family.ged", true}, {"f?m*.ged", "fam.ged", true}, {"f?m*.ged", "fm.ged", false},
+      {"*", "", true},                 {"a*b*c", "axxbyyc", true},     {"a*b*c", "axxbyy", false},
+      {"*ly.ged", "family.ged", true}, {"?", "", false},
+  };
+  for (const MatchCase& c : cases) EXPECT_EQ(WildcardMatches(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
+}
+
+}  // namespace
+}  // namespace ui
