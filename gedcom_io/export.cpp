@@ -1,4 +1,7 @@
 // The export: the chain of the work file back to GEDCOM text.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "gedcom_io/import_export.h"
@@ -109,10 +112,16 @@ int ExportWorkFile(store::WorkFiles& w, const std::string& target,
   static FileLayer posix;  // stateless; used when w.files is not set
   FileLayer& files = w.files ? *w.files : posix;
   if (w.wrk.fd < 0) return store::kErrFileClosed;
+  // An existing target is replaced only where it could be written itself,
+  // and keeps its permissions.
+  struct stat existing;
+  bool exists = stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+  if (exists && access(target.c_str(), W_OK) != 0) return store::kErrAccessDenied;
   std::string temp = ExportTempName(target);
   int fd = -1;
   int e = files.Create(temp, fd);
   if (e) return e;
+  if (exists) fchmod(fd, existing.st_mode & 07777);
   TextWriter out(files, fd);
   e = WriteChain(w, files, out, onLevel0);
   if (!e) e = files.Sync(fd);

@@ -282,3 +282,25 @@ TEST(ReadFirstLine, TrimsAndSkipsTheByteOrderMark) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Export, AReplacedFileKeepsItsPermissions) {
+  test_support::TempDir dir;
+  store::FileLayer files;
+  store::WorkFiles w;
+  w.files = &files;
+  dir.Write("in.ged", "0 HEAD\r\n0 TRLR\r\n");
+  store::AssignNames(w, dir.File("in.ged"), dir.path());
+  ASSERT_EQ(gedcom_io::ImportToWorkFiles(w, dir.File("in.ged"), dir.path()).outcome,
+            gedcom_io::ImportOutcome::kImported);
+  ASSERT_EQ(store::OpenWorkFiles(w), 0);
+  dir.Write("out.ged", "old");
+  std::filesystem::permissions(dir.File("out.ged"), std::filesystem::perms::owner_read |
+                                                         std::filesystem::perms::owner_write);
+  ASSERT_EQ(gedcom_io::ExportWorkFile(w, dir.File("out.ged")), 0);
+  EXPECT_EQ(std::filesystem::status(dir.File("out.ged")).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+}  // namespace
