@@ -281,13 +281,15 @@ bool TerminalConsole::Start(const TerminalSetup& setup, std::string& error) {
   keypad(stdscr, TRUE);
   set_escdelay(kEscDelayMs);
   mouseinterval(0);
-  mousemask(BUTTON1_PRESSED | BUTTON3_PRESSED | REPORT_MOUSE_POSITION, nullptr);
+  // Motion reports only where ncurses reads the terminal's mouse reports;
+  // elsewhere they would arrive as stray characters.
+  motionReports_ = mousemask(BUTTON1_PRESSED | BUTTON3_PRESSED | REPORT_MOUSE_POSITION, nullptr) != 0;
   InitColours();
   keys_ = BuildKeyTable();
   char probe = TIOCL_GETSHIFTSTATE;
   onLinuxVt_ = ioctl(fileno(in_), TIOCLINUX, &probe) == 0;
   wrefresh(stdscr);  // clears the terminal and sends ncurses' own set-up
-  WriteRaw(kMotionOn);
+  if (motionReports_) WriteRaw(kMotionOn);
   return true;
 }
 
@@ -334,6 +336,8 @@ void TerminalConsole::WriteRaw(const char* bytes) {
 
 void TerminalConsole::DrawNotice(int rows, int cols) {
   werase(stdscr);
+  if (repaintAll_) clearok(stdscr, TRUE);
+  repaintAll_ = false;
   if (rows > 0 && cols > 0) {
     int len = static_cast<int>(std::strlen(kTooSmallNotice));
     // Leave the last cell of a one-row terminal alone (writing there would
@@ -360,7 +364,8 @@ void TerminalConsole::Present(const Screen& screen) {
   }
   if (!shownValid_) {
     werase(stdscr);
-    if (noticeShown_) clearok(stdscr, TRUE);  // the window grew: paint it all anew
+    if (repaintAll_ || noticeShown_) clearok(stdscr, TRUE);
+    repaintAll_ = false;
     noticeShown_ = false;
   }
   for (int r = 0; r < kScreenRows; ++r) {
@@ -407,14 +412,14 @@ void TerminalConsole::EndOnSignal(int sig) {
 
 void TerminalConsole::LeaveCurses() {
   def_prog_mode();
-  WriteRaw(kMotionOff);
+  if (motionReports_) WriteRaw(kMotionOff);
   endwin();
 }
 
 void TerminalConsole::ResumeCurses() {
   reset_prog_mode();
   wrefresh(stdscr);  // ncurses repaints the whole terminal and turns its mouse mode back on
-  WriteRaw(kMotionOn);
+  if (motionReports_) WriteRaw(kMotionOn);
   shownValid_ = false;
 }
 
@@ -456,7 +461,9 @@ void TerminalConsole::Accept(int r, wint_t ch, bool mayBeAltPrefix) {
     return;
   }
   if (r == KEY_CODE_YES && ch == KEY_RESIZE) {
+    // The terminal may have moved or rewrapped what it showed: paint anew.
     shownValid_ = false;
+    repaintAll_ = true;
     pending_.push_back(Key{kResize});
     return;
   }
@@ -600,7 +607,7 @@ int TerminalConsole::RunProgram(const std::string& path) {
 
 void TerminalConsole::Shutdown() {
   if (active_) {
-    WriteRaw(kMotionOff);
+    if (motionReports_) WriteRaw(kMotionOff);
     endwin();
     active_ = false;
   }

@@ -140,6 +140,8 @@ class TerminalConsole : public Console {
   bool active_ = false;       // curses owns the terminal
   bool ownsSignals_ = false;
   bool onLinuxVt_ = false;    // TIOCLINUX answers the shift state
+  bool motionReports_ = false;  // ?1003 motion reports asked for
+  bool repaintAll_ = false;   // clear and repaint the terminal at the next Present
   ColourMode colourMode_ = ColourMode::kMonochrome;
   KeyTable keys_;
   std::deque<Key> pending_;

@@ -384,6 +384,17 @@ TEST(TerminalProgram, ShutdownTurnsMotionReportsOffAndIsIdempotent) {
   EXPECT_FALSE(pty.console()->ReadKey(key, 0));
 }
 
+TEST(TerminalProgram, PlainTerminalGetsNoColourAndNoMotionReports) {
+  ASSERT_TRUE(UseUtf8Locale());
+  PtyTerminal pty("vt100");
+  if (pty.console() == nullptr) GTEST_SKIP() << pty.error();
+  EXPECT_EQ(pty.console()->colourMode(), ColourMode::kMonochrome);
+  EXPECT_EQ(pty.Output().find("\033[?1003h"), std::string::npos);
+  PtyTerminal eight("screen");
+  if (eight.console() == nullptr) GTEST_SKIP() << eight.error();
+  EXPECT_EQ(eight.console()->colourMode(), ColourMode::kEight);
+}
+
 // ---- Drawing ---------------------------------------------------------------------
 
 TEST(TerminalDrawing, GlyphsColoursAndOnlyChangedCells) {
