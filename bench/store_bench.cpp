@@ -122,8 +122,8 @@ void Measure(const std::string& gedcom, const std::string& dir) {
 
   t0 = Clock::now();
   store::OpenWorkFiles(w);
-  w.personCount = static_cast<uint16_t>(store::IndexRecordCount(w.idx));
-  w.familyCount = static_cast<uint16_t>(store::IndexRecordCount(w.fdx));
+  w.personCount = static_cast<uint32_t>(store::IndexRecordCount(w.idx));
+  w.familyCount = static_cast<uint32_t>(store::IndexRecordCount(w.fdx));
   store::ReadLine(w, 0);
   t1 = Clock::now();
   double reopen = Seconds(t0, t1);

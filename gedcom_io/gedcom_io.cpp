@@ -166,8 +166,8 @@ void ImportGedcom(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w) {
     }
   }
   store::OpenWorkFiles(w);
-  w.familyCount = static_cast<uint16_t>(store::IndexRecordCount(w.fdx));
-  w.personCount = static_cast<uint16_t>(store::IndexRecordCount(w.idx));
+  w.familyCount = static_cast<uint32_t>(store::IndexRecordCount(w.fdx));
+  w.personCount = static_cast<uint32_t>(store::IndexRecordCount(w.idx));
   if (store::ReadLine(w, 0) == 0) w.lineBeingSplit = std::string(store::Text(w.current));
 }
 

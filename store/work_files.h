@@ -34,8 +34,8 @@ struct WorkFiles {
   int32_t currentNumber = -1;  // its record number; -1 before the first read
   IndexRecord indexBuffer;
   std::string lineBeingSplit;  // at most 255 characters
-  uint16_t personCount = 0;
-  uint16_t familyCount = 0;
+  uint32_t personCount = 0;  // records in .IDX (32-bit: large files must not wrap)
+  uint32_t familyCount = 0;  // records in .FDX
   // Set once a work file has been opened (imported or resumed) in this run;
   // a save needs it (after "Look (Directory)" the file name alone says
   // nothing about which work files are open).
