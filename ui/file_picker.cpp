@@ -148,7 +148,10 @@ struct PickerRun {
   }
 
   int CellWidth() const { return (kScreenCols - 2) / cols; }
-  int GridTop() const { return 4; }
+  // The window starts on row 3: rows 1 and 2 stay free for the title and
+  // the clock, which keeps running while the picker waits.
+  int Top() const { return 3; }
+  int GridTop() const { return Top() + 3; }
   int FieldRow() const { return GridTop() + rows + 1; }
   int Bottom() const { return FieldRow() + 1; }
   int Count() const { return static_cast<int>(entries.size()); }
@@ -208,13 +211,13 @@ struct PickerRun {
   }
 
   void Draw() {
-    FillRect(ui.screen, 2, 2, kScreenCols - 1, Bottom() - 1, kPickerFg, kPickerBg);
-    WriteCentredBetween(ui.screen, 1, kScreenCols, 1, kPickerFg, kPickerBg, "[ Choose a file ]");
+    FillRect(ui.screen, 2, Top() + 1, kScreenCols - 1, Bottom() - 1, kPickerFg, kPickerBg);
+    WriteCentredBetween(ui.screen, 1, kScreenCols, Top(), kPickerFg, kPickerBg, "[ Choose a file ]");
     std::string where = Join(dir, mask);
     constexpr size_t kRoom = kScreenCols - 4;
     if (where.size() > kRoom) where = "..." + where.substr(where.size() - (kRoom - 3));
-    WriteText(ui.screen, 3, 2, kPickerFg, kPickerBg, where);
-    Separator(3, "");
+    WriteText(ui.screen, 3, Top() + 1, kPickerFg, kPickerBg, where);
+    Separator(Top() + 2, "");
     std::string sortText = byExtension ? "[ Sorted by extension  F3=Sort ]" : "[ Sorted by name  F3=Sort ]";
     Separator(GridTop() + rows, sortText);
     WriteCentredBetween(ui.screen, 1, kScreenCols, Bottom(), kPickerFg, kPickerBg,
@@ -328,7 +331,7 @@ struct PickerRun {
 }  // namespace
 
 std::string PickFile(Ui& ui, std::string_view path, int rows, int cols) {
-  rows = std::clamp(rows, 1, kScreenRows - 6);
+  rows = std::clamp(rows, 1, kScreenRows - 8);
   cols = std::clamp(cols, 1, 6);
   PickerRun run{ui, rows, cols};
   run.typed.maxLength = 255;
@@ -340,7 +343,7 @@ std::string PickFile(Ui& ui, std::string_view path, int rows, int cols) {
     if (dir != "/") run.entries.push_back({"..", true});
   }
 
-  ScopedPopUp window(ui, 1, 1, kScreenCols, run.Bottom(), kPickerFg, kPickerBg, kFrameDoubleHorizontal);
+  ScopedPopUp window(ui, 1, run.Top(), kScreenCols, run.Bottom(), kPickerFg, kPickerBg, kFrameDoubleHorizontal);
   for (;;) {
     run.Draw();
     Key key = ReadKey(ui);

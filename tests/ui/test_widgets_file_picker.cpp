@@ -55,9 +55,9 @@ struct Rig {
   }
 };
 
-// Grid cell (column c, row r), 0-based: the 15-column-wide cells start at column 2, rows at 4.
+// Grid cell (column c, row r), 0-based: the 15-column-wide cells start at column 2, rows at 6.
 std::string CellText(const Screen& s, int c, int r) {
-  std::string text = TextAt(s, 3 + c * 15, 4 + r, 13);
+  std::string text = TextAt(s, 3 + c * 15, 6 + r, 13);
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }
@@ -68,18 +68,18 @@ TEST(FilePicker, ListsDirectoriesAndMatchingFilesInAWindowAtTheTop) {
   rig.Run(tree.Mask());
   ASSERT_TRUE(rig.scriptEnded);
   const Screen& s = rig.console.shown;
-  EXPECT_TRUE(TextAt(s, 1, 1, "╒", kYellow, kBlue)) << Dump(s);
-  EXPECT_TRUE(TextAt(s, 80, 14, "╛", kYellow, kBlue));
-  EXPECT_TRUE(TextAt(s, 3, 2, tree.Mask(), kYellow, kBlue));
+  EXPECT_TRUE(TextAt(s, 1, 3, "╒", kYellow, kBlue)) << Dump(s);
+  EXPECT_TRUE(TextAt(s, 80, 16, "╛", kYellow, kBlue));
+  EXPECT_TRUE(TextAt(s, 3, 4, tree.Mask(), kYellow, kBlue));
   // ".." and the directories first, then the files by name without regard to case.
   std::vector<std::string> shown;
   for (int r = 0; r < 8; ++r) shown.push_back(CellText(s, 0, r));
   EXPECT_EQ(shown, (std::vector<std::string>{"..", "sub/", "b.ged", "family.ged", "OTHER.GED", "", "", ""}));
-  EXPECT_TRUE(TextAt(s, 2, 4, " ..", kWhite, kRed)) << "the highlight starts on the first entry";
-  EXPECT_TRUE(TextAt(s, 2, 6, " b.ged", kYellow, kBlue));
-  EXPECT_GT(test_support::FindOnRow(s, 12, "Sorted by name"), 0);
-  EXPECT_TRUE(TextAt(s, 3, 13, "Name: ", kYellow, kBlue));
-  EXPECT_TRUE(TextAt(s, 9, 13, "..", kWhite, kBlack)) << "the field shows what ENTER takes";
+  EXPECT_TRUE(TextAt(s, 2, 6, " ..", kWhite, kRed)) << "the highlight starts on the first entry";
+  EXPECT_TRUE(TextAt(s, 2, 8, " b.ged", kYellow, kBlue));
+  EXPECT_GT(test_support::FindOnRow(s, 14, "Sorted by name"), 0);
+  EXPECT_TRUE(TextAt(s, 3, 15, "Name: ", kYellow, kBlue));
+  EXPECT_TRUE(TextAt(s, 9, 15, "..", kWhite, kBlack)) << "the field shows what ENTER takes";
   EXPECT_TRUE(rig.ui.screen == rig.before);
 }
 
@@ -134,9 +134,9 @@ INSTANTIATE_TEST_SUITE_P(
         PickCase{"*.GED", "<esc>", "", 0}, PickCase{"*.GED", "<down>abc<esc>", "", 0},
         PickCase{"*.GED", "<rclick:40,20>", "", 0},
         // The left button on a name takes it.
-        PickCase{"*.GED", "<lclick:5,6>", "b.ged", 0},
-        PickCase{"*.GED", "<lclick:5,5><down><ret>", "sub/inner.ged", 0},
-        PickCase{"*.GED", "<lclick:50,5><lclick:5,20><down><down><ret>", "b.ged", 0},  // beside the names
+        PickCase{"*.GED", "<lclick:5,8>", "b.ged", 0},
+        PickCase{"*.GED", "<lclick:5,7><down><ret>", "sub/inner.ged", 0},
+        PickCase{"*.GED", "<lclick:50,7><lclick:5,22><down><down><ret>", "b.ged", 0},  // beside the names
         // Keys that do nothing beep.
         PickCase{"*.GED", "<F5><bs><esc>", "", 2}));
 
@@ -165,8 +165,8 @@ TEST(FilePicker, F3SortsByExtensionAndBack) {
   EXPECT_EQ(CellText(s, 0, 1), "b.aaa") << Dump(s);
   EXPECT_EQ(CellText(s, 0, 2), "c.mmm");
   EXPECT_EQ(CellText(s, 0, 3), "a.zzz");
-  EXPECT_TRUE(TextAt(s, 2, 7, " a.zzz", kYellow, kRed)) << "the highlight stays on its file";
-  EXPECT_GT(test_support::FindOnRow(s, 12, "Sorted by extension"), 0);
+  EXPECT_TRUE(TextAt(s, 2, 9, " a.zzz", kYellow, kRed)) << "the highlight stays on its file";
+  EXPECT_GT(test_support::FindOnRow(s, 14, "Sorted by extension"), 0);
 
   Rig back("<F3><F3><down><ret>");
   EXPECT_EQ(back.Run(dir.File("*.*")), dir.File("a.zzz"));
@@ -192,7 +192,7 @@ TEST(FilePicker, ArrowsMoveAcrossColumnsAndTheGridScrolls) {
   // Entry 60 (f159) is in grid column 7; columns 3..7 are shown.
   EXPECT_EQ(CellText(s, 0, 0), "f123.ged") << Dump(s);
   EXPECT_EQ(CellText(s, 4, 4), "f159.ged");
-  EXPECT_EQ(CellAt(s, 1, 8).ch, 0x1B) << "more to the left: ←";
+  EXPECT_EQ(CellAt(s, 1, 10).ch, 0x1B) << "more to the left: ←";
 }
 
 TEST(FilePicker, LongNamesAreCutInTheGridButShownWholeInTheField) {
@@ -202,7 +202,7 @@ TEST(FilePicker, LongNamesAreCutInTheGridButShownWholeInTheField) {
   rig.Run(dir.File("*.ged"));
   const Screen& s = rig.console.shown;
   EXPECT_EQ(CellText(s, 0, 1), "a-very-long-~");
-  EXPECT_TRUE(TextAt(s, 9, 13, "a-very-long-family-name.ged", kWhite, kBlack));
+  EXPECT_TRUE(TextAt(s, 9, 15, "a-very-long-family-name.ged", kWhite, kBlack));
 }
 
 TEST(FilePicker, RootHasNoParentEntry) {
