@@ -115,7 +115,7 @@ void RunDosShell(Program& p, const std::string& programPath, const std::string& 
   ui::WriteText(s, 1, 1, ui::kLightGrey, ui::kBlack, kShellBanner);
   ui::SetCursor(s, 1, 2);
   ui::Present(p.ui);
-  p.ui.console->RunProgram(programPath);  // a shell that fails to start is not reported
+  p.ui.console->RunProgram(programPath, std::string(kShellBanner));  // a shell that fails to start is not reported
   ui::RestoreScreen(p.ui, 1);
   ui::ReleaseSlot(p.ui, 1);
   ChangeToStartDirectory(p);

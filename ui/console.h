@@ -29,10 +29,11 @@ class Console {
   virtual void SleepMs(int ms) = 0;
   // Milliseconds since the epoch, local clock (wall time; virtual in tests).
   virtual int64_t NowMs() = 0;
-  // Hands the terminal back, runs the program with no arguments in the
-  // current directory and waits for it, takes the terminal again. Returns
-  // the program's exit status, or -1 when it could not be started.
-  virtual int RunProgram(const std::string& path) = 0;
+  // Hands the terminal back, clears it and writes `banner` and a line end at
+  // its top, runs the program with no arguments in the current directory and
+  // waits for it, takes the terminal again. Returns the program's exit
+  // status, or -1 when it could not be started.
+  virtual int RunProgram(const std::string& path, const std::string& banner) = 0;
   // Puts the terminal back as it was at start-up (idempotent).
   virtual void Shutdown() = 0;
 };

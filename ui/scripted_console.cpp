@@ -67,8 +67,9 @@ void ScriptedConsole::SleepMs(int ms) {
   nowMs_ += ms;
 }
 
-int ScriptedConsole::RunProgram(const std::string& path) {
+int ScriptedConsole::RunProgram(const std::string& path, const std::string& banner) {
   programsRun.push_back(path);
+  banners.push_back(banner);
   return onRunProgram ? onRunProgram(path) : 0;
 }
 

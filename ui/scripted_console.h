@@ -37,7 +37,7 @@ class ScriptedConsole : public Console {
   void Beep() override;
   void SleepMs(int ms) override;
   int64_t NowMs() override { return nowMs_; }
-  int RunProgram(const std::string& path) override;
+  int RunProgram(const std::string& path, const std::string& banner) override;
   void Shutdown() override { ++shutdowns; }
 
   // What tests read.
@@ -47,6 +47,7 @@ class ScriptedConsole : public Console {
   std::vector<int64_t> beepTimes;     // virtual time of each beep
   std::vector<int> sleeps;            // each pause, in ms
   std::vector<std::string> programsRun;
+  std::vector<std::string> banners;   // the banner shown with each program
   int shutdowns = 0;
   // Runs in place of the program (a test can change directory, etc.).
   std::function<int(const std::string& path)> onRunProgram;

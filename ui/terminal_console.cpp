@@ -12,6 +12,7 @@
 
 #define NCURSES_WIDECHAR 1
 #define NCURSES_NOMACROS 1
+#include <cstdio>
 #include <curses.h>
 
 #include <fcntl.h>
@@ -555,9 +556,14 @@ int64_t TerminalConsole::NowMs() {
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-int TerminalConsole::RunProgram(const std::string& path) {
+int TerminalConsole::RunProgram(const std::string& path, const std::string& banner) {
   bool wasActive = active_;
   if (wasActive) LeaveCurses();
+  // The program's own screen is gone now: greet the user on the plain terminal.
+  std::fputs("\033[H\033[2J", stdout);
+  std::fputs(banner.c_str(), stdout);
+  std::fputs("\n", stdout);
+  std::fflush(stdout);
   // A pipe closed on exec tells the parent whether the program started.
   int errPipe[2];
   if (pipe2(errPipe, O_CLOEXEC) != 0) errPipe[0] = errPipe[1] = -1;

@@ -109,7 +109,7 @@ class TerminalConsole : public Console {
   void Beep() override;
   void SleepMs(int ms) override;
   int64_t NowMs() override;
-  int RunProgram(const std::string& path) override;
+  int RunProgram(const std::string& path, const std::string& banner) override;
   void Shutdown() override;
 
   const KeyTable& keyTable() const { return keys_; }

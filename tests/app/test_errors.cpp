@@ -198,6 +198,7 @@ TEST(Shell, ReturnsToTheSameScreenAndTheStartDirectory) {
   RunResult r = f.Run([&] { app::RunDosShell(f.p(), "/bin/myshell", ""); });
   EXPECT_FALSE(r.ended);
   EXPECT_EQ(f.console.programsRun, std::vector<std::string>{"/bin/myshell"});
+  EXPECT_EQ(f.console.banners, std::vector<std::string>{"Type EXIT to return to Pelorin"}) << "shown on the plain terminal too";
   EXPECT_EQ(ranIn, f.dir.path());
   EXPECT_EQ(test_support::Row(shownWhileRunning, 1).substr(0, 30), "Type EXIT to return to Pelorin");
   EXPECT_EQ(test_support::Row(shownWhileRunning, 10), std::string(80, ' '));

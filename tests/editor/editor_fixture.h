@@ -65,7 +65,7 @@ struct EditorFixture {
     editor::BindEditorState(ed, ui, frame, work);
     ed.services.runDosShell = [this](const std::string& program, const std::string&) {
       shellsRun.push_back(program);
-      ui.console->RunProgram(program);
+      ui.console->RunProgram(program, "");
       ui::RestoreScreen(ui, 1);
       ui::ReleaseSlot(ui, 1);
     };

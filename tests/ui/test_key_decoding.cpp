@@ -357,15 +357,15 @@ TEST(TerminalProgram, RunsAProgramAndTakesTheTerminalBack) {
   ASSERT_TRUE(UseUtf8Locale());
   PtyTerminal pty("xterm-256color");
   if (pty.console() == nullptr) GTEST_SKIP() << pty.error();
-  EXPECT_EQ(pty.console()->RunProgram("/bin/true"), 0);
+  EXPECT_EQ(pty.console()->RunProgram("/bin/true", ""), 0);
   std::string out = pty.Output();
   size_t off = out.find("\033[?1003l");
   size_t on = out.rfind("\033[?1003h");
   ASSERT_NE(off, std::string::npos);
   ASSERT_NE(on, std::string::npos);
   EXPECT_LT(off, on);  // motion reports off for the program, on again after
-  EXPECT_EQ(pty.console()->RunProgram("/bin/false"), 1);
-  EXPECT_EQ(pty.console()->RunProgram("/nonexistent/program"), -1);
+  EXPECT_EQ(pty.console()->RunProgram("/bin/false", ""), 1);
+  EXPECT_EQ(pty.console()->RunProgram("/nonexistent/program", ""), -1);
   // Keys still decode afterwards.
   pty.Type("\033[5;5~#");
   EXPECT_EQ(Names(ReadUntil(*pty.console(), '#')), "<c-pgup> ");
