@@ -5,6 +5,7 @@
 
 #include "app/program.h"
 #include "ui/screen.h"
+#include "ui/widget_parts.h"
 
 namespace app {
 
@@ -72,7 +73,7 @@ void ReportIoError(Program& p, int error) {
   const std::string text(IoErrorText(error));
   ui::SaveScreen(p.ui, 1);
   FlashMessage(p, text, text + std::string(kIoErrorSuffix));
-  const ui::Key key = ui::ReadKey(p.ui);
+  const ui::Key key = ui::WaitForKey(p.ui);
   ui::RestoreScreen(p.ui, 1);
   ui::ReleaseSlot(p.ui, 1);
   if (key.code == ui::kEsc) ui::EndProgram(p.ui, 0);  // at once: no exit screen, files left as they are
@@ -81,7 +82,7 @@ void ReportIoError(Program& p, int error) {
 
 void ReportNoFileLoaded(Program& p) {
   FlashMessage(p, kNoFileLoadedText, kNoFileLoadedText);
-  ui::ReadKey(p.ui);
+  ui::WaitForKey(p.ui);
 }
 
 void HandleDiskFull(Program& p) {
@@ -93,7 +94,7 @@ void HandleDiskFull(Program& p) {
   for (const store::RecordFile* f : {&w.wrk, &w.idx, &w.fdx}) {
     if (!f->name.empty() && w.files != nullptr) w.files->Delete(f->name);
   }
-  ui::ReadKey(p.ui);
+  ui::WaitForKey(p.ui);
   ExitProgram(p);
 }
 

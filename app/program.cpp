@@ -8,12 +8,15 @@
 #include "editor/structure_page.h"
 #include "gedcom_io/gedcom_io.h"
 #include "ui/screen.h"
+#include "ui/widget_parts.h"
 #include "ui/widgets.h"
 
 namespace app {
 
 namespace {
 
+// Not cut at 80 characters: a cut path would name another directory, and
+// the load, the look and the shell all go back to it.
 std::string CurrentDirectory() {
   std::error_code ec;
   std::filesystem::path dir = std::filesystem::current_path(ec);
@@ -191,7 +194,10 @@ void ShowExitScreen(Program& p) {
   ui::WriteCentredBetween(s, 15, 65, 3, ui::kWhite, ui::kBlack, "Pelorin");
   ui::WriteCentredBetween(s, 15, 65, 4, ui::kLightGrey, ui::kBlack, "GedCom File Editor Version 1.01");
   ui::WriteCentredBetween(s, 15, 65, 24, ui::kYellow, ui::kBlack, "< Press any key >");
-  ui::ReadKey(p.ui);
+  // The exit screen shows only its frame and texts: the clock of the main
+  // menu stops here, or it would go on writing beside the frame.
+  p.ui.idle = nullptr;
+  ui::WaitForKey(p.ui);
 }
 
 void ExitProgram(Program& p) {

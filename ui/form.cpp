@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <array>
 
+#include "ui/widget_parts.h"
+
 namespace ui {
 namespace {
 
@@ -291,7 +293,7 @@ Outcome HandleKey(Ui& ui, Form& form, const Key& key) {
 // A form without fields still reads keys, so that ESC or F10 can end it.
 Key RunEmptyForm(Ui& ui, Form& form) {
   for (;;) {
-    Key key = ReadKey(ui);
+    Key key = WaitForKey(ui);
     int row = 0, refresh = kRefreshNone;
     if (form.keyHook) form.keyHook(key, row, refresh);
     form.previousKey = key;
@@ -343,7 +345,10 @@ Key RunForm(Ui& ui, Form& form, int startField) {
   PlaceCursor(ui, form);
 
   for (;;) {
-    Key key = ReadKey(ui);
+    // Pointer motion is no key for the form: neither the hook nor the
+    // previous key sees it, so moving the mouse between two Downs changes
+    // nothing.
+    Key key = WaitForKey(ui);
     int row = form.current;
     int refresh = kRefreshNone;
     if (form.keyHook) form.keyHook(key, row, refresh);

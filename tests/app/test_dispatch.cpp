@@ -51,6 +51,29 @@ TEST(Dispatch, AfterTheEditorTheCountersShowTheLoadedFile) {
   EXPECT_TRUE(test_support::ColoursIn(s, 1, 4, 80, 22, ui::kBlack, ui::kLightGrey));
 }
 
+// A save or an abort ends the editing of the file: back in the main menu
+// the counters row shows 0 persons and 0 families again.
+TEST(Dispatch, AfterASaveOrAnAbortTheCountersShowZero) {
+  struct Case {
+    const char* name;
+    const char* keys;
+  } cases[] = {
+      {"save under its own name", "s<ret><ret>"},  // the file exists: keep the preset Y
+      {"save as", "s<down><ret>copy.ged<ret>"},
+      {"abort", "a<ret>y"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadedRun run(std::string(kLoadAndLeave) + c.keys + "<wait:1>");
+    ASSERT_TRUE(run.result.scriptEnded);
+    const ui::Screen& s = run.f.screen();
+    EXPECT_TRUE(TextAt(s, 5, 23, "[ Persons 0 ]", ui::kBlack, ui::kLightGrey)) << Dump(s);
+    EXPECT_TRUE(TextAt(s, 60, 23, "[ Families 0 ]", ui::kBlack, ui::kLightGrey));
+    EXPECT_EQ(run.f.p().frame.currentFileName, "");
+    EXPECT_FALSE(run.f.dir.Exists("harwood.WRK"));
+  }
+}
+
 TEST(Dispatch, EscWhileAFileIsLoadedKeepsTheWorkFiles) {
   for (const char* way : {"<esc>x", "<ret><esc>x", "<rclick:30,12>x"}) {
     SCOPED_TRACE(way);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,27 @@ TEST(ReportIoError, AnyKeyButEscReturnsWithTheScreenAsBefore) {
     EXPECT_EQ(f.p().ui.screen, before) << Dump(f.p().ui.screen);
     EXPECT_EQ(f.screen(), before);
     EXPECT_TRUE(f.p().ui.slots.empty());
+  }
+}
+
+// The terminal reports every move of the mouse: a move is not the key these
+// messages wait for, so it neither dismisses them nor ends the program.
+TEST(WaitingMessages, PointerMotionIsNotTheKey) {
+  struct Case {
+    const char* name;
+    std::function<void(app::Program&)> show;
+  } cases[] = {
+      {"io error", [](app::Program& p) { app::ReportIoError(p, 2); }},
+      {"no file loaded", [](app::Program& p) { app::ReportNoFileLoaded(p); }},
+      {"disk full", [](app::Program& p) { app::HandleDiskFull(p); }},
+      {"exit screen", [](app::Program& p) { app::ShowExitScreen(p); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramFixture f("<move:10,10><move:11,10><move:40,24>");
+    RunResult r = f.Run([&] { c.show(f.p()); });
+    EXPECT_TRUE(r.scriptEnded);
+    EXPECT_FALSE(r.ended);
   }
 }
 

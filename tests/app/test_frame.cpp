@@ -192,6 +192,9 @@ void ExpectExitScreen(const ui::Screen& s) {
   EXPECT_TRUE(TextAt(s, 25, 4, "GedCom File Editor Version 1.01", ui::kLightGrey, ui::kBlack));
   EXPECT_TRUE(TextAt(s, 32, 24, "< Press any key >", ui::kYellow, ui::kBlack));
   EXPECT_TRUE(ColoursIn(s, 1, 1, 14, 25, ui::kLightGrey, ui::kBlack));
+  // Nothing beside the frame: the main menu's clock does not run on here.
+  EXPECT_TRUE(ColoursIn(s, 66, 1, 80, 25, ui::kLightGrey, ui::kBlack));
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(Row(s, row).substr(Row(s, row).size() - 15), std::string(15, ' ')) << row;
   EXPECT_EQ(Row(s, 1), std::string(80, ' '));
   EXPECT_FALSE(s.cursorVisible);
 }
@@ -203,7 +206,7 @@ TEST(Frame, LeavingTheMenuEndsThroughTheExitScreen) {
                         "<right><right><ret><down><esc>"};
   for (const char* way : ways) {
     SCOPED_TRACE(way);
-    ProgramFixture waiting(way);
+    ProgramFixture waiting(std::string(way) + "<wait:2500>");
     RunResult r = waiting.Start();
     ASSERT_TRUE(r.scriptEnded);
     ExpectExitScreen(waiting.screen());

@@ -442,6 +442,24 @@ TEST(FormKeyHook, PreviousKeyIsTheKeyHandledBeforeAfterTheHook) {
   EXPECT_EQ(rig.form.previousKey.code, kF10);
 }
 
+// The terminal reports every move of the mouse; the form takes none of them
+// for a key: the hook does not see them and the previous key stays the key
+// handled before, so a Down, a mouse move and a Down read as two Downs.
+TEST(FormKeyHook, PointerMotionIsNoKey) {
+  FormRig rig({"1", "2", "3"}, kTenWide);
+  std::vector<int> seen, previous;
+  rig.form.keyHook = [&](Key& key, int&, int&) {
+    seen.push_back(key.code);
+    previous.push_back(rig.form.previousKey.code);
+  };
+  rig.Run("<down><move:5,5><down><move:1,1>");
+  ASSERT_TRUE(rig.scriptEnded);
+  EXPECT_EQ(seen, (std::vector<int>{kDown, kDown}));
+  EXPECT_EQ(previous, (std::vector<int>{kNoKey, kDown}));
+  EXPECT_EQ(rig.form.current, 3);
+  EXPECT_EQ(rig.console.beeps, 0);
+}
+
 TEST(FormKeyHook, SeesTheMouseButtons) {
   FormRig rig({"1", "2"}, kTenWide);
   std::vector<Key> seen;
