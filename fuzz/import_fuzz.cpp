@@ -14,14 +14,26 @@
 
 namespace {
 
+// The directory of the files of one input: PELORIN_FUZZ_DIR when set
+// (run.sh makes one in memory and removes it afterwards), else a new one in
+// /tmp.
 const std::string& WorkDir() {
   static const std::string dir = [] {
+    if (const char* given = std::getenv("PELORIN_FUZZ_DIR"); given && *given) return std::string(given);
     char pattern[] = "/tmp/pelorin-fuzz-XXXXXX";
     if (!mkdtemp(pattern)) std::abort();
     return std::string(pattern);
   }();
   return dir;
 }
+
+// Real files, without flushing a save to the disk: the fuzzer saves
+// thousands of documents, and waiting for each one to reach the disk only
+// slows it down. The save's temporary file and rename are still exercised.
+class NoSyncFileLayer : public store::FileLayer {
+ public:
+  int Sync(int fd) override { return fd < 0 ? store::kErrFileClosed : 0; }
+};
 
 void Fail(const char* what, const std::string& detail = "") {
   std::fprintf(stderr, "round trip broken: %s %s\n", what, detail.c_str());
@@ -38,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream out(gedcom, std::ios::binary | std::ios::trunc);
     out << bytes;
   }
-  store::FileLayer files;
+  NoSyncFileLayer files;
   store::WorkFiles w;
   w.files = &files;
   store::AssignNames(w, gedcom, dir);

@@ -20,6 +20,11 @@ for f in "$root"/../shared/gedcom-samples/*.ged; do
   head -c 4096 "$f" > "$corpus/$(basename "$f")"
 done
 
+# The files of each input go to a directory in memory where there is one:
+# every input is imported and saved, and disk writes only slow the fuzzer.
+work="$(mktemp -d /dev/shm/pelorin-fuzz-XXXXXX 2>/dev/null || mktemp -d /tmp/pelorin-fuzz-XXXXXX)"
+trap 'rm -rf "$work"' EXIT
+
 cd "$build"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+PELORIN_FUZZ_DIR="$work" ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ./fuzz/pelorin_fuzz_import -max_total_time="$seconds" -max_len=8192 -timeout=10 "$corpus"
