@@ -3,7 +3,9 @@
 // work file, the export, and beside them a raw-I/O baseline that reads the
 // same file line by line and writes one 89-byte record per line through a
 // buffered stream. Prints times, lines per second, ratios to the baseline
-// and the peak resident memory.
+// and the peak resident memory. The export is timed twice: as the program
+// runs it, ending with a flush to disk, and without that flush
+// ("exp-nosync"), like the baseline.
 //
 //   pelorin_bench [--sizes=1,20,200] [--dir=DIR] [FILE.ged ...]
 #include <sys/resource.h>
@@ -92,6 +94,14 @@ int64_t Baseline(const std::string& in, const std::string& outPath) {
   return n;
 }
 
+// The file layer without the flush to disk that a save ends with: the
+// baseline does not flush, so this export figure is the one to compare
+// with it (the real one, with the flush, is printed too).
+class NoSyncFileLayer : public store::FileLayer {
+ public:
+  int Sync(int fd) override { return fd < 0 ? store::kErrFileClosed : 0; }
+};
+
 long PeakRssKb() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
@@ -133,6 +143,13 @@ void Measure(const std::string& gedcom, const std::string& dir) {
   int e = gedcom_io::ExportWorkFile(w, out);
   t1 = Clock::now();
   double exportTime = Seconds(t0, t1);
+  NoSyncFileLayer noSync;
+  w.files = &noSync;
+  t0 = Clock::now();
+  int eNoSync = gedcom_io::ExportWorkFile(w, out);
+  t1 = Clock::now();
+  double exportNoSync = Seconds(t0, t1);
+  w.files = &files;
   store::CloseWorkFiles(w);
   for (auto* f : {&w.wrk, &w.idx, &w.fdx}) std::filesystem::remove(f->name);
   std::filesystem::remove(out);
@@ -140,13 +157,15 @@ void Measure(const std::string& gedcom, const std::string& dir) {
   std::printf("%s: %.1f MB, %lld lines, %u persons, %u families, %lld records\n", gedcom.c_str(), mb,
               static_cast<long long>(lines), r.persons, r.families, static_cast<long long>(r.records));
   auto row = [&](const char* what, double s) {
-    std::printf("  %-9s %9.3f s  %12.0f lines/s  ratio %.2f\n", what, s, static_cast<double>(lines) / s, s / base);
+    std::printf("  %-10s %9.3f s  %12.0f lines/s  ratio %.2f\n", what, s, static_cast<double>(lines) / s, s / base);
   };
   row("baseline", base);
   row("import", import);
   row("export", exportTime);
+  row("exp-nosync", exportNoSync);
   if (e) std::printf("  export failed (error %d)\n", e);
-  std::printf("  reopen    %9.3f ms\n", reopen * 1000);
+  if (eNoSync) std::printf("  export without flush failed (error %d)\n", eNoSync);
+  std::printf("  reopen     %9.3f ms\n", reopen * 1000);
   std::printf("  peak RSS so far %ld kB\n", PeakRssKb());
 }
 
