@@ -101,9 +101,12 @@ struct MenuRun {
     drawnPullDown = Rect{};
   }
 
+  // The bar's blank row, once: later draws rewrite only the headings, so
+  // whatever an idle routine keeps on the bar row (the clock) stays there.
+  void DrawBarRow() { FillRect(ui.screen, 1, kBarRow, kScreenCols, kBarRow, kMenuFg, kMenuBg); }
+
   void Draw() {
     ErasePullDown();
-    FillRect(ui.screen, 1, kBarRow, kScreenCols, kBarRow, kMenuFg, kMenuBg);
     for (int h = 1; h <= Count(); ++h) {
       const Heading& heading = headings[static_cast<size_t>(h - 1)];
       WriteEntry(ui, heading.col, kBarRow, heading.title, h == main);
@@ -254,6 +257,7 @@ void RunPullDownMenu(Ui& ui, const std::vector<std::string>& definition, int& ma
     ~Restore() { run.RestoreUnder(); }
   } restore{run};
 
+  run.DrawBarRow();
   for (;;) {
     run.Draw();
     Key key = ReadKey(ui);

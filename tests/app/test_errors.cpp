@@ -118,6 +118,11 @@ TEST(WaitingMessages, PointerMotionIsNotTheKey) {
 
 TEST(ReportIoError, EscEndsAtOnceWithoutTheExitScreen) {
   ProgramFixture f("<esc>");
+  f.Prepare();
+  // A loaded file's work files: ESC neither closes nor deletes them.
+  store::WorkFiles& w = f.p().work;
+  store::AssignNames(w, f.dir.File("family.ged"), f.dir.path());
+  for (store::RecordFile* file : {&w.wrk, &w.idx, &w.fdx}) ASSERT_EQ(store::CreateRecordFile(w, *file), 0);
   RunResult r = f.Run([&] {
     DrawSomething(f.p());
     app::ReportIoError(f.p(), 101);
@@ -126,6 +131,8 @@ TEST(ReportIoError, EscEndsAtOnceWithoutTheExitScreen) {
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(f.console.shutdowns, 1);
   EXPECT_FALSE(f.console.EverShown(24, "< Press any key >"));
+  EXPECT_TRUE(store::IsOpen(w));
+  for (const char* name : {"family.WRK", "family.IDX", "family.FDX"}) EXPECT_TRUE(f.dir.Exists(name)) << name;
 }
 
 // The same through the frame services, as the lower floors call it, from

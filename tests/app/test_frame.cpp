@@ -70,6 +70,8 @@ TEST(Frame, AfterStartUpRowByRow) {
   EXPECT_TRUE(TextAt(s, 40 - static_cast<int>(disk.size()) / 2, 23, disk, ui::kBlack, ui::kLightGrey));
   EXPECT_TRUE(TextAt(s, 60, 23, "[ Families 0 ]", ui::kBlack, ui::kLightGrey));
   EXPECT_TRUE(TextAt(s, 80, 23, "╕", ui::kBlack, ui::kLightGrey));
+  EXPECT_TRUE(ColoursIn(s, 1, 23, 80, 23, ui::kBlack, ui::kLightGrey));
+  EXPECT_EQ(FindOnRow(s, 23, "[ Persons"), 5);
 
   // Row 24: the cleared message line between the frame's sides.
   EXPECT_TRUE(TextAt(s, 1, 24, "│", ui::kBlack, ui::kLightGrey));
@@ -93,6 +95,20 @@ TEST(Frame, ClockKeepsTicking) {
   g.Start();
   EXPECT_NE(ui::TextAt(g.screen(), 68, 2, 13), first);
   EXPECT_EQ(ui::TextAt(g.screen(), 68, 2, 13), ui::Utf8ToBytes(ui::TimeText(g.p().ui)));
+}
+
+// The menu redraws its headings after every key; the clock beside them
+// stays on the bar meanwhile instead of vanishing until the next tick.
+TEST(Frame, ClockStaysOnTheBarWhileTheMenuReadsKeys) {
+  ProgramFixture f("<wait:250><right><left><ret><right>");
+  RunResult r = f.Start();
+  ASSERT_TRUE(r.scriptEnded);
+  ASSERT_FALSE(f.console.history.empty());
+  size_t checked = 0;
+  for (size_t i = f.console.history.size() - 5; i < f.console.history.size(); ++i, ++checked) {
+    EXPECT_TRUE(TextAt(f.console.history[i], 68, 2, ui::TimeText(f.p().ui), ui::kYellow, ui::kBlue)) << i;
+  }
+  EXPECT_EQ(checked, 5u);
 }
 
 TEST(Frame, MenuDefinitionHasTheMainMenuAndEmptyEntries) {
