@@ -194,7 +194,8 @@ void WriteBackLine(EditorState& ed, int row) {
     // A marked line keeps its mark in front; when mark and text exceed a
     // record, the text is split as the import splits a marked line.
     std::vector<std::string> pieces = marked ? store::MarkedPieces(line) : std::vector<std::string>{line};
-    if (!pieces[0].empty() && uint8_t(pieces[0][0]) != store::kFiller) {
+    // An emptied line is written as the empty text it now is.
+    if (pieces[0].empty() || uint8_t(pieces[0][0]) != store::kFiller) {
       store::SetText(w.current, pieces[0]);
       store::WriteLine(w, n);
       std::vector<std::string> extra(pieces.begin() + 1, pieces.end());

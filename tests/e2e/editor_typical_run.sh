@@ -1,7 +1,8 @@
 # The typical run in a real terminal: load the demo file from the picker,
-# PgDn to an individual, correct a date and press ENTER; kill -9 the program
-# in the middle of editing; load the file again (the edit is there), leave
-# the editor with ESC and Y, save "GEDCOM file" and check the saved file.
+# PgDn to an individual, correct a date and press ENTER, a place and press
+# Tab; kill -9 the program in the middle of editing; load the file again
+# (both edits are there), leave the editor with ESC and Y, save "GEDCOM
+# file" and check the saved file.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 cp "$E2E_SRC/demo/harwood.ged" "$E2E_DIR/"
@@ -24,6 +25,15 @@ e2e_start "$E2E_DIR"
 load_demo
 e2e_keys Down Down Down Down Down Down End BSpace 2 Enter
 e2e_wait_row 10 "2 DATE 3 FEB 1902"
+# A second line, accepted with Tab.
+e2e_keys End
+e2e_type ", UK"
+e2e_keys Tab
+e2e_wait_row 11 "2 PLAC Millbrook, Westshire, England, UK"
+# Both lines are accepted once the cursor stands on the row below them
+# (white on blue): the keys are read in order.
+for _ in $(seq 1 100); do [ "$(e2e_colours_at 1 12)" = "97 44" ] && break; sleep 0.05; done
+e2e_expect_colours 1 12 "97 44"
 
 # kill -9 while editing: the accepted line is already in the work file.
 pane_pid=$(e2e_pane_flag pane_pid)
@@ -37,6 +47,7 @@ e2e_tmux kill-session -t "$E2E_SESSION"
 e2e_start "$E2E_DIR"
 load_demo
 e2e_wait_row 10 "2 DATE 3 FEB 1902"
+e2e_wait_row 11 "2 PLAC Millbrook, Westshire, England, UK"
 e2e_keys Escape
 e2e_wait_for "End edit session?"
 e2e_keys Y
@@ -51,6 +62,8 @@ for _ in $(seq 1 100); do [ -e "$E2E_DIR/harwood.WRK" ] || break; sleep 0.1; don
 grep -q $'1 BIRT\r' "$E2E_DIR/harwood.ged" || e2e_fail "the saved file should end lines with CR LF"
 tr -d '\r' <"$E2E_DIR/harwood.ged" | grep -A1 -x "1 BIRT" | head -2 | grep -qx "2 DATE 3 FEB 1902" \
   || e2e_fail "the saved file should hold the corrected date in its place"
+tr -d '\r' <"$E2E_DIR/harwood.ged" | grep -A2 -x "1 BIRT" | sed -n 3p | grep -qx "2 PLAC Millbrook, Westshire, England, UK" \
+  || e2e_fail "the saved file should hold the corrected place in its place"
 e2e_keys Escape
 e2e_wait_for "< Press any key >"
 e2e_keys x

@@ -75,6 +75,28 @@ TEST(Paging, DownOnTheLastLineGoesToTheNextStructure) {
   EXPECT_EQ(f.ed.chain.length, 2);
 }
 
+TEST(Paging, DownAtTheBottomRowOrAboveFillerIsPgDn) {
+  // Down at row 19 with page line 20 holding a line shows the next screen;
+  // Down on the last line of a screen with filler below loads the next
+  // structure. Either way the cursor goes to row 1.
+  std::string to19 = "<pgdn>";
+  for (int i = 0; i < 18; ++i) to19 += "<down>";
+  struct Case { std::string keys; int screen; std::string first; int chain; } cases[] = {
+      {to19 + "<down>", 2, "1 NOTE I1 line 20", 2},
+      {to19 + "<down><pgdn><down><down><down><down><down><down><down>", 1, "0 @F1@ FAM", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    EditorFixture f;
+    f.Load(FourStructures());
+    f.Edit(c.keys);
+    EXPECT_EQ(f.ed.page.screenNumber, c.screen);
+    EXPECT_EQ(f.ed.chain.length, c.chain);
+    EXPECT_EQ(f.cursorRow(), 1);
+    EXPECT_EQ(f.Field(1), c.first);
+  }
+}
+
 TEST(Paging, RejectedWithTheBeep) {
   struct Case { const char* name; std::string keys; } cases[] = {
       {"PgUp with one chain entry", "<pgup>"},
@@ -134,6 +156,17 @@ TEST(Editing, TypedTextIsKeptOnlyWhenAccepted) {
   }
 }
 
+TEST(Editing, LineEmptiedAndAcceptedIsWrittenEmpty) {
+  // Alt-D empties the field; ENTER accepts it: the record holds the empty
+  // text (the save leaves empty lines out), not its old text.
+  EditorFixture f;
+  f.Load(Gedcom(Individual("I1", 4)));
+  f.Edit("<pgdn><down><down><a-d><ret>");
+  EXPECT_EQ(f.ed.page.lines[3], "");
+  EXPECT_EQ(f.Record(3), "");
+  EXPECT_EQ(f.Record(4), "1 NOTE I1 line 4");
+}
+
 TEST(Session, EscAsksAndNKeepsTheEditor) {
   EditorFixture f;
   f.Load(Gedcom(Individual("I1", 4)));
@@ -144,6 +177,20 @@ TEST(Session, EscAsksAndNKeepsTheEditor) {
   EXPECT_EQ(f.Record(2), "1 NOTE I1 line 2");
 }
 
+TEST(Session, EscQuestionInItsBoxAtColumnTwentyRowEight) {
+  EditorFixture f;
+  f.Load(Gedcom({}));
+  f.Edit("<esc>");
+  // The question waits for its answer: the screen shown last holds it.
+  EXPECT_TRUE(TextAt(f.screen(), 20, 8, "\u2552\u2550\u2550", ui::kYellow, ui::kBlue));  // style 4: ╒══
+  EXPECT_TRUE(TextAt(f.screen(), 20, 9, "\u2502End edit session? ", ui::kYellow, ui::kBlue));
+  EXPECT_TRUE(TextAt(f.screen(), 39, 9, "Y", ui::kWhite, ui::kBlack));
+  EXPECT_TRUE(TextAt(f.screen(), 20, 10, "\u2558\u2550", ui::kYellow, ui::kBlue));     // ╘═
+  f.More("N");
+  EXPECT_FALSE(f.ended);
+  EXPECT_EQ(f.Field(1), "0 HEAD");
+}
+
 TEST(Session, EscAndYEndsWithoutCommittingTheLine) {
   EditorFixture f;
   f.Load(Gedcom(Individual("I1", 4)));
@@ -151,7 +198,17 @@ TEST(Session, EscAndYEndsWithoutCommittingTheLine) {
   EXPECT_TRUE(f.ended);
   EXPECT_EQ(f.Record(2), "1 NOTE I1 line 2");
   EXPECT_TRUE(f.ed.page.lines[1].empty());
-  EXPECT_TRUE(TextAt(f.ui.screen, 1, 4, std::string(80, ' '), ui::kBlack, ui::kLightGrey));
+  for (int r = 4; r <= 22; ++r) EXPECT_TRUE(TextAt(f.ui.screen, 1, r, std::string(80, ' '), ui::kBlack, ui::kLightGrey));
+  for (int i = 1; i <= editor::kPageLines; ++i) EXPECT_TRUE(f.ed.page.lines[i].empty()) << i;
+}
+
+TEST(Session, EndSetsTheModeBackToNormal) {
+  EditorFixture f;
+  f.Load(Gedcom({}));
+  f.ed.commands.chainList = [](editor::EditorState& ed, int&) { ed.mode = editor::EditorMode::kReport; };
+  f.Edit("<a-F5><esc>Y");
+  ASSERT_TRUE(f.ended);
+  EXPECT_EQ(f.ed.mode, editor::EditorMode::kNormal);
 }
 
 TEST(Session, RightButtonEndsWithoutTheQuestion) {
@@ -178,7 +235,8 @@ TEST(Screen, RowsTwoThreeAndTheCounters) {
   f.Load(FourStructures());
   f.Edit("");
   EXPECT_TRUE(TextAt(f.screen(), 1, 2, "Editing: " + f.frame.currentFileName, ui::kYellow, ui::kBlue));
-  EXPECT_TRUE(TextAt(f.screen(), 8, 3, editor::kEditorHint, ui::kYellow, ui::kBlack));
+  EXPECT_TRUE(TextAt(f.screen(), 1, 3, std::string(7, ' ') + editor::kEditorHint + std::string(9, ' '), ui::kYellow,
+                     ui::kBlack));
   EXPECT_TRUE(TextAt(f.screen(), 5, 23, "[ Persons 2 ]", ui::kBlack, ui::kLightGrey));
   EXPECT_TRUE(TextAt(f.screen(), 60, 23, "[ Families 1 ]", ui::kBlack, ui::kLightGrey));
   const std::string disk = "[ Disk Space " + std::to_string(kFreeBytes) + " ]";
@@ -197,6 +255,10 @@ TEST(Screen, FamilyKeyBarAndGoToLabel) {
       {{"0 @I1@ INDI", "1 NAME A", "1 FAMS @F7@", "1 SEX M"}, "<down><down>", true, "F7@"},
       {{"0 @I1@ INDI", "1 NAME A", "1 SOUR @S7@", "1 SEX M"}, "<down><down>", false, ""},
       {{"0 @I1@ INDI", "1 NAME A", "1 FAMS @F7@", "1 SEX M"}, "<down>", false, ""},
+      // After an Up, the line above the cursor: clicked onto row 5, Up, Up
+      // marks row 3; a single Up (the previous key was the click) does not.
+      {{"0 @I1@ INDI", "1 NAME A", "1 FAMS @F7@", "1 SEX M", "1 BIRT"}, "<lclick:5,8><up><up>", true, "F7@"},
+      {{"0 @I1@ INDI", "1 NAME A", "1 FAMS @F7@", "1 SEX M", "1 BIRT"}, "<lclick:5,8><up>", false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.structure[2 % c.structure.size()] + " " + c.keys);
@@ -274,6 +336,25 @@ TEST(Keys, WiredCommandsGetTheCursorRowAndConsumeTheKey) {
   f.Edit("<pgdn><down><F2>");
   EXPECT_EQ(seenRow, 2);
   EXPECT_EQ(f.console.beeps, 0);
+}
+
+TEST(Keys, F2AndF3OnlyOnAPageOfAtMostNinetyThreeLines) {
+  struct Case { int lines; std::string key; bool runs; } cases[] = {
+      {93, "<F2>", true}, {94, "<F2>", false}, {93, "<F3>", true}, {94, "<F3>", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key + " on " + std::to_string(c.lines) + " lines");
+    EditorFixture f;
+    f.Load(Gedcom(Individual("I1", c.lines)));
+    int calls = 0;
+    auto count = [&calls](editor::EditorState&, int&) { ++calls; };
+    f.ed.commands.addContinuationLine = count;
+    f.ed.commands.insertTemplateLine = count;
+    f.Edit("<pgdn><down>" + c.key);
+    ASSERT_EQ(f.ed.page.lineCount, c.lines);
+    EXPECT_EQ(calls, c.runs ? 1 : 0);
+    EXPECT_EQ(f.console.beeps, c.runs ? 0 : 1);
+  }
 }
 
 TEST(Keys, F4NotOnTheHeaderLineNorOnFiller) {
