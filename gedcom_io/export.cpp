@@ -117,6 +117,15 @@ int ExportWorkFile(store::WorkFiles& w, const std::string& target,
   struct stat existing;
   bool exists = stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
   if (exists && access(target.c_str(), W_OK) != 0) return store::kErrAccessDenied;
+  // Never over one of the open work files: the erase after the save would
+  // then delete the saved document too.
+  if (exists) {
+    for (const store::RecordFile* f : {&w.wrk, &w.idx, &w.fdx}) {
+      struct stat st;
+      if (f->fd >= 0 && fstat(f->fd, &st) == 0 && st.st_dev == existing.st_dev && st.st_ino == existing.st_ino)
+        return store::kErrAccessDenied;
+    }
+  }
   std::string temp = ExportTempName(target);
   int fd = -1;
   int e = files.Create(temp, fd);

@@ -84,7 +84,8 @@ std::string TargetPath(const ui::FrameState& frame, const std::string& target) {
 }
 
 // Save under the loaded file's own name: its name part with its own
-// extension when that is ".ged" in any case, else ".GED".
+// extension when that is ".ged" in any case, else ".GED". Not cut: the
+// name part is that of the work files, and cut it would name another file.
 std::string SaveName(const std::string& currentFileName) {
   std::string name = currentFileName.substr(currentFileName.rfind('/') == std::string::npos
                                                 ? 0
@@ -92,7 +93,7 @@ std::string SaveName(const std::string& currentFileName) {
   size_t dot = name.rfind('.');
   std::string ext = dot != std::string::npos && dot > 0 ? name.substr(dot) : std::string();
   bool ownExtension = ext.size() == 4 && strcasecmp(ext.c_str(), ".ged") == 0;
-  return (store::NamePart(currentFileName) + (ownExtension ? ext : std::string(".GED"))).substr(0, 80);
+  return store::NamePart(currentFileName) + (ownExtension ? ext : std::string(".GED"));
 }
 
 bool FileLoaded(const ui::FrameState& frame, const store::WorkFiles& w) {
@@ -168,7 +169,21 @@ void ImportGedcom(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w) {
   store::OpenWorkFiles(w);
   w.familyCount = static_cast<uint32_t>(store::IndexRecordCount(w.fdx));
   w.personCount = static_cast<uint32_t>(store::IndexRecordCount(w.idx));
-  if (store::ReadLine(w, 0) == 0) w.lineBeingSplit = std::string(store::Text(w.current));
+  e = store::ReadLine(w, 0);
+  if (e == 0) {
+    w.lineBeingSplit = std::string(store::Text(w.current));
+    return;
+  }
+  // A work file that could not be opened, or has no record 0 (empty or
+  // damaged): the editor starts from the current record, which must not be
+  // the one last read from the previous load's files. It gets an empty line
+  // at record 0 with no links, and the read error is shown here, where the
+  // read failed.
+  w.current = store::LineRecord{};
+  w.current.next = w.current.previous = -1;
+  w.currentNumber = 0;
+  w.lineBeingSplit.clear();
+  IoError(frame, e);
 }
 
 void LoadGedcomFile(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w, const LoadCallbacks& callbacks) {

@@ -79,7 +79,8 @@ std::string ImportTempName(const std::string& name);
 // beside the target, flushes it to disk and renames it over the target only
 // when everything was read and written without error; the target is never
 // left half written. onLevel0 sees every level-0 line written. Returns the
-// first I/O error (0: saved).
+// first I/O error (0: saved); a target that is one of the open work or
+// index files is refused with 5 (the erase after the save would delete it).
 int ExportWorkFile(store::WorkFiles& w, const std::string& target,
                    const std::function<void(std::string_view)>& onLevel0 = {});
 std::string ExportTempName(const std::string& target);

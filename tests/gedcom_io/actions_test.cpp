@@ -167,6 +167,64 @@ TEST(Load, DiskFullStopsTheImportAndLeavesNoFiles) {
   EXPECT_TRUE(s.frame.currentFileName.empty());
 }
 
+TEST(Load, ProgressTextsAndCountersStandInTheirColumns) {
+  Scenario s;
+  std::string doc = "0 HEAD\r\n";
+  for (int i = 1; i <= 12; ++i) doc += "0 @I" + std::to_string(i) + "@ INDI\r\n";
+  for (int i = 1; i <= 3; ++i) doc += "0 @F" + std::to_string(i) + "@ FAM\r\n";
+  s.dir.Write("many.ged", doc + "0 TRLR\r\n");
+  s.files.freeBytes = 7654321;
+  s.Load("many.ged<ret>");
+  const ui::Screen& screen = s.ui.screen;
+  EXPECT_TRUE(test_support::TextAt(screen, 2, 24, "Creating work file:", ui::kYellow, ui::kBlack));
+  // The counts follow "[ Persons " at column 15 and "[ Families " at 71.
+  EXPECT_TRUE(test_support::TextAt(screen, 5, 23, "[ Persons ", ui::kBlack, ui::kLightGrey));
+  EXPECT_TRUE(test_support::TextAt(screen, 15, 23, "12 ]", ui::kBlack, ui::kLightGrey));
+  EXPECT_TRUE(test_support::TextAt(screen, 60, 23, "[ Families ", ui::kBlack, ui::kLightGrey));
+  EXPECT_TRUE(test_support::TextAt(screen, 71, 23, "3 ]", ui::kBlack, ui::kLightGrey));
+  const std::string space = "[ Disk Space 7654321 ]";
+  EXPECT_TRUE(test_support::TextAt(screen, 40 - static_cast<int>(space.size()) / 2, 23, space, ui::kBlack,
+                                   ui::kLightGrey))
+      << test_support::Dump(screen);
+}
+
+TEST(Load, ResumeTakesTheCountsFromTheIndexFileSizes) {
+  Scenario s;
+  s.Load("family.ged<ret>");
+  s.Load("<esc>");
+  // One more person in the index than the GEDCOM file holds: the count is
+  // the index file's, not the file's.
+  std::string idx = ReadAll(s.dir.File("family.IDX")) + std::string(store::kIndexRecordSize, '\0');
+  s.dir.Write("family.IDX", idx);
+  s.Load("family.ged<ret>");
+  EXPECT_EQ(s.w.personCount, 3u);
+  EXPECT_EQ(s.w.familyCount, 1u);
+  EXPECT_EQ(s.editorRuns, 2);
+  EXPECT_EQ(store::Text(s.w.current), "0 HEAD");
+}
+
+TEST(Load, AWorkFileWithoutARecordZeroShowsNothingOfThePreviousLoad) {
+  struct Case { const char* name; bool directory; int error; };
+  const Case cases[] = {{"empty work file", false, store::kErrShortRead},
+                        {"work file that cannot be opened", true, store::kErrFileClosed}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario s;
+    s.Load("family.ged<ret>");
+    ASSERT_EQ(store::ReadLine(s.w, 3), 0);  // the previous load's record last read
+    s.dir.Write("other.ged", "0 HEAD\r\n0 TRLR\r\n");
+    if (c.directory) fs::create_directory(s.dir.File("other.WRK"));
+    else s.dir.Write("other.WRK", "");
+    s.Load("other.ged<ret>");
+    EXPECT_EQ(s.ioErrors, std::vector<int>{c.error});
+    EXPECT_EQ(store::Text(s.w.current), "");
+    EXPECT_EQ(s.w.currentNumber, 0);
+    EXPECT_EQ(s.w.current.next, -1);
+    EXPECT_EQ(s.w.lineBeingSplit, "");
+    EXPECT_EQ(s.editorRuns, 2);
+  }
+}
+
 TEST(Save, UnderTheLoadedNameAfterConfirmingTheOverwrite) {
   Scenario s;
   s.Load("family.ged<ret>");
@@ -191,6 +249,69 @@ TEST(Save, OverwriteRefusedWritesNothing) {
   EXPECT_EQ(ReadAll(s.dir.File("family.ged")), std::string(kFamily) + "0 AFTER\r\n");
   EXPECT_TRUE(s.WorkFilesExist());
   EXPECT_FALSE(s.frame.currentFileName.empty());
+}
+
+TEST(Save, TheRewritePromptTakesEnterAndEscAsYes) {
+  struct Case { const char* keys; bool written; };
+  const Case cases[] = {{"<ret>", true}, {"<esc>", true}, {"y", true}, {"Y", true}, {"n", false}, {"N", false}};
+  const std::string old = std::string(kFamily) + "0 AFTER\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Scenario s;
+    s.dir.Write("family.ged", old);
+    s.Load("family.ged<ret>");
+    s.Save(c.keys);
+    EXPECT_TRUE(s.console.ScriptEmpty());
+    EXPECT_TRUE(s.Shown("family.ged will be rewritten. Continue? Y"));
+    EXPECT_EQ(ReadAll(s.dir.File("family.ged")), c.written ? std::string(kFamily) : old);
+    EXPECT_EQ(s.WorkFilesExist(), !c.written);
+  }
+}
+
+TEST(Save, ShowsWritingAndTheLevel0LinesOnTheMessageLine) {
+  Scenario s;
+  s.Load("family.ged<ret>");
+  s.Save("<ret>");
+  // The message line was cleared first: nothing of "Creating work file:" is left.
+  EXPECT_TRUE(test_support::TextAt(s.ui.screen, 2, 24, "Writing family.ged    ", ui::kYellow, ui::kBlack));
+  // The last level-0 line written before "0 TRLR", padded to 20.
+  EXPECT_TRUE(test_support::TextAt(s.ui.screen, 24, 24, "0 @F1@ FAM          ", ui::kYellow, ui::kBlack));
+}
+
+TEST(Save, TheOutputNameIsTheNamePartWithItsOwnGedExtensionOrGED) {
+  struct Case { std::string loaded, saved; };
+  const std::string longName(78, 'l');
+  const Case cases[] = {
+      {"tree.GeD", "tree.GeD"}, {"tree.ged", "tree.ged"}, {"notes.txt", "notes.GED"},
+      {"noext", "noext.GED"},   {"my.tree.ged", "my.tree.ged"},
+      {longName + ".ged", longName + ".ged"},  // longer than 80 with the extension: not cut
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.loaded);
+    Scenario s;
+    fs::create_directory(s.dir.File("gen"));
+    s.dir.Write("gen/" + c.loaded, kFamily);
+    s.Load(s.dir.File("gen/" + c.loaded) + "<ret>");
+    s.Save("");
+    EXPECT_TRUE(s.Shown("Writing " + c.saved.substr(0, 14)));
+    EXPECT_EQ(ReadAll(s.dir.File(c.saved)), kFamily);
+    EXPECT_TRUE(s.frame.currentFileName.empty());
+  }
+}
+
+TEST(SaveAs, OntoAnOpenWorkFileIsRefusedAndLosesNothing) {
+  for (const char* typed : {"family.wrk", "family.idx", "family.fdx"}) {
+    SCOPED_TRACE(typed);
+    Scenario s;
+    s.dir.Write("FAMILY.GED", kFamily);
+    s.Load("FAMILY.GED<ret>");
+    std::string before = ReadAll(s.dir.File("FAMILY.WRK"));
+    s.Save(std::string(typed) + "<ret>y", true);
+    EXPECT_EQ(s.ioErrors, std::vector<int>{store::kErrAccessDenied});
+    EXPECT_EQ(ReadAll(s.dir.File("FAMILY.WRK")), before);
+    EXPECT_TRUE(s.WorkFilesExist("FAMILY"));
+    EXPECT_FALSE(s.frame.currentFileName.empty());
+  }
 }
 
 TEST(Save, FromAnotherDirectoryWritesInTheStartDirectoryWithoutAsking) {

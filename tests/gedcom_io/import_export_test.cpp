@@ -219,6 +219,21 @@ TEST(Import, AnInterruptedImportLeavesNothingResumable) {
   }
 }
 
+TEST(Export, FollowsTheEditedChainAndDropsTheEditorsMarks) {
+  Session s;
+  s.Import("0 HEAD\r\n1 A\r\n1 B\r\n1 C\r\n0 TRLR\r\n");
+  ASSERT_EQ(store::OpenWorkFiles(s.w), 0);
+  EXPECT_EQ(store::InsertLineAfter(s.w, 1, "1 NEW"), 5);  // written at its place, not at the end
+  ASSERT_EQ(store::UnlinkLines(s.w, 2, 3), 0);           // B deleted
+  EXPECT_EQ(store::InsertLineAfter(s.w, 3, "\xB0\xB0\xB0"), 6);  // filler only: empty, left out
+  EXPECT_EQ(store::InsertLineAfter(s.w, 6, "\x10 1 BLANK"), 7);  // begins with a blank once unmarked
+  ASSERT_EQ(store::ReadLine(s.w, 3), 0);
+  store::SetText(s.w.current, "\x10" "1 C\xB0");
+  ASSERT_EQ(store::WriteLine(s.w, 3), 0);
+  ASSERT_EQ(ExportWorkFile(s.w, s.dir.File("out.ged")), 0);
+  EXPECT_EQ(ReadAll(s.dir.File("out.ged")), "0 HEAD\r\n1 A\r\n1 NEW\r\n1 C\r\n0 TRLR\r\n");
+}
+
 TEST(Export, ReadErrorKeepsTheTargetAndTheWorkFiles) {
   Session s;
   s.Import("0 HEAD\r\n1 A\r\n0 TRLR\r\n");
