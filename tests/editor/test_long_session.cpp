@@ -125,5 +125,36 @@ TEST(LongSession, PgDnThroughSampleFilesAndBack) {
   }
 }
 
+// Down from the header to the trailer: the cursor stands on every line once,
+// in order, and each line it leaves is written back. Afterwards the work
+// file holds the same document (the header's source lines as the page shows
+// them), page-break marks included.
+TEST(LongSession, DownThroughASampleFileRewritesEveryLineUnchanged) {
+  EditorFixture f;
+  f.Load(ReadSample("EnglishTudorRoyalFamily.ged"));
+  std::vector<std::string> before = f.Document();
+  const std::vector<int32_t> document = DocumentRecords(f);
+  f.Edit("");
+  std::vector<int32_t> visited{f.ed.page.recordNumbers[f.cursorRow()]};
+  for (size_t guard = 0; guard < 2 * document.size(); ++guard) {
+    const int32_t at = f.ed.page.recordNumbers[f.cursorRow()];
+    // Down on row 19 with an "@" line below after a Down only marks it; the
+    // user goes on with PgDn and a click on row 1.
+    const bool held = f.cursorRow() == editor::kScreenLines && f.ed.crossReferenceMark == editor::kScreenLines + 1;
+    if (Press(f, held ? "<pgdn><lclick:5,4>" : "<down>")) break;
+    if (f.ed.page.recordNumbers[f.cursorRow()] != at) visited.push_back(f.ed.page.recordNumbers[f.cursorRow()]);
+  }
+  EXPECT_EQ(std::string(store::Text(f.work.current)), "0 TRLR");
+  EXPECT_EQ(visited, document);
+  std::vector<std::string> after = f.Document();
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < before.size(); ++i) {
+    if (before[i].rfind("1 SOUR", 0) == 0 && i < 5) continue;  // the header's source line
+    if (before[i].rfind("2 VERS", 0) == 0 && i < 5) continue;
+    EXPECT_EQ(after[i], before[i]) << i;
+  }
+  EXPECT_EQ(store::CheckWorkFiles(f.work), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace editor_test
