@@ -132,6 +132,7 @@ TEST(Load, HeaderRejected) {
     EXPECT_TRUE(s.console.ScriptEmpty());  // the key after the message was read
     EXPECT_EQ(s.console.beeps, 1);
     EXPECT_TRUE(s.Shown("Not a valid GedCom Header"));
+    EXPECT_TRUE(test_support::TextAt(s.ui.screen, 2, 24, "Not a valid GedCom Header", ui::kYellow, ui::kBlack));
     EXPECT_TRUE(s.frame.currentFileName.empty());
     EXPECT_FALSE(store::IsOpen(s.w));
     EXPECT_FALSE(s.WorkFilesExist("bad"));

@@ -121,6 +121,29 @@ TEST(Import, ThreeLinesGiveThreeRecordsAndNoIndexRecord) {
   EXPECT_EQ(std::filesystem::file_size(s.w.idx.name), 0u);
   EXPECT_EQ(std::filesystem::file_size(s.w.fdx.name), 0u);
   EXPECT_FALSE(std::filesystem::exists(ImportTempName(s.w.wrk.name)));
+  ASSERT_EQ(store::OpenWorkFiles(s.w), 0);
+  EXPECT_EQ(s.Records(), (std::vector<std::string>{"0 HEAD", "1 CHAR ASCII", "0 TRLR"}));
+  const std::pair<int32_t, int32_t> links[] = {{-1, 1}, {0, 2}, {1, 3}};
+  for (int32_t n = 0; n < 3; ++n) {
+    ASSERT_EQ(store::ReadLine(s.w, n), 0);
+    EXPECT_EQ(s.w.current.previous, links[n].first) << n;
+    EXPECT_EQ(s.w.current.next, links[n].second) << n;
+  }
+}
+
+TEST(Import, SplitAndMarkedPiecesAreLinkedInFileOrder) {
+  std::string doc = "0 HEAD\r\n0 @I1@ INDI\r\n";
+  for (int i = 0; i < 120; ++i) doc += "1 NOTE " + std::string(i % 7 == 0 ? 150 : 73, 'z') + "\r\n";
+  Session s;
+  ImportResult r = s.Import(doc + "0 TRLR\r\n");
+  ASSERT_EQ(r.outcome, ImportOutcome::kImported);
+  ASSERT_EQ(store::OpenWorkFiles(s.w), 0);
+  ASSERT_EQ(store::LineRecordCount(s.w), r.records);
+  for (int32_t n = 0; n < r.records; ++n) {
+    ASSERT_EQ(store::ReadLine(s.w, n), 0);
+    EXPECT_EQ(s.w.current.previous, n - 1);
+    EXPECT_EQ(s.w.current.next, n + 1);
+  }
 }
 
 TEST(Import, IndexEntriesAndCounts) {
