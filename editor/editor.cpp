@@ -133,6 +133,8 @@ void PageDown(EditorState& ed, Key& key) {
   if (store::Text(ed.work->current) == "0 TRLR" || ed.chainEnded) return;
   ClearRecordNumbers(ed);
   FillPage(ed);
+  // A mark left from the structure before would name a row of the new one
+  // and could bring up the family key bar for a line never marked.
   ed.crossReferenceMark = 0;
   LoadStructure(ed, true);
   Refresh(ed);

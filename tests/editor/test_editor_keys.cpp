@@ -271,6 +271,21 @@ TEST(Screen, FamilyKeyBarAndGoToLabel) {
   }
 }
 
+TEST(Screen, MarkDoesNotOutliveItsStructure) {
+  // The mark on I1's FAMS line (row 3) is not carried over to row 3 of the
+  // next structure, which PgDn loads: its key bar is the normal one.
+  EditorFixture f;
+  f.Load(Gedcom({"0 @I1@ INDI", "1 NAME A", "1 FAMS @F7@", "0 @I2@ INDI", "1 NAME B", "1 FAMC @F8@"}));
+  f.Edit("<pgdn><down><down>");
+  ASSERT_EQ(f.ed.crossReferenceMark, 3);
+  ASSERT_TRUE(TextAt(f.screen(), 2, 24, editor::kFamilyKeyBar, ui::kYellow, ui::kBlack));
+  f.More("<pgdn>");
+  ASSERT_EQ(f.Field(1), "0 @I2@ INDI");
+  EXPECT_EQ(f.ed.crossReferenceMark, 0);
+  EXPECT_TRUE(TextAt(f.screen(), 2, 24, editor::kNormalKeyBar, ui::kYellow, ui::kBlack));
+  EXPECT_EQ(f.ed.goToLabel, "F7@");  // set only while the family variant shows
+}
+
 TEST(Screen, GoToLabelTable) {
   struct Case { std::string line, label; } cases[] = {
       {"0 @F12@ FAM", "F12@"}, {"1 FAMS @F3@", "F3@"}, {"1 NOTE no label", ""},
