@@ -202,6 +202,45 @@ TEST(WriteBack, MarkedLineOfEightyCharactersKeepsEveryCharacter) {
   EXPECT_EQ(store::CheckWorkFiles(f.work), std::vector<std::string>{});
 }
 
+TEST(NextScreen, MovesLinesWithTheirRecordsAndEmptyLinesBecomeFiller) {
+  EditorFixture f;
+  f.Load(Gedcom(Individual("I1", 3)));
+  f.Edit("");
+  editor::ResetEditorState(f.ed);
+  for (int i = 1; i <= kPageLines; ++i) {
+    f.ed.page.lines[i] = "1 NOTE " + std::to_string(i);
+    f.ed.page.recordNumbers[i] = 1000 + i;
+  }
+  f.ed.page.lines[21] = "";  // an empty line of the structure
+  editor::NextScreen(f.ed);
+  EXPECT_EQ(f.ed.page.screenNumber, 2);
+  EXPECT_EQ(f.ed.page.lines[1], "1 NOTE 20");
+  EXPECT_EQ(f.ed.page.recordNumbers[1], 1020);
+  EXPECT_TRUE(editor::IsFillerLine(f.ed.page.lines[2]));
+  EXPECT_EQ(f.ed.page.lines[76], "1 NOTE 95");
+  EXPECT_EQ(f.ed.page.recordNumbers[76], 1095);
+  for (int i = 77; i <= kPageLines; ++i) EXPECT_TRUE(editor::IsFillerLine(f.ed.page.lines[i])) << i;
+  EXPECT_EQ(f.ed.form.buffers[0], "1 NOTE 20");  // the fields are refreshed
+}
+
+TEST(NextScreen, WithNothingBeyondTheScreenReloadsBelowTheChainTop) {
+  // Two chain entries: the structure below the top (the header) comes back
+  // on its first screen. One entry: nothing is loaded.
+  for (int entries : {2, 1}) {
+    SCOPED_TRACE(entries);
+    EditorFixture f;
+    f.Load(Gedcom(Individual("I1", 3)));
+    f.Edit("<pgdn>");
+    ASSERT_EQ(f.ed.chain.length, 2);
+    if (entries == 1) f.ed.chain.length = 1;
+    f.ed.page.screenNumber = 3;
+    editor::NextScreen(f.ed);
+    EXPECT_EQ(f.ed.page.lines[1], entries == 2 ? "0 HEAD" : "0 @I1@ INDI");
+    EXPECT_EQ(f.ed.page.screenNumber, entries == 2 ? 1 : 3);
+    EXPECT_EQ(f.ed.chain.length, entries);
+  }
+}
+
 TEST(Chain, RecordPopAndTop) {
   EditorFixture f;
   f.Load(Gedcom({}));
