@@ -2,7 +2,6 @@
 // the import and export cores of import_export.h.
 #include "gedcom_io/gedcom_io.h"
 
-#include <dirent.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -47,39 +46,15 @@ void ShowCounters(ui::Ui& ui, const ui::FrameState& frame, uint32_t persons, uin
 
 std::string Prefix(const std::string& dir) { return dir.empty() || dir.back() == '/' ? dir : dir + "/"; }
 
-// The directory part of a typed name arrives in capitals; find the
-// directory it names by matching each part without regard to case (an
-// exact match first).
-std::string ResolveDirectory(const std::string& base, const std::string& typed) {
-  std::string path = typed[0] == '/' ? "/" : Prefix(base);
-  size_t start = typed[0] == '/' ? 1 : 0;
-  while (start < typed.size()) {
-    size_t slash = typed.find('/', start);
-    std::string part = typed.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-    start = slash == std::string::npos ? typed.size() : slash + 1;
-    if (part.empty()) continue;
-    std::string found = part;
-    if (part != "." && part != ".." && access((path + part).c_str(), F_OK) != 0) {
-      if (DIR* d = opendir(path.empty() ? "." : path.c_str())) {
-        while (dirent* e = readdir(d)) {
-          if (strcasecmp(e->d_name, part.c_str()) == 0) {
-            found = e->d_name;
-            break;
-          }
-        }
-        closedir(d);
-      }
-    }
-    path += found + "/";
-  }
-  return path;
-}
-
 // The full path a save writes to, for the name shown to the user.
-std::string TargetPath(const ui::FrameState& frame, const std::string& target) {
+// `target` is the name as shown (in capitals), `typed` the same text as the
+// user typed it: the directory part is taken as typed (in capitals it would
+// name another directory), the file name part in capitals.
+std::string TargetPath(const ui::FrameState& frame, const std::string& target, const std::string& typed) {
   size_t slash = target.rfind('/');
   if (slash == std::string::npos) return Prefix(frame.startDirectory) + target;
-  std::string dir = slash == 0 ? std::string("/") : ResolveDirectory(frame.startDirectory, target.substr(0, slash));
+  std::string dirPart = typed.size() == target.size() ? typed.substr(0, slash) : target.substr(0, slash);
+  std::string dir = slash == 0 ? std::string("/") : dirPart[0] == '/' ? dirPart : Prefix(frame.startDirectory) + dirPart;
   return Prefix(dir) + target.substr(slash + 1);
 }
 
@@ -204,15 +179,16 @@ void SaveGedcomFile(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w, bool
     return;
   }
   std::string target = SaveName(frame.currentFileName);
+  std::string typed = target;
   if (askForName) {
     target.clear();
-    ui::InputPrompt(ui, 20, 10, 40, "Filename: ", target, true);
+    ui::InputPrompt(ui, 20, 10, 40, "Filename: ", target, true, false, &typed);
     if (target.empty()) {
       ui::Beep(ui);
       return;
     }
   }
-  std::string path = TargetPath(frame, target);
+  std::string path = TargetPath(frame, target, typed);
   bool proceed = true;
   if (Files(w).Exists(path)) ui::YesNoPrompt(ui, 20, 10, target + " will be rewritten. Continue? ", proceed);
   if (!proceed) return;

@@ -31,7 +31,7 @@ int BoxRow(int row) { return std::clamp(row, 1, kScreenRows - 2); }
 // Layout: frame, prompt, field, frame, on the middle one of three rows. A
 // field that cannot be shown whole scrolls inside the room there is.
 bool InputPrompt(Ui& ui, int col, int row, int width, std::string_view prompt, std::string& value,
-                 bool upperCase, bool upperCasePreset) {
+                 bool upperCase, bool upperCasePreset, std::string* asTyped) {
   width = std::max(width, 1);
   std::string shownPrompt(prompt.substr(0, std::min<size_t>(prompt.size(), kScreenCols - 3)));
   int promptLen = static_cast<int>(shownPrompt.size());
@@ -43,6 +43,7 @@ bool InputPrompt(Ui& ui, int col, int row, int width, std::string_view prompt, s
   edit.maxLength = static_cast<size_t>(width);
   edit.upperCase = upperCase;
   edit.text = value.substr(0, edit.maxLength);
+  edit.asTyped = edit.text;
   if (upperCase && upperCasePreset) edit.text = UpperAscii(edit.text);
   edit.pos = edit.text.size();
 
@@ -55,6 +56,7 @@ bool InputPrompt(Ui& ui, int col, int row, int width, std::string_view prompt, s
     Key key = ReadKey(ui);
     if (key.code == kEnter) {
       value = edit.text;
+      if (asTyped) *asTyped = edit.asTyped.size() == edit.text.size() ? edit.asTyped : edit.text;
       return true;
     }
     if (key.code == kEsc) return false;

@@ -65,7 +65,9 @@ bool LineEdit::Handle(const Key& key, bool& refused) {
       return true;
     }
     char c = static_cast<char>(key.code);
+    if (asTyped.size() != text.size()) asTyped = text;
     text.insert(text.begin() + static_cast<std::ptrdiff_t>(pos), upperCase ? UpperAscii(c) : c);
+    asTyped.insert(asTyped.begin() + static_cast<std::ptrdiff_t>(pos), c);
     ++pos;
     return true;
   }
@@ -74,14 +76,18 @@ bool LineEdit::Handle(const Key& key, bool& refused) {
       if (pos == 0) {
         refused = true;
       } else {
+        if (asTyped.size() != text.size()) asTyped = text;
         text.erase(--pos, 1);
+        asTyped.erase(pos, 1);
       }
       return true;
     case kDel:
       if (pos >= text.size()) {
         refused = true;
       } else {
+        if (asTyped.size() != text.size()) asTyped = text;
         text.erase(pos, 1);
+        asTyped.erase(pos, 1);
       }
       return true;
     case kLeft:

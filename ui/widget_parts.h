@@ -64,6 +64,7 @@ struct LineEdit {
   size_t pos = 0;
   size_t maxLength = 80;
   bool upperCase = false;  // letters typed become capitals
+  std::string asTyped;     // the same text as typed, before any capitals (as long as text)
   size_t viewStart = 0;    // first byte shown when the field is narrower than the text
 
   // Typing, Backspace, Del, Left, Right, Home, End. Returns false for a key

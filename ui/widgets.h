@@ -41,8 +41,10 @@ void RunPullDownMenu(Ui& ui, const std::vector<std::string>& definition, int& ma
 // when upperCasePreset is set). ENTER stores the typed text in `value` and
 // returns true; ESC leaves `value` unchanged and returns false. Mouse
 // buttons are refused with the error tone. The box is removed afterwards.
+// When `asTyped` is given, ENTER also stores there the text as it was typed,
+// before the capitals (a path's directory part must keep its case).
 bool InputPrompt(Ui& ui, int col, int row, int width, std::string_view prompt, std::string& value,
-                 bool upperCase = false, bool upperCasePreset = false);
+                 bool upperCase = false, bool upperCasePreset = false, std::string* asTyped = nullptr);
 
 // ---- Yes/no prompt -----------------------------------------------------------
 // A framed pop-up box at (col,row): the prompt followed by "Y" or "N" as

@@ -333,10 +333,15 @@ TEST(SaveAs, TypedNamesAreWrittenInCapitals) {
   EXPECT_TRUE(s.WorkFilesExist());
   s.Save("<esc>", true);
   EXPECT_EQ(s.console.beeps, 2);
-  fs::create_directory(s.dir.File("sub"));
-  s.Save("sub/out.ged<ret>", true);
+  // The directory part keeps the case it was typed in: "Sub" and "SUB" are
+  // two directories here, and only the file name is written in capitals.
+  fs::create_directory(s.dir.File("Sub"));
+  fs::create_directory(s.dir.File("SUB"));
+  s.Save("Sub/out.ged<ret>", true);
   EXPECT_TRUE(s.Shown("Filename: "));
-  EXPECT_EQ(ReadAll(s.dir.File("sub/OUT.GED")), kFamily);
+  EXPECT_TRUE(s.Shown("SUB/OUT.GED")) << "shown in capitals as typed";
+  EXPECT_EQ(ReadAll(s.dir.File("Sub/OUT.GED")), kFamily);
+  EXPECT_FALSE(s.dir.Exists("SUB/OUT.GED"));
   EXPECT_FALSE(s.WorkFilesExist());
 }
 

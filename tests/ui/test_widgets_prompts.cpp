@@ -29,6 +29,14 @@ struct Rig {
 
 // ---- One-line input prompt -------------------------------------------------
 
+TEST(InputPrompt, CapitalsAreShownWhileTheTextAsTypedIsKept) {
+  Rig rig("gen/Ab<bs>c<home><del>G<ret>");
+  std::string value, typed;
+  EXPECT_TRUE(InputPrompt(rig.ui, 20, 10, 40, "Filename: ", value, true, false, &typed));
+  EXPECT_EQ(value, "GEN/AC");
+  EXPECT_EQ(typed, "Gen/Ac");
+}
+
 TEST(InputPrompt, FramedBoxWithPromptAndFieldAtItsPlace) {
   Rig rig("ab<left>");
   std::string value = "x";
