@@ -5,7 +5,6 @@
 
 #include "app/program.h"
 #include "ui/screen.h"
-#include "ui/widget_parts.h"
 
 namespace app {
 

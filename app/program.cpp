@@ -8,7 +8,6 @@
 #include "editor/structure_page.h"
 #include "gedcom_io/gedcom_io.h"
 #include "ui/screen.h"
-#include "ui/widget_parts.h"
 #include "ui/widgets.h"
 
 namespace app {

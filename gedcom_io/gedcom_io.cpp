@@ -115,7 +115,7 @@ void ImportGedcom(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w) {
   if (first != "0 HEAD") {
     ui::Beep(ui);
     Message(ui, frame, "Not a valid GedCom Header");
-    ui::ReadKey(ui);
+    ui::WaitForKey(ui);
     frame.currentFileName.clear();
     return;
   }

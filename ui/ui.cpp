@@ -41,6 +41,13 @@ Key ReadKey(Ui& ui) {
   }
 }
 
+Key WaitForKey(Ui& ui) {
+  for (;;) {
+    Key key = ReadKey(ui);
+    if (key.code != kMouseMove) return key;
+  }
+}
+
 bool KeyWaiting(Ui& ui) { return ui.console->KeyWaiting(); }
 
 void Beep(Ui& ui) { ui.console->Beep(); }

@@ -45,6 +45,9 @@ struct Ui {
 // The screen is presented before each wait. Resize events are handled here
 // (the screen is presented whole again) and never returned.
 Key ReadKey(Ui& ui);
+// The key reader for a "press any key" wait: pointer motion is not a key
+// (the terminal reports every move of the mouse), so it is passed over.
+Key WaitForKey(Ui& ui);
 // True when a keyboard key is waiting.
 bool KeyWaiting(Ui& ui);
 void Beep(Ui& ui);

@@ -18,13 +18,6 @@ bool IsHotKey(int code, std::string_view text) {
   return UpperAscii(static_cast<char>(code)) == text[static_cast<size_t>(i)];
 }
 
-Key WaitForKey(Ui& ui) {
-  for (;;) {
-    Key key = ReadKey(ui);
-    if (key.code != kMouseMove) return key;
-  }
-}
-
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::string UpperAscii(std::string_view text) {

@@ -17,10 +17,6 @@ int HotKeyIndex(std::string_view text);
 // True when `code` is that letter typed in either case.
 bool IsHotKey(int code, std::string_view text);
 
-// The key reader for a "press any key" wait: pointer motion is not a key
-// (the terminal reports every move of the mouse), so it is passed over.
-Key WaitForKey(Ui& ui);
-
 // Letters a..z as capitals; every other byte as it is.
 char UpperAscii(char c);
 std::string UpperAscii(std::string_view text);

@@ -128,7 +128,7 @@ TEST(Load, HeaderRejected) {
   for (const char* bytes : bad) {
     Scenario s;
     s.dir.Write("bad.ged", bytes);
-    s.Load("bad.ged<ret>x");
+    s.Load("bad.ged<ret><move:5,5>x");  // moving the mouse is no key press
     EXPECT_TRUE(s.console.ScriptEmpty());  // the key after the message was read
     EXPECT_EQ(s.console.beeps, 1);
     EXPECT_TRUE(s.Shown("Not a valid GedCom Header"));
