@@ -1,0 +1,41 @@
+# Real files whose first line is not "0 HEAD": Issue_64.ged starts with an
+# empty line, gedcom551-char_utf16le-2.ged is UTF-16. Each is refused with
+# "Not a valid GedCom Header"; no work file is made, the program stays in the
+# main menu, and Save then reports that no file is loaded.
+source "$(dirname "$0")/lib.sh"
+e2e_init "$@"
+samples="$E2E_SRC/../shared/gedcom-samples"
+[ -r "$samples/Issue_64.ged" ] || e2e_fail "no sample files at $samples"
+cp "$samples/Issue_64.ged" "$samples/gedcom551-char_utf16le-2.ged" "$E2E_DIR/"
+
+e2e_start "$E2E_DIR"
+for f in Issue_64.ged gedcom551-char_utf16le-2.ged; do
+  e2e_wait_for "ESC to exit"
+  e2e_keys Enter
+  e2e_wait_for "GEDCOM file"
+  e2e_keys Enter
+  e2e_wait_for "Choose a file"
+  e2e_type "$f"
+  e2e_keys Enter
+  e2e_wait_row 24 "Not a valid GedCom Header"
+  e2e_keys Space
+  e2e_wait_for "ESC to exit"
+  e2e_wait_for "[ Persons 0 ]"
+  base=${f%.ged}
+  for ext in WRK IDX FDX; do
+    [ ! -e "$E2E_DIR/$base.$ext" ] || e2e_fail "$f: a refused file should leave no $base.$ext"
+  done
+  e2e_keys S
+  e2e_wait_for "Save GEDCOM as"
+  e2e_keys Enter
+  e2e_wait_row 24 "You must first load a GedCom File. PRESS ANY KEY."
+  e2e_keys Space
+  e2e_wait_gone "You must first load"
+done
+cmp -s "$samples/Issue_64.ged" "$E2E_DIR/Issue_64.ged" || e2e_fail "Issue_64.ged was changed"
+e2e_keys Escape
+e2e_wait_for "< Press any key >"
+e2e_keys x
+code=$(e2e_wait_exit)
+[ "$code" = 0 ] || e2e_fail "exit code $code"
+e2e_pass
