@@ -34,7 +34,13 @@ bool RunCommand(const EditorCommand& command, EditorState& ed, Key& key, int& ro
 }
 
 bool OnStructureLine(const EditorState& ed, int row) {
-  return row >= 1 && row <= kPageLines && !IsFillerLine(ed.page.lines[row]);
+  return row >= 1 && row <= kPageLines && !IsFillerLine(ed.page.lines[row]) &&
+         ed.page.recordNumbers[row] != kNoRecord;
+}
+
+// Keys that change the text of the cursor line.
+bool IsEditingKey(int code) {
+  return ui::IsTypedChar(code) || code == ui::kBackspace || code == ui::kDel || code == ui::AltLetter('d');
 }
 
 // ESC: "End edit session? " with the answer preset to Y. N (or ESC at the
@@ -213,6 +219,11 @@ void EditorKeyHook(EditorState& ed, Key& key, int& row, int& refresh) {
   if (IsFreeAltKey(key.code)) {
     ShowAltKeyBar(ed);
     ed.altBarByKey = true;
+    Consume(key);
+  }
+  // A filler row holds no line: there is nothing there to edit.
+  if (IsEditingKey(key.code) && !OnStructureLine(ed, row)) {
+    ui::Beep(*ed.ui);
     Consume(key);
   }
   (void)refresh;  // the hook refreshes the fields itself where needed

@@ -34,6 +34,12 @@ inline bool IsFillerLine(const std::string& line) {
 // Lines and record numbers are numbered 1..95 (index 0 is unused), so that
 // page line i is lines[i] as the screen fields count them. Record numbers
 // are 32-bit, like the work file's own links.
+// The record number of a page line that holds no line of the structure (a
+// filler row). Write-back never touches a row with it, whatever the row's
+// text has become: typing over a filler row must not land in the record
+// left over from an earlier page.
+constexpr int32_t kNoRecord = -1;
+
 struct StructurePage {
   std::array<std::string, kPageLines + 1> lines;
   std::array<int32_t, kPageLines + 1> recordNumbers{};

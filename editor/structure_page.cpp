@@ -91,7 +91,10 @@ void BindEditorState(EditorState& ed, ui::Ui& ui, ui::FrameState& frame, store::
 }
 
 void FillPage(EditorState& ed) {
-  for (int i = 1; i <= kPageLines; ++i) ed.page.lines[i] = FillerLine();
+  for (int i = 1; i <= kPageLines; ++i) {
+    ed.page.lines[i] = FillerLine();
+    ed.page.recordNumbers[i] = kNoRecord;
+  }
 }
 
 void ClearRecordNumbers(EditorState& ed) { ed.page.recordNumbers.fill(0); }
@@ -184,9 +187,13 @@ void WriteBackLine(EditorState& ed, int row) {
   StructurePage& page = ed.page;
   const std::string line = page.lines[row];
   if (IsFillerLine(line)) return;
+  const int32_t n = page.recordNumbers[row];
+  if (n == kNoRecord) {
+    page.lines[row] = FillerLine();  // text typed over a filler row goes nowhere
+    return;
+  }
   store::WorkFiles& w = *ed.work;
   ReadState saved = SaveReadState(w);
-  const int32_t n = page.recordNumbers[row];
 
   if (store::ReadLine(w, n) == 0) {
     std::string_view stored = store::Text(w.current);
@@ -228,10 +235,14 @@ void NextScreen(EditorState& ed) {
   StructurePage& page = ed.page;
   if (!IsFillerLine(page.lines[kScreenLines + 1])) {
     for (int i = kScreenLines + 1; i <= kPageLines; ++i) {
-      page.lines[i - kScreenLines] = page.lines[i].empty() ? FillerLine() : page.lines[i];
-      page.recordNumbers[i - kScreenLines] = page.recordNumbers[i];
+      const bool empty = page.lines[i].empty();
+      page.lines[i - kScreenLines] = empty ? FillerLine() : page.lines[i];
+      page.recordNumbers[i - kScreenLines] = empty ? kNoRecord : page.recordNumbers[i];
     }
-    for (int i = kPageLines - kScreenLines + 1; i <= kPageLines; ++i) page.lines[i] = FillerLine();
+    for (int i = kPageLines - kScreenLines + 1; i <= kPageLines; ++i) {
+      page.lines[i] = FillerLine();
+      page.recordNumbers[i] = kNoRecord;
+    }
     ++page.screenNumber;
   } else if (ed.chain.length > 1) {
     if (ReadStartRecord(ed, ed.chain.entries[ed.chain.length - 1]) == 0) {

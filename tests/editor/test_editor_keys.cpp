@@ -167,6 +167,27 @@ TEST(Editing, LineEmptiedAndAcceptedIsWrittenEmpty) {
   EXPECT_EQ(f.Record(4), "1 NOTE I1 line 4");
 }
 
+TEST(Editing, AFillerRowHoldsNothingToEditOrWriteBack) {
+  // The cursor can reach a filler row (ENTER past the last line, a click,
+  // PgDn to a shorter structure). Typing there, or emptying it, must not
+  // reach the record a filler row's number happens to name (record 0 after
+  // a PgDn): the keys beep and nothing is written.
+  struct Case { std::string keys; } cases[] = {
+      {"<ret><ret><ret><ret><ins>1<ret>"}, {"<ret><ret><ret><ret><a-d><ret>"},
+      {"<lclick:1,11><a-d><tab>"}, {"<lclick:1,11><bs><del><ret>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    EditorFixture f;
+    f.Load(Gedcom(Individual("I1", 4)));
+    const std::vector<std::string> before = f.Document();
+    f.Edit("<pgdn>" + c.keys);
+    EXPECT_EQ(f.Document(), before);
+    EXPECT_GE(f.console.beeps, 1);
+    for (int row = 5; row <= 19; ++row) EXPECT_TRUE(editor::IsFillerLine(f.ed.page.lines[row])) << row;
+  }
+}
+
 TEST(Session, EscAsksAndNKeepsTheEditor) {
   EditorFixture f;
   f.Load(Gedcom(Individual("I1", 4)));
