@@ -135,21 +135,14 @@ std::string IndexLabelOf(std::string_view text, IndexKind kind) {
 std::string StripEditorMarks(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    auto b = static_cast<uint8_t>(text[i]);
-    if (IsUtf8Lead(b)) {
-      size_t n = Utf8Length(b);
-      bool whole = i + n <= text.size();
-      for (size_t k = 1; whole && k < n; ++k) whole = IsUtf8Continuation(static_cast<uint8_t>(text[i + k]));
-      if (whole) {
-        out.append(text.substr(i, n));
-        i += n;
-        continue;
-      }
-    }
-    if (b != kFiller && b != kPageBreak) out += static_cast<char>(b);
-    ++i;
-  }
+  for (char c : text)
+    if (static_cast<uint8_t>(c) != kPageBreak) out += c;
+  // Filler is the editor's only in a row that begins with it (an unused
+  // page row; no GEDCOM line begins so). Anywhere else 176 is a byte of the
+  // document: the degree sign of Latin-1, a letter of ANSEL, part of a UTF-8
+  // letter. It is kept, or a save would change the document.
+  if (!out.empty() && static_cast<uint8_t>(out[0]) == kFiller)
+    out.erase(std::remove(out.begin(), out.end(), static_cast<char>(kFiller)), out.end());
   return out;
 }
 

@@ -49,8 +49,9 @@ enum class IndexKind { kNone, kPerson, kFamily };
 IndexKind IndexEntryKind(std::string_view text);
 std::string IndexLabelOf(std::string_view text, IndexKind kind);
 
-// The text without the editor's page-break marks (16) and filler (176); a
-// 176 that is part of a UTF-8 multibyte character is kept.
+// The text without the editor's page-break marks (16), and without filler
+// (176) when it begins with filler (an unused page row); every other 176 is
+// a document byte and is kept.
 std::string StripEditorMarks(std::string_view text);
 
 // Counts the lines of the current page section; Next returns true when the

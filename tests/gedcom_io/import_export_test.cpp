@@ -83,8 +83,8 @@ TEST(RoundTrip, OwnFixtures) {
       {"no trailer", "0 HEAD\r\n1 X", "0 HEAD\r\n1 X\r\n0 TRLR\r\n"},
       {"CONC keeps the blanks before it", "0 HEAD\r\n1 NOTE split after a   \r\n2 CONC blank  \r\n0 TRLR",
        "0 HEAD\r\n1 NOTE split after a   \r\n2 CONC blank\r\n0 TRLR\r\n"},
-      {"marks and filler dropped, UTF-8 kept", "0 HEAD\r\n1 NAME \xD0\xB0\xB0\x10z\r\n0 TRLR",
-       "0 HEAD\r\n1 NAME \xD0\xB0z\r\n0 TRLR\r\n"},
+      {"marks dropped, document bytes 176 kept", "0 HEAD\r\n1 NAME \xD0\xB0\xB0\x10z\r\n0 TRLR",
+       "0 HEAD\r\n1 NAME \xD0\xB0\xB0z\r\n0 TRLR\r\n"},
       {"long line split", "0 HEAD\r\n" + longNote + "\r\n0 TRLR",
        "0 HEAD\r\n1 NOTE \r\n2 CONT " + std::string(73, 'n') + "\r\n2 CONT " + std::string(27, 'n') +
            " end of the note\r\n0 TRLR\r\n"},
@@ -251,10 +251,10 @@ TEST(Export, FollowsTheEditedChainAndDropsTheEditorsMarks) {
   EXPECT_EQ(store::InsertLineAfter(s.w, 3, "\xB0\xB0\xB0"), 6);  // filler only: empty, left out
   EXPECT_EQ(store::InsertLineAfter(s.w, 6, "\x10 1 BLANK"), 7);  // begins with a blank once unmarked
   ASSERT_EQ(store::ReadLine(s.w, 3), 0);
-  store::SetText(s.w.current, "\x10" "1 C\xB0");
+  store::SetText(s.w.current, "\x10" "1 C\xB0");  // the mark goes, the document's 176 stays
   ASSERT_EQ(store::WriteLine(s.w, 3), 0);
   ASSERT_EQ(ExportWorkFile(s.w, s.dir.File("out.ged")), 0);
-  EXPECT_EQ(ReadAll(s.dir.File("out.ged")), "0 HEAD\r\n1 A\r\n1 NEW\r\n1 C\r\n0 TRLR\r\n");
+  EXPECT_EQ(ReadAll(s.dir.File("out.ged")), "0 HEAD\r\n1 A\r\n1 NEW\r\n1 C\xB0\r\n0 TRLR\r\n");
 }
 
 TEST(Export, ReadErrorKeepsTheTargetAndTheWorkFiles) {

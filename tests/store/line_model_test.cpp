@@ -158,16 +158,17 @@ TEST(IndexLabels, FromTheLinesThatOpenAStructure) {
   }
 }
 
-TEST(EditorMarks, FillerAndMarksGoButUtf8LettersStay) {
+TEST(EditorMarks, MarksAndFillerRowsGoButDocumentBytesStay) {
   struct Case { std::string in, out; };
   const Case cases[] = {
       {"\x10" "1 NOTE x", "1 NOTE x"},
-      {"1 NAME \xB0\xB0\xB0", "1 NAME "},
+      {"1 NOTE 45\xB0 N", "1 NOTE 45\xB0 N"},                      // Latin-1 degree sign
+      {"1 CONT BO right half ring (\xB0)", "1 CONT BO right half ring (\xB0)"},  // ANSEL
+      {"1 NAME \xB0\xB0\xB0", "1 NAME \xB0\xB0\xB0"},
       {"1 NAME \xD0\xB0\xD0\xB1", "1 NAME \xD0\xB0\xD0\xB1"},      // Cyrillic а б
       {"1 NAME \xE2\x82\xB0", "1 NAME \xE2\x82\xB0"},              // three-byte letter ending in 176
-      {"1 NAME \xD0", "1 NAME \xD0"},                              // lone lead byte stays
-      {"1 NAME a\xB0" "b", "1 NAME ab"},
-      {"\xB0\xB0\xB0\xB0", ""},
+      {"\xB0\xB0\xB0\xB0", ""},                                     // an unused page row
+      {"\x10\xB0\xB0", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(StripEditorMarks(c.in), c.out);
 }
