@@ -501,6 +501,12 @@ bool TerminalConsole::ReadKey(Key& key, int timeoutMs) {
     if (!pending_.empty()) {
       key = pending_.front();
       pending_.pop_front();
+      // While the window is too small only the notice shows: a key would act
+      // on a screen the user cannot see, so it is refused.
+      if (active_ && key.code != kResize && (LINES < kScreenRows || COLS < kScreenCols)) {
+        if (!IsMouse(key.code)) beep();
+        continue;
+      }
       return true;
     }
     if (!active_) return false;
