@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> lines = round_trip::InputLines(bytes);
   int e = gedcom_io::ExportWorkFile(w, saved);
   if (lines.empty()) {
-    if (e != store::kErrShortRead) Fail("empty document saved");
+    if (e != store::kErrShortRead) Fail("empty document saved, error", std::to_string(e));
   } else {
     if (e != 0) Fail("export failed");
     std::ifstream in(saved, std::ios::binary);

@@ -51,9 +51,11 @@ bool GedcomLineReader::Next(std::string& line) {
     char c = *q;
     ++pos_;
     if (c == '\x1a') {
+      // The end of the file: what stands before it on this line is a line,
+      // a 26 at the start of a line adds none.
       ended_ = true;
       end_ = pos_ = 0;
-      return true;
+      return !line.empty();
     }
     if (c == '\r') skipLf_ = true;
     return true;

@@ -112,6 +112,19 @@ TEST(RoundTrip, AMarkedLineOf80CharactersAndLongLinesKeepEveryCharacter) {
   EXPECT_EQ(xs, 5u * 400u);
 }
 
+TEST(Import, CharacterTwentySixEndsTheFileWithoutAnExtraLine) {
+  struct Case { const char* in; int records; } cases[] = {
+      {"0 HEAD\r\n1 A\r\n\x1a" "0 GONE\r\n", 2},  // at a line start: no empty line
+      {"0 HEAD\r\n1 A\x1a" "B\r\n", 2},            // inside a line: ends it
+      {"0 HEAD\r\n\r\n\x1a", 2},                     // an empty line before it stays a line
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    Session s;
+    EXPECT_EQ(s.Import(c.in).records, c.records);
+  }
+}
+
 TEST(Import, ThreeLinesGiveThreeRecordsAndNoIndexRecord) {
   Session s;
   ImportResult r = s.Import("0 HEAD\r\n1 CHAR ASCII\r\n0 TRLR\r\n");
