@@ -1,6 +1,13 @@
-// The line store: the work file of linked line records and the two index
-// files. (Helper H3 documents the formats and implements this; the names
-// below are the interface the editor and the I/O code use.)
+// The line store's two record formats: the line records of the work file
+// and the index records of the persons and families index files.
+//
+// Invariants of the work file (CheckWorkFiles tests them):
+//  1. Record 0 holds the document's first line; the document is the chain
+//     from record 0 along the next numbers up to the first "0 TRLR".
+//  2. Along the chain, each record's previous number names the record
+//     before it (record 0's is -1).
+//  3. Lines are only ever appended and linked in, or unlinked; an unlinked
+//     record stays in the file, unreachable.
 //
 // Line record, 89 bytes, little-endian, no header; record n at n * 89:
 //   0   1  text length (0..80)

@@ -3,8 +3,6 @@
 //
 // All operations return the I/O error number of the failed call (0 when all
 // went well; see file_layer.h for the numbers) and report nothing themselves.
-// (Interface fixed here so the editor can be built against it; the store's
-// implementation may add to it but keeps these.)
 #pragma once
 
 #include <cstdint>
