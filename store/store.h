@@ -8,6 +8,10 @@
 //     before it (record 0's is -1).
 //  3. Lines are only ever appended and linked in, or unlinked; an unlinked
 //     record stays in the file, unreachable.
+//  4. A next number outside the file ends the chain. Only a fresh import
+//     writes one that a later append could make valid (the last record's
+//     next is the record count); every link the chain operations write is
+//     a record of the file or -1.
 //
 // Line record, 89 bytes, little-endian, no header; record n at n * 89:
 //   0   1  text length (0..80)

@@ -185,13 +185,17 @@ int UnlinkLines(WorkFiles& w, int32_t f, int32_t n) {
   if (e) return e;
   int32_t p = w.current.previous;
   if (p < 0 || p >= count) return kErrShortRead;  // the head line cannot be unlinked
-  if (n >= 0 && n < count) {
+  const bool nExists = n >= 0 && n < count;
+  if (nExists) {
     if ((e = ReadLine(w, n))) return e;
     w.current.previous = p;
     if ((e = WriteLine(w, n))) return e;
   }
   if ((e = ReadLine(w, p))) return e;
-  w.current.next = n;
+  // An n outside the file (the end of the chain; a fresh import ends it at
+  // the record count) is written as -1: kept as it is, it would name the
+  // record the next append creates and lead p into it.
+  w.current.next = nExists ? n : -1;
   return WriteLine(w, p);
 }
 

@@ -66,7 +66,9 @@ int64_t IndexRecordCount(const RecordFile& f);
 // appended before any link is changed, so a failed write never breaks the
 // chain.
 int32_t InsertLineAfter(WorkFiles& w, int32_t c, std::string_view text, int* error = nullptr);
-// Removes the lines from f up to the line before n from the chain.
+// Removes the lines from f up to the line before n from the chain. An n
+// outside the file removes them up to the end; the line before f then ends
+// the chain.
 int UnlinkLines(WorkFiles& w, int32_t f, int32_t n);
 
 // ---- Added by the store ----------------------------------------------------

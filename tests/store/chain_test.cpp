@@ -164,6 +164,18 @@ TEST(Chain, UnlinkRecordsThreeAndFour) {
   f.ExpectConsistent();
 }
 
+// Deleting the last lines of a chain that ends one past the end of the file
+// (a fresh import without "0 TRLR"): the line left last must end the chain,
+// not point at the number the next appended record gets.
+TEST(Chain, UnlinkUpToTheEndLeavesNoLinkToTheNextAppendedRecord) {
+  Fixture f(Numbered(5));  // record 4's next is 5, one past the end
+  EXPECT_EQ(UnlinkLines(f.w, 4, 5), 0);
+  EXPECT_EQ(f.Document(), (std::vector<std::string>{"0 HEAD", "1 L1", "1 L2", "1 L3"}));
+  EXPECT_EQ(InsertLineAfter(f.w, 1, "2 NEW"), 5);
+  EXPECT_EQ(f.Document(), (std::vector<std::string>{"0 HEAD", "1 L1", "2 NEW", "1 L2", "1 L3"}));
+  f.ExpectConsistent();
+}
+
 TEST(Chain, WalksBackwardsToTheHead) {
   Fixture f(Numbered(6));
   f.Record(5);
