@@ -1,5 +1,6 @@
 #include "ui/scripted_console.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -20,7 +21,10 @@ void ScriptedConsole::Present(const Screen& screen) {
   ++presents;
 }
 
+// A negative timeout waits for ever, as on the terminal: a pause of the
+// script then passes whole. A timeout of 0 only looks: no time passes.
 bool ScriptedConsole::ReadKey(Key& key, int timeoutMs) {
+  const bool forever = timeoutMs < 0;
   while (next_ < items_.size()) {
     ScriptItem& item = items_[next_];
     switch (item.kind) {
@@ -28,19 +32,20 @@ bool ScriptedConsole::ReadKey(Key& key, int timeoutMs) {
       case ScriptItem::kAltUp:
         altHeld_ = item.kind == ScriptItem::kAltDown;
         ++next_;
-        nowMs_ += timeoutMs;
+        if (!forever) nowMs_ += timeoutMs;
         return false;  // let the idle routine see the new state
       case ScriptItem::kWait: {
         if (pendingWaitMs_ < 0) pendingWaitMs_ = item.waitMs;
-        int step = pendingWaitMs_ < timeoutMs ? pendingWaitMs_ : timeoutMs;
+        int step = forever ? pendingWaitMs_ : std::min(pendingWaitMs_, timeoutMs);
         nowMs_ += step;
         pendingWaitMs_ -= step;
-        if (pendingWaitMs_ <= 0) {
+        bool over = pendingWaitMs_ <= 0;
+        if (over) {
           pendingWaitMs_ = -1;
           ++next_;
         }
-        if (step > 0) return false;
-        continue;
+        if (forever || (over && step == 0)) continue;  // an empty pause is no wait
+        return false;
       }
       case ScriptItem::kKey:
         key = item.key;

@@ -88,6 +88,24 @@ TEST(KeyReader, CallsTheIdleRoutineWhileVirtualTimePasses) {
   EXPECT_THROW(ReadKey(ui), ScriptEnded);
 }
 
+// A read that may not wait finds no key and lets no time pass; a read that
+// waits for ever lets the whole pause pass and hands over the key after it.
+TEST(ScriptedConsole, ReadsThatMayNotWaitOrWaitForEver) {
+  ScriptedConsole console("<wait:50>x<alt+>y");
+  const int64_t start = console.NowMs();
+  Key key;
+  EXPECT_FALSE(console.ReadKey(key, 0));
+  EXPECT_EQ(console.NowMs(), start);
+  ASSERT_TRUE(console.ReadKey(key, -1));
+  EXPECT_EQ(key.code, 'x');
+  EXPECT_EQ(console.NowMs() - start, 50);
+  EXPECT_FALSE(console.ReadKey(key, -1));  // the Alt key alone is no key, and no time goes back
+  EXPECT_TRUE(console.AltHeld());
+  EXPECT_EQ(console.NowMs() - start, 50);
+  ASSERT_TRUE(console.ReadKey(key, 0));
+  EXPECT_EQ(key.code, 'y');
+}
+
 TEST(KeyReader, KeyWaitingSeesKeysButNotMouseOrWaits) {
   ScriptedConsole console("<lclick:1,1><wait:10>a");
   Ui ui;
