@@ -565,11 +565,13 @@ int64_t TerminalConsole::NowMs() {
 int TerminalConsole::RunProgram(const std::string& path, const std::string& banner) {
   bool wasActive = active_;
   if (wasActive) LeaveCurses();
-  // The program's own screen is gone now: greet the user on the plain terminal.
-  std::fputs("\033[H\033[2J", stdout);
-  std::fputs(banner.c_str(), stdout);
-  std::fputs("\n", stdout);
-  std::fflush(stdout);
+  // The program's own screen is gone now: greet the user on the plain
+  // terminal, the one this console draws on (which the program gets too).
+  std::fputs("\033[H\033[2J", out_);
+  std::fputs(banner.c_str(), out_);
+  std::fputs("\n", out_);
+  std::fflush(out_);
+  const int inFd = fileno(in_), outFd = fileno(out_);
   // A pipe closed on exec tells the parent whether the program started.
   int errPipe[2];
   if (pipe2(errPipe, O_CLOEXEC) != 0) errPipe[0] = errPipe[1] = -1;
@@ -586,6 +588,8 @@ int TerminalConsole::RunProgram(const std::string& path, const std::string& bann
     sigemptyset(&dfl.sa_mask);
     for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGWINCH, SIGPIPE}) sigaction(sig, &dfl, nullptr);
     if (errPipe[0] >= 0) close(errPipe[0]);
+    if (inFd != STDIN_FILENO) dup2(inFd, STDIN_FILENO);
+    if (outFd != STDOUT_FILENO) dup2(outFd, STDOUT_FILENO);
     execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
     int e = errno;
     if (errPipe[1] >= 0) {

@@ -14,10 +14,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <clocale>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -357,18 +359,41 @@ TEST(TerminalProgram, RunsAProgramAndTakesTheTerminalBack) {
   ASSERT_TRUE(UseUtf8Locale());
   PtyTerminal pty("xterm-256color");
   if (pty.console() == nullptr) GTEST_SKIP() << pty.error();
-  EXPECT_EQ(pty.console()->RunProgram("/bin/true", ""), 0);
+  EXPECT_EQ(pty.console()->RunProgram("/bin/true", "Back with EXIT"), 0);
   std::string out = pty.Output();
   size_t off = out.find("\033[?1003l");
+  size_t banner = out.find("\033[H\033[2JBack with EXIT");
   size_t on = out.rfind("\033[?1003h");
   ASSERT_NE(off, std::string::npos);
   ASSERT_NE(on, std::string::npos);
   EXPECT_LT(off, on);  // motion reports off for the program, on again after
+  // The banner goes to the console's own terminal, on a cleared screen, between the two.
+  ASSERT_NE(banner, std::string::npos);
+  EXPECT_LT(off, banner);
+  EXPECT_LT(banner, on);
   EXPECT_EQ(pty.console()->RunProgram("/bin/false", ""), 1);
   EXPECT_EQ(pty.console()->RunProgram("/nonexistent/program", ""), -1);
   // Keys still decode afterwards.
   pty.Type("\033[5;5~#");
   EXPECT_EQ(Names(ReadUntil(*pty.console(), '#')), "<c-pgup> ");
+}
+
+TEST(TerminalProgram, TheProgramRunsOnTheConsolesTerminal) {
+  ASSERT_TRUE(UseUtf8Locale());
+  PtyTerminal pty("xterm-256color");
+  if (pty.console() == nullptr) GTEST_SKIP() << pty.error();
+  char dir[] = "/tmp/pelorin-run-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string script = std::string(dir) + "/greet";
+  FILE* f = std::fopen(script.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("#!/bin/sh\necho shell-was-here\n", f);
+  std::fclose(f);
+  chmod(script.c_str(), 0700);
+  EXPECT_EQ(pty.console()->RunProgram(script, ""), 0);
+  EXPECT_NE(pty.Output().find("shell-was-here"), std::string::npos);
+  std::remove(script.c_str());
+  rmdir(dir);
 }
 
 TEST(TerminalProgram, ShutdownTurnsMotionReportsOffAndIsIdempotent) {
