@@ -1,5 +1,6 @@
 #include "ui/key.h"
 
+#include <climits>
 #include <cstdlib>
 
 namespace ui {
@@ -22,15 +23,22 @@ constexpr Named kNames[] = {
     {"resize", kResize},
 };
 
+// A whole decimal number, and nothing after it.
+bool ParseNumber(std::string_view s, long& value) {
+  std::string text(s);
+  char* end = nullptr;
+  value = std::strtol(text.c_str(), &end, 10);
+  return !text.empty() && !*end;
+}
+
 bool ParseCell(std::string_view s, int& col, int& row) {
   auto comma = s.find(',');
-  if (comma == std::string_view::npos) return false;
-  std::string a(s.substr(0, comma)), b(s.substr(comma + 1));
-  char* end = nullptr;
-  col = static_cast<int>(std::strtol(a.c_str(), &end, 10));
-  if (a.empty() || *end) return false;
-  row = static_cast<int>(std::strtol(b.c_str(), &end, 10));
-  return !b.empty() && !*end;
+  long c = 0, r = 0;
+  if (comma == std::string_view::npos || !ParseNumber(s.substr(0, comma), c) || !ParseNumber(s.substr(comma + 1), r))
+    return false;
+  col = static_cast<int>(c);
+  row = static_cast<int>(r);
+  return true;
 }
 
 bool ParseName(std::string_view name, ScriptItem& item) {
@@ -47,19 +55,17 @@ bool ParseName(std::string_view name, ScriptItem& item) {
   auto colon = name.find(':');
   if (colon == std::string_view::npos) return false;
   std::string_view verb = name.substr(0, colon), arg = name.substr(colon + 1);
+  long v = 0;
   if (verb == "wait") {
-    std::string a(arg);
-    char* end = nullptr;
     item.kind = ScriptItem::kWait;
-    item.waitMs = static_cast<int>(std::strtol(a.c_str(), &end, 10));
-    return !a.empty() && !*end && item.waitMs >= 0;
+    if (!ParseNumber(arg, v) || v < 0 || v > INT_MAX) return false;
+    item.waitMs = static_cast<int>(v);
+    return true;
   }
   if (verb == "byte") {  // a document byte typed as such: <byte:176>
-    std::string a(arg);
-    char* end = nullptr;
-    long v = std::strtol(a.c_str(), &end, 10);
+    if (!ParseNumber(arg, v) || v < 1 || v > 255) return false;
     item.key.code = static_cast<int>(v);
-    return !a.empty() && !*end && v >= 1 && v <= 255;
+    return true;
   }
   int code = verb == "lclick" ? kMouseLeft : verb == "rclick" ? kMouseRight : verb == "move" ? kMouseMove : 0;
   if (!code) return false;
@@ -73,7 +79,7 @@ std::string KeyName(const Key& key) {
   for (const Named& n : kNames)
     if (key.code == n.code) return std::string("<") + n.name + ">";
   if (IsAltLetter(key.code)) return std::string("<a-") + static_cast<char>('a' + key.code - kAltA) + ">";
-  if (key.code == kMouseLeft || key.code == kMouseRight || key.code == kMouseMove) {
+  if (IsMouse(key.code)) {
     const char* verb = key.code == kMouseLeft ? "lclick" : key.code == kMouseRight ? "rclick" : "move";
     return std::string("<") + verb + ":" + std::to_string(key.col) + "," + std::to_string(key.row) + ">";
   }

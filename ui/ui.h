@@ -38,7 +38,6 @@ struct Ui {
   std::vector<PopUp> popups;
   // Called about every 100 ms while the key reader waits.
   std::function<void()> idle;
-  // Start time of the program's wall clock, for tests that need it.
 };
 
 // Waits for a key, calling the idle routine about every 100 ms meanwhile.
