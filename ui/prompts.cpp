@@ -56,7 +56,7 @@ bool InputPrompt(Ui& ui, int col, int row, int width, std::string_view prompt, s
     Key key = ReadKey(ui);
     if (key.code == kEnter) {
       value = edit.text;
-      if (asTyped) *asTyped = edit.asTyped.size() == edit.text.size() ? edit.asTyped : edit.text;
+      if (asTyped) *asTyped = edit.TypedText();
       return true;
     }
     if (key.code == kEsc) return false;

@@ -50,15 +50,18 @@ CursorKeeper::~CursorKeeper() {
   ShowCursor(ui_.screen, visible_);
 }
 
+const std::string& LineEdit::TypedText() const { return asTyped.size() == text.size() ? asTyped : text; }
+
 bool LineEdit::Handle(const Key& key, bool& refused) {
   refused = false;
+  // A text set from outside without its typed twin is taken as typed.
+  if (asTyped.size() != text.size()) asTyped = text;
   if (IsTypedChar(key.code)) {
     if (text.size() >= maxLength) {
       refused = true;
       return true;
     }
     char c = static_cast<char>(key.code);
-    if (asTyped.size() != text.size()) asTyped = text;
     text.insert(text.begin() + static_cast<std::ptrdiff_t>(pos), upperCase ? UpperAscii(c) : c);
     asTyped.insert(asTyped.begin() + static_cast<std::ptrdiff_t>(pos), c);
     ++pos;
@@ -69,7 +72,6 @@ bool LineEdit::Handle(const Key& key, bool& refused) {
       if (pos == 0) {
         refused = true;
       } else {
-        if (asTyped.size() != text.size()) asTyped = text;
         text.erase(--pos, 1);
         asTyped.erase(pos, 1);
       }
@@ -78,7 +80,6 @@ bool LineEdit::Handle(const Key& key, bool& refused) {
       if (pos >= text.size()) {
         refused = true;
       } else {
-        if (asTyped.size() != text.size()) asTyped = text;
         text.erase(pos, 1);
         asTyped.erase(pos, 1);
       }

@@ -63,6 +63,9 @@ struct LineEdit {
   std::string asTyped;     // the same text as typed, before any capitals (as long as text)
   size_t viewStart = 0;    // first byte shown when the field is narrower than the text
 
+  // The text as typed; `text` itself when it was set without its typed twin.
+  const std::string& TypedText() const;
+
   // Typing, Backspace, Del, Left, Right, Home, End. Returns false for a key
   // that is not an editing key; `refused` is set when an editing key could
   // not act (a full field, Backspace at the start...).
