@@ -104,17 +104,21 @@ bool ApplyRefresh(Ui& ui, Form& form, int refresh) {
   }
 }
 
-// Leaves the current field the ordinary way (store, leave hook) and enters
-// field `target` at position `pos`. Returns true when the leave hook ended
-// the form.
+// Stores field n and runs the leave hook for it. Returns true when the
+// hook's refresh ended the form.
+bool LeaveField(Ui& ui, Form& form, int n) {
+  StoreField(form, n);
+  if (!form.leaveHook) return false;
+  int refresh = kRefreshNone;
+  form.leaveHook(n, refresh);
+  return ApplyRefresh(ui, form, refresh);
+}
+
+// Leaves the current field the ordinary way and enters field `target` at
+// position `pos`. Returns true when the leave hook ended the form.
 bool MoveTo(Ui& ui, Form& form, int target, int pos) {
   int old = form.current;
-  StoreField(form, old);
-  if (form.leaveHook) {
-    int refresh = kRefreshNone;
-    form.leaveHook(old, refresh);
-    if (ApplyRefresh(ui, form, refresh)) return true;
-  }
+  if (LeaveField(ui, form, old)) return true;
   form.current = target;
   form.cursorPos = pos;
   ClampCursor(form);
@@ -136,17 +140,11 @@ int FieldAt(const Form& form, int col, int row) {
 bool ConfirmEraseAll(Ui& ui, Form& form) {
   int row = form.messageRow;
   if (row < 1 || row > kScreenRows) row = kScreenRows;
-  std::array<Cell, kScreenCols> saved = ui.screen.cells[row - 1];
-  Screen cursorState = ui.screen;  // only the cursor fields are put back from it
-  struct Restore {
-    Ui& ui; int row; const std::array<Cell, kScreenCols>& cells; const Screen& cursor;
-    ~Restore() {
-      ui.screen.cells[row - 1] = cells;
-      ui.screen.cursorCol = cursor.cursorCol;
-      ui.screen.cursorRow = cursor.cursorRow;
-      ui.screen.cursorVisible = cursor.cursorVisible;
-    }
-  } restore{ui, row, saved, cursorState};
+  CursorKeeper cursor(ui);
+  struct RestoreRow {
+    Ui& ui; int row; std::array<Cell, kScreenCols> cells;
+    ~RestoreRow() { ui.screen.cells[row - 1] = cells; }
+  } restore{ui, row, ui.screen.cells[row - 1]};
 
   std::string text = kEraseAllQuestion;
   text.resize(kScreenCols - 2, ' ');
@@ -258,15 +256,8 @@ Outcome HandleKey(Ui& ui, Form& form, const Key& key) {
     case kMouseRight:
       if (form.rightButtonEnds) return Ended(key);
       break;
-    case kF10: {
-      StoreField(form, cur);
-      if (form.leaveHook) {
-        int refresh = kRefreshNone;
-        form.leaveHook(cur, refresh);
-        if (ApplyRefresh(ui, form, refresh)) return Ended(Key{});
-      }
-      return Ended(key);
-    }
+    case kF10:
+      return Ended(LeaveField(ui, form, cur) ? Key{} : key);
     default:
       if (key.code == AltLetter('d')) {
         buffer.clear();
@@ -311,9 +302,8 @@ Key RunEmptyForm(Ui& ui, Form& form) {
 
 int AddField(Form& form, const FormField& field) {
   form.fields.push_back(field);
-  form.buffers.emplace_back();
-  int n = static_cast<int>(form.fields.size());
   form.buffers.resize(form.fields.size());
+  int n = static_cast<int>(form.fields.size());
   LoadBuffer(form, n);
   return n;
 }
