@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 
 #include "ui/charset.h"
 
@@ -51,20 +52,21 @@ volatile sig_atomic_t g_endSignal = 0;    // INT, TERM, HUP or QUIT received
 volatile sig_atomic_t g_suspendAsked = 0; // TSTP received
 
 constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr int kHandledCount = 5;  // kEndSignals and SIGTSTP
+constexpr int kEndCount = static_cast<int>(std::size(kEndSignals));
+constexpr int kHandledCount = kEndCount + 1;  // kEndSignals and SIGTSTP
 struct sigaction g_savedActions[kHandledCount];
 bool g_signalsOwned = false;
 
 void OnEndSignal(int sig) { g_endSignal = sig; }
 void OnSuspendSignal(int) { g_suspendAsked = 1; }
 
-int HandledSignal(int i) { return i < 4 ? kEndSignals[i] : SIGTSTP; }
+int HandledSignal(int i) { return i < kEndCount ? kEndSignals[i] : SIGTSTP; }
 
 bool InstallSignalHandlers() {
   if (g_signalsOwned) return false;
   for (int i = 0; i < kHandledCount; ++i) {
     struct sigaction sa {};
-    sa.sa_handler = i < 4 ? OnEndSignal : OnSuspendSignal;
+    sa.sa_handler = i < kEndCount ? OnEndSignal : OnSuspendSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = 0;  // no SA_RESTART
     sigaction(HandledSignal(i), &sa, &g_savedActions[i]);
@@ -383,8 +385,7 @@ void TerminalConsole::Present(const Screen& screen) {
   }
   shown_ = screen;
   shownValid_ = true;
-  bool visible = screen.cursorVisible && screen.cursorCol >= 1 && screen.cursorCol <= kScreenCols &&
-                 screen.cursorRow >= 1 && screen.cursorRow <= kScreenRows;
+  bool visible = screen.cursorVisible && OnScreen(screen.cursorCol, screen.cursorRow);
   int wanted = visible ? 1 : 0;
   if (cursorState_ != wanted) {
     curs_set(wanted);
