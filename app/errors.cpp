@@ -48,7 +48,7 @@ void FlashMessage(Program& p, std::string_view first, std::string_view second) {
   ui::Screen& s = p.ui.screen;
   const int row = p.frame.MessageRow();
   ui::Beep(p.ui);
-  ui::WriteText(s, 2, row, ui::kYellow, ui::kBlack, p.frame.blankLine);
+  ui::ClearMessageLine(p.ui, p.frame);
   ui::WriteText(s, 2, row, ui::kBrown, ui::kLightCyan, first);
   ui::PauseMs(p.ui, 800);
   ui::WriteText(s, 2, row, ui::kYellow, ui::kBlack, second);

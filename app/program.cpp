@@ -128,9 +128,10 @@ void DrawMainFrame(Program& p) {
   const ui::FrameState& f = p.frame;
   ui::WriteText(s, 1, 1, ui::kYellow, ui::kBlack, TitleRowText());
   ui::DrawFrame(s, 1, f.CountersRow(), 80, f.DateRow(), ui::kBlack, ui::kLightGrey, ui::kFrameDoubleHorizontal);
+  // Only the editor screen's counters row stays visible in the menu: its key
+  // bar, its hint and its file line are covered by what follows.
+  editor::DrawEditorScreen(p.editor);
   ui::ClearMessageLine(p.ui, f);
-  editor::DrawEditorScreen(p.editor);  // only its counters row stays visible in the menu
-  ui::WriteText(s, 2, f.MessageRow(), ui::kYellow, ui::kBlack, f.blankLine);
   ui::WriteText(s, 1, 3, ui::kYellow, ui::kBlack, f.blankLine);
   ui::WriteCentred(s, 3, ui::kYellow, ui::kBlack, kMenuHint);
   ui::WriteCentred(s, f.DateRow(), ui::kBlack, ui::kLightGrey, "[ " + ui::DateText(p.ui) + " ]");
