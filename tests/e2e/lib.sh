@@ -134,37 +134,37 @@ e2e_expect_colours() {
 # e2e_row N: row N (1-based) of the screen.
 e2e_row() { e2e_screen | sed -n "${1}p"; }
 
-# e2e_wait_for TEXT [SECONDS]: waits until TEXT shows anywhere on the screen.
-e2e_wait_for() {
-  local text=$1 limit=${2:-$E2E_TIMEOUT} tries
-  tries=$((limit * 20))
+# e2e_until SECONDS COMMAND...: runs COMMAND every 50 ms until it succeeds
+# (status 0) or SECONDS have passed (status 1).
+e2e_until() {
+  local tries=$(($1 * 20)); shift
   while [ $tries -gt 0 ]; do
-    if e2e_screen 2>/dev/null | grep -qF -- "$text"; then return 0; fi
+    if "$@"; then return 0; fi
     sleep 0.05; tries=$((tries - 1))
   done
-  e2e_fail "\"$text\" did not show within ${limit}s"
+  return 1
+}
+
+e2e_screen_has() { e2e_screen 2>/dev/null | grep -qF -- "$1"; }
+e2e_screen_lacks() { ! e2e_screen_has "$1"; }
+e2e_row_has() { e2e_row "$1" 2>/dev/null | grep -qF -- "$2"; }
+
+# e2e_wait_for TEXT [SECONDS]: waits until TEXT shows anywhere on the screen.
+e2e_wait_for() {
+  local limit=${2:-$E2E_TIMEOUT}
+  e2e_until "$limit" e2e_screen_has "$1" || e2e_fail "\"$1\" did not show within ${limit}s"
 }
 
 # e2e_wait_gone TEXT [SECONDS]: waits until TEXT is no longer on the screen.
 e2e_wait_gone() {
-  local text=$1 limit=${2:-$E2E_TIMEOUT} tries
-  tries=$((limit * 20))
-  while [ $tries -gt 0 ]; do
-    if ! e2e_screen 2>/dev/null | grep -qF -- "$text"; then return 0; fi
-    sleep 0.05; tries=$((tries - 1))
-  done
-  e2e_fail "\"$text\" was still on the screen after ${limit}s"
+  local limit=${2:-$E2E_TIMEOUT}
+  e2e_until "$limit" e2e_screen_lacks "$1" || e2e_fail "\"$1\" was still on the screen after ${limit}s"
 }
 
 # e2e_wait_row N TEXT [SECONDS]: waits until row N contains TEXT.
 e2e_wait_row() {
-  local row=$1 text=$2 limit=${3:-$E2E_TIMEOUT} tries
-  tries=$((limit * 20))
-  while [ $tries -gt 0 ]; do
-    if e2e_row "$row" 2>/dev/null | grep -qF -- "$text"; then return 0; fi
-    sleep 0.05; tries=$((tries - 1))
-  done
-  e2e_fail "row $row did not show \"$text\" within ${limit}s"
+  local limit=${3:-$E2E_TIMEOUT}
+  e2e_until "$limit" e2e_row_has "$1" "$2" || e2e_fail "row $1 did not show \"$2\" within ${limit}s"
 }
 
 # e2e_expect_at COL ROW TEXT: TEXT stands on row ROW from column COL (1-based).
@@ -176,16 +176,11 @@ e2e_expect_at() {
 }
 
 # e2e_wait_exit [SECONDS]: waits until pelorin has ended and prints its exit code.
+e2e_ended() { [ -s "$E2E_EXIT_FILE" ] && e2e_screen_has "$E2E_DONE_MARK"; }
 e2e_wait_exit() {
-  local limit=${1:-$E2E_TIMEOUT} tries
-  tries=$((limit * 20))
-  while [ $tries -gt 0 ]; do
-    if [ -s "$E2E_EXIT_FILE" ] && e2e_screen 2>/dev/null | grep -qF -- "$E2E_DONE_MARK"; then
-      cat "$E2E_EXIT_FILE"; return 0
-    fi
-    sleep 0.05; tries=$((tries - 1))
-  done
-  e2e_fail "pelorin did not end within ${limit}s"
+  local limit=${1:-$E2E_TIMEOUT}
+  e2e_until "$limit" e2e_ended || e2e_fail "pelorin did not end within ${limit}s"
+  cat "$E2E_EXIT_FILE"
 }
 
 # e2e_pane_flag NAME: a tmux pane format variable (alternate_on, keypad_flag ...).
