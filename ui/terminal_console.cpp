@@ -85,6 +85,12 @@ void RestoreSignalHandlers() {
 
 // ---- Keys ------------------------------------------------------------------
 
+// One escape sequence the program wants recognised, and its key.
+struct WantedSequence {
+  const char* bytes;
+  int key;  // KeyCode
+};
+
 const WantedSequence kWanted[] = {
     {"\033[5;5~", kCtrlPgUp}, {"\033[6;5~", kCtrlPgDn},
     {"\033[15;3~", kAltF5},   {"\033[17;3~", kAltF6},
@@ -143,11 +149,6 @@ int64_t SteadyMs() {
 }
 
 }  // namespace
-
-const WantedSequence* WantedSequences(int& count) {
-  count = static_cast<int>(sizeof kWanted / sizeof kWanted[0]);
-  return kWanted;
-}
 
 KeyTable BuildKeyTable() {
   KeyTable table;

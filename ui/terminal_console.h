@@ -34,17 +34,10 @@ struct KeyTable {
   std::map<int, int> codes;  // curses key code -> KeyCode
 };
 
-// One escape sequence the program wants recognised, and its key.
-struct WantedSequence {
-  const char* bytes;
-  int key;  // KeyCode
-};
-
-// The sequences looked up (and defined where missing) at start-up.
-const WantedSequence* WantedSequences(int& count);
-
-// Looks every wanted sequence up in the current curses terminal and defines
-// the missing ones. Must run after the terminal is set up (newterm).
+// Looks every escape sequence the program wants recognised (Ctrl-PgUp/PgDn,
+// Alt-F5/F6, the Home and End variants, keypad Enter) up in the current
+// curses terminal and defines the missing ones. Must run after the terminal
+// is set up (newterm).
 KeyTable BuildKeyTable();
 
 // Turns one get_wch result into a key. `getWchResult` is OK or KEY_CODE_YES
