@@ -32,6 +32,14 @@ void DrawSomething(app::Program& p) {
   ui::ShowCursor(p.ui.screen, true);
 }
 
+// The work file and both index files of a loaded family.ged, created and open.
+store::WorkFiles& CreateWorkFiles(ProgramFixture& f) {
+  store::WorkFiles& w = f.p().work;
+  store::AssignNames(w, f.dir.File("family.ged"), f.dir.path());
+  for (store::RecordFile* file : {&w.wrk, &w.idx, &w.fdx}) EXPECT_EQ(store::CreateRecordFile(w, *file), 0);
+  return w;
+}
+
 TEST(IoErrorText, TableAndUnknownNumbers) {
   struct Case {
     int number;
@@ -120,9 +128,8 @@ TEST(ReportIoError, EscEndsAtOnceWithoutTheExitScreen) {
   ProgramFixture f("<esc>");
   f.Prepare();
   // A loaded file's work files: ESC neither closes nor deletes them.
-  store::WorkFiles& w = f.p().work;
-  store::AssignNames(w, f.dir.File("family.ged"), f.dir.path());
-  for (store::RecordFile* file : {&w.wrk, &w.idx, &w.fdx}) ASSERT_EQ(store::CreateRecordFile(w, *file), 0);
+  store::WorkFiles& w = CreateWorkFiles(f);
+  ASSERT_FALSE(HasFailure());
   RunResult r = f.Run([&] {
     DrawSomething(f.p());
     app::ReportIoError(f.p(), 101);
@@ -168,9 +175,8 @@ TEST(ReportNoFileLoaded, FlashesAndLeavesTheMessage) {
 TEST(HandleDiskFull, DeletesTheWorkFilesAndEndsThroughTheExitScreen) {
   ProgramFixture f("xy");
   f.Prepare();
-  store::WorkFiles& w = f.p().work;
-  store::AssignNames(w, f.dir.File("family.ged"), f.dir.path());
-  for (store::RecordFile* file : {&w.wrk, &w.idx, &w.fdx}) ASSERT_EQ(store::CreateRecordFile(w, *file), 0);
+  store::WorkFiles& w = CreateWorkFiles(f);
+  ASSERT_FALSE(HasFailure());
   ASSERT_TRUE(f.dir.Exists("family.WRK"));
   RunResult r = f.Run([&] { app::HandleDiskFull(f.p()); });
   EXPECT_TRUE(r.ended);
