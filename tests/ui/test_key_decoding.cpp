@@ -19,11 +19,12 @@
 
 #include <csignal>
 #include <clocale>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/temp_dir.h"
 
 namespace ui {
 namespace {
@@ -382,18 +383,11 @@ TEST(TerminalProgram, TheProgramRunsOnTheConsolesTerminal) {
   ASSERT_TRUE(UseUtf8Locale());
   PtyTerminal pty("xterm-256color");
   if (pty.console() == nullptr) GTEST_SKIP() << pty.error();
-  char dir[] = "/tmp/pelorin-run-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string script = std::string(dir) + "/greet";
-  FILE* f = std::fopen(script.c_str(), "w");
-  ASSERT_NE(f, nullptr);
-  std::fputs("#!/bin/sh\necho shell-was-here\n", f);
-  std::fclose(f);
-  chmod(script.c_str(), 0700);
-  EXPECT_EQ(pty.console()->RunProgram(script, ""), 0);
+  test_support::TempDir dir(false);
+  dir.Write("greet", "#!/bin/sh\necho shell-was-here\n");
+  ASSERT_EQ(chmod(dir.File("greet").c_str(), 0700), 0);
+  EXPECT_EQ(pty.console()->RunProgram(dir.File("greet"), ""), 0);
   EXPECT_NE(pty.Output().find("shell-was-here"), std::string::npos);
-  std::remove(script.c_str());
-  rmdir(dir);
 }
 
 TEST(TerminalProgram, ShutdownTurnsMotionReportsOffAndIsIdempotent) {
