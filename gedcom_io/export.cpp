@@ -109,8 +109,7 @@ int WriteChain(store::WorkFiles& w, FileLayer& files, TextWriter& out,
 
 int ExportWorkFile(store::WorkFiles& w, const std::string& target,
                    const std::function<void(std::string_view)>& onLevel0) {
-  static FileLayer posix;  // stateless; used when w.files is not set
-  FileLayer& files = w.files ? *w.files : posix;
+  FileLayer& files = store::FilesOf(w);
   if (w.wrk.fd < 0) return store::kErrFileClosed;
   // An existing target is replaced only where it could be written itself,
   // and keeps its permissions.

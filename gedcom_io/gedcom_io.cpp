@@ -15,11 +15,6 @@ namespace gedcom_io {
 
 namespace {
 
-store::FileLayer& Files(store::WorkFiles& w) {
-  static store::FileLayer posix;  // stateless; used when w.files is not set
-  return w.files ? *w.files : posix;
-}
-
 std::string CurrentDirectory() {
   std::string dir(4096, '\0');
   if (getcwd(dir.data(), dir.size()) == nullptr) return ".";
@@ -104,7 +99,7 @@ void ImportGedcom(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w) {
   ui::ReleaseSlot(ui, 1);
   if (frame.currentFileName.empty()) return;
 
-  store::FileLayer& files = Files(w);
+  store::FileLayer& files = store::FilesOf(w);
   std::string first;
   int e = ReadFirstLine(files, frame.currentFileName, first);
   if (e) {
@@ -190,7 +185,7 @@ void SaveGedcomFile(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w, bool
   }
   std::string path = TargetPath(frame, target, typed);
   bool proceed = true;
-  if (Files(w).Exists(path)) ui::YesNoPrompt(ui, 20, 10, target + " will be rewritten. Continue? ", proceed);
+  if (store::FilesOf(w).Exists(path)) ui::YesNoPrompt(ui, 20, 10, target + " will be rewritten. Continue? ", proceed);
   if (!proceed) return;
   ui::ClearMessageLine(ui, frame);
   Message(ui, frame, "Writing " + target);

@@ -203,8 +203,7 @@ void RemoveTemps(FileLayer& files, store::WorkFiles& w) {
 
 ImportResult ImportToWorkFiles(store::WorkFiles& w, const std::string& gedcomPath, const std::string& spaceDir,
                                const ImportHooks& hooks) {
-  static FileLayer posix;  // stateless; used when w.files is not set
-  FileLayer& files = w.files ? *w.files : posix;
+  FileLayer& files = store::FilesOf(w);
   store::CloseWorkFiles(w);
   ImportResult failed;
   failed.outcome = ImportOutcome::kFailed;

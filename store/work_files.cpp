@@ -7,9 +7,8 @@
 
 namespace store {
 
-// Used only when a caller has not set w.files; it holds no state.
-static FileLayer& Files(const WorkFiles& w) {
-  static FileLayer posix;
+FileLayer& FilesOf(const WorkFiles& w) {
+  static FileLayer posix;  // used only when w.files is unset; it holds no state
   return w.files ? *w.files : posix;
 }
 
@@ -33,23 +32,23 @@ void AssignNames(WorkFiles& w, const std::string& gedcomPath, const std::string&
 int OpenRecordFile(WorkFiles& w, RecordFile& f) {
   CloseRecordFile(w, f);
   f.position = 0;
-  return Files(w).Open(f.name, f.fd);
+  return FilesOf(w).Open(f.name, f.fd);
 }
 
 int CreateRecordFile(WorkFiles& w, RecordFile& f) {
   CloseRecordFile(w, f);
   f.position = 0;
-  return Files(w).Create(f.name, f.fd);
+  return FilesOf(w).Create(f.name, f.fd);
 }
 
 void CloseRecordFile(WorkFiles& w, RecordFile& f) {
-  if (f.fd >= 0) Files(w).Close(f.fd);
+  if (f.fd >= 0) FilesOf(w).Close(f.fd);
   f.fd = -1;
 }
 
 int DeleteRecordFile(WorkFiles& w, RecordFile& f) {
   CloseRecordFile(w, f);
-  return f.name.empty() ? 0 : Files(w).Delete(f.name);
+  return f.name.empty() ? 0 : FilesOf(w).Delete(f.name);
 }
 
 bool IsOpen(const WorkFiles& w) { return w.wrk.fd >= 0; }
@@ -70,7 +69,7 @@ void CloseWorkFiles(WorkFiles& w) {
 
 static int64_t RecordCount(const WorkFiles& w, const RecordFile& f, int size) {
   int64_t bytes = 0;
-  if (f.fd < 0 || Files(w).Size(f.fd, bytes) != 0) return 0;
+  if (f.fd < 0 || FilesOf(w).Size(f.fd, bytes) != 0) return 0;
   return bytes / size;
 }
 
@@ -86,7 +85,7 @@ int ReadLine(WorkFiles& w, int32_t n) {
   if (w.wrk.fd < 0) return kErrFileClosed;
   if (n < 0) return kErrShortRead;
   uint8_t buf[kLineRecordSize];
-  int e = Files(w).ReadAt(w.wrk.fd, int64_t(n) * kLineRecordSize, buf, sizeof buf);
+  int e = FilesOf(w).ReadAt(w.wrk.fd, int64_t(n) * kLineRecordSize, buf, sizeof buf);
   if (e) return e;
   w.current = DecodeLine(buf);
   w.currentNumber = n;
@@ -99,7 +98,7 @@ int WriteLine(WorkFiles& w, int32_t n) {
   if (n < 0) return kErrShortWrite;
   uint8_t buf[kLineRecordSize];
   EncodeLine(w.current, buf);
-  int e = Files(w).WriteAt(w.wrk.fd, int64_t(n) * kLineRecordSize, buf, sizeof buf);
+  int e = FilesOf(w).WriteAt(w.wrk.fd, int64_t(n) * kLineRecordSize, buf, sizeof buf);
   if (e) return e;
   w.currentNumber = n;
   w.wrk.position = int64_t(n) + 1;
@@ -118,7 +117,7 @@ int AppendLine(WorkFiles& w, int32_t& number) {
 int ReadIndex(WorkFiles& w, RecordFile& f, int64_t n) {
   if (f.fd < 0) return kErrFileClosed;
   uint8_t buf[kIndexRecordSize];
-  int e = Files(w).ReadAt(f.fd, n * kIndexRecordSize, buf, sizeof buf);
+  int e = FilesOf(w).ReadAt(f.fd, n * kIndexRecordSize, buf, sizeof buf);
   if (e) return e;
   w.indexBuffer = DecodeIndex(buf);
   f.position = n + 1;
@@ -130,7 +129,7 @@ int AppendIndex(WorkFiles& w, RecordFile& f) {
   uint8_t buf[kIndexRecordSize];
   EncodeIndex(w.indexBuffer, buf);
   int64_t n = IndexRecordCount(f);
-  int e = Files(w).WriteAt(f.fd, n * kIndexRecordSize, buf, sizeof buf);
+  int e = FilesOf(w).WriteAt(f.fd, n * kIndexRecordSize, buf, sizeof buf);
   if (e == 0) f.position = n + 1;
   return e;
 }
@@ -246,14 +245,14 @@ std::vector<std::string> CheckWorkFiles(WorkFiles& w) {
   auto problem = [&](std::string p) { problems.push_back(std::move(p)); };
   int64_t bytes = 0;
   if (w.wrk.fd < 0) return {"work file not open"};
-  Files(w).Size(w.wrk.fd, bytes);
+  FilesOf(w).Size(w.wrk.fd, bytes);
   if (bytes % kLineRecordSize) problem("work file size " + std::to_string(bytes) + " is not whole records");
   int64_t count = LineRecordCount(w);
   LineRecord saved = w.current;
   int32_t savedNumber = w.currentNumber;
   uint8_t raw[kLineRecordSize];
   for (int64_t n = 0; n < count; ++n) {
-    if (Files(w).ReadAt(w.wrk.fd, n * kLineRecordSize, raw, sizeof raw)) {
+    if (FilesOf(w).ReadAt(w.wrk.fd, n * kLineRecordSize, raw, sizeof raw)) {
       problem("record " + std::to_string(n) + " unreadable");
       break;
     }
@@ -278,7 +277,7 @@ std::vector<std::string> CheckWorkFiles(WorkFiles& w) {
   }
   for (RecordFile* f : {&w.idx, &w.fdx}) {
     if (f->fd < 0) continue;
-    Files(w).Size(f->fd, bytes);
+    FilesOf(w).Size(f->fd, bytes);
     if (bytes % kIndexRecordSize) problem(f->name + " size is not whole records");
     IndexRecord savedIndex = w.indexBuffer;
     for (int64_t i = 0; i < IndexRecordCount(*f); ++i) {

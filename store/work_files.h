@@ -73,6 +73,9 @@ int UnlinkLines(WorkFiles& w, int32_t f, int32_t n);
 
 // ---- Added by the store ----------------------------------------------------
 
+// The file layer w works through: w.files, or plain POSIX files when unset.
+FileLayer& FilesOf(const WorkFiles& w);
+
 // The name part of a path: without directory and extension
 // ("/gen/family_2020.ged" -> "family_2020").
 std::string NamePart(const std::string& path);
