@@ -16,10 +16,6 @@ using ui::Key;
 
 constexpr int kMaxLinesToGrow = 93;  // F2 and F3 only on a page of at most this many lines
 
-bool StartsWith(const std::string& s, std::string_view prefix) {
-  return s.size() >= prefix.size() && std::string_view(s).substr(0, prefix.size()) == prefix;
-}
-
 void Consume(Key& key) { key = Key{}; }
 
 void Refresh(EditorState& ed) { ui::RefreshFields(*ed.ui, ed.form); }
@@ -91,7 +87,7 @@ bool SetCrossReferenceMark(EditorState& ed, int row) {
 // the structure below the chain top.
 void UpAtTop(EditorState& ed, Key& key, int& row) {
   StructurePage& page = ed.page;
-  if (StartsWith(page.lines[1], "0")) page.screenNumber = 1;
+  if (page.lines[1].starts_with("0")) page.screenNumber = 1;
   if (page.screenNumber > 1) {
     const int old = page.screenNumber;
     Consume(key);
@@ -196,7 +192,7 @@ void EditorKeyHook(EditorState& ed, Key& key, int& row, int& refresh) {
     RunCommand(c.addContinuationLine, ed, key, row);
   if (key.code == ui::kF3 && ed.page.lineCount <= kMaxLinesToGrow && OnStructureLine(ed, row))
     RunCommand(c.insertTemplateLine, ed, key, row);
-  if (key.code == ui::kF4 && OnStructureLine(ed, row) && !StartsWith(ed.page.lines[row], "0 HEAD"))
+  if (key.code == ui::kF4 && OnStructureLine(ed, row) && !ed.page.lines[row].starts_with("0 HEAD"))
     RunCommand(c.deleteLineWithSubordinates, ed, key, row);
   if (key.code == ui::kF5 && RunCommand(c.goToLabel, ed, key, row)) {
     Refresh(ed);

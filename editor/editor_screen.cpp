@@ -10,10 +10,6 @@
 namespace editor {
 namespace {
 
-bool StartsWith(const std::string& s, std::string_view prefix) {
-  return s.size() >= prefix.size() && std::string_view(s).substr(0, prefix.size()) == prefix;
-}
-
 int64_t FreeBytes(EditorState& ed) {
   if (ed.services.freeBytes) return ed.services.freeBytes();
   int64_t bytes = 0;
@@ -45,7 +41,7 @@ std::string GoToLabelFrom(const std::string& line) {
 int FamilyKeyBarLine(const EditorState& ed) {
   const int mark = ed.crossReferenceMark;
   if (mark >= 1 && mark <= kPageLines && ed.page.lines[mark].find("@F") != std::string::npos) return mark;
-  if (StartsWith(ed.page.lines[1], "0 @F")) return 1;
+  if (ed.page.lines[1].starts_with("0 @F")) return 1;
   return 0;
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "store/line_model.h"
 #include "store/store.h"
 #include "store/work_files.h"
 #include "ui/form.h"
@@ -18,7 +19,7 @@
 
 namespace editor {
 
-constexpr int kPageLines = 95;      // lines the structure page holds
+constexpr int kPageLines = store::kPageLines;  // lines the structure page holds (95): a page section
 constexpr int kScreenLines = 19;    // lines one screen (the 19 fields) shows
 constexpr int kMaxScreens = 5;      // 95 / 19
 constexpr int kChainCapacity = 4000;

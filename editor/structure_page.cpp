@@ -13,10 +13,6 @@ namespace {
 
 constexpr char kMark = static_cast<char>(store::kPageBreak);
 
-bool StartsWith(const std::string& s, std::string_view prefix) {
-  return s.size() >= prefix.size() && std::string_view(s).substr(0, prefix.size()) == prefix;
-}
-
 std::string WithoutMarks(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -113,8 +109,8 @@ void ResetEditorState(EditorState& ed) {
 }
 
 std::string AdjustHeaderLine(const std::string& text, const std::string& lastLevel1) {
-  if (StartsWith(text, "1 SOUR")) return "1 SOUR Pelorin";
-  if (StartsWith(text, "2 VERS") && StartsWith(lastLevel1, "1 SOUR")) return "2 VERS 1.01";
+  if (text.starts_with("1 SOUR")) return "1 SOUR Pelorin";
+  if (text.starts_with("2 VERS") && lastLevel1.starts_with("1 SOUR")) return "2 VERS 1.01";
   return text;
 }
 
@@ -200,31 +196,29 @@ void WriteBackLine(EditorState& ed, int row) {
     bool marked = !stored.empty() && stored[0] == kMark;
     // A marked line keeps its mark in front; when mark and text exceed a
     // record, the text is split as the import splits a marked line.
-    std::vector<std::string> pieces = marked ? store::MarkedPieces(line) : std::vector<std::string>{line};
     // An emptied line is written as the empty text it now is.
-    if (pieces[0].empty() || uint8_t(pieces[0][0]) != store::kFiller) {
-      store::SetText(w.current, pieces[0]);
-      store::WriteLine(w, n);
-      std::vector<std::string> extra(pieces.begin() + 1, pieces.end());
-      std::vector<int32_t> extraRecords;
-      int32_t after = n;
-      for (const std::string& piece : extra) {
-        after = store::InsertLineAfter(w, after, piece);
-        if (after < 0) break;
-        extraRecords.push_back(after);
-      }
-      extra.resize(extraRecords.size());
-      if (!extra.empty()) {
-        page.lines[row] = WithoutMarks(pieces[0]);
-        int32_t fellOff = InsertPageLines(page, row, extra, extraRecords);
-        if (fellOff >= 0 && store::ReadLine(w, fellOff) == 0) {
-          // The line pushed off the page is where the next load goes on.
-          saved.current = w.current;
-          saved.currentNumber = fellOff;
-          saved.position = fellOff + 1;
-          saved.lineBeingSplit = std::string(store::Text(w.current));
-          ed.chainEnded = false;
-        }
+    std::vector<std::string> pieces = marked ? store::MarkedPieces(line) : std::vector<std::string>{line};
+    store::SetText(w.current, pieces[0]);
+    store::WriteLine(w, n);
+    std::vector<std::string> extra(pieces.begin() + 1, pieces.end());
+    std::vector<int32_t> extraRecords;
+    int32_t after = n;
+    for (const std::string& piece : extra) {
+      after = store::InsertLineAfter(w, after, piece);
+      if (after < 0) break;
+      extraRecords.push_back(after);
+    }
+    extra.resize(extraRecords.size());
+    if (!extra.empty()) {
+      page.lines[row] = WithoutMarks(pieces[0]);
+      int32_t fellOff = InsertPageLines(page, row, extra, extraRecords);
+      if (fellOff >= 0 && store::ReadLine(w, fellOff) == 0) {
+        // The line pushed off the page is where the next load goes on.
+        saved.current = w.current;
+        saved.currentNumber = fellOff;
+        saved.position = fellOff + 1;
+        saved.lineBeingSplit = std::string(store::Text(w.current));
+        ed.chainEnded = false;
       }
     }
   }
