@@ -159,18 +159,14 @@ struct Importer {
   }
 
   void AppendRecord(std::string_view text) {
+    // In file order, which a fresh import's document order is: record n
+    // links n - 1 and n + 1 (the last one's next is the record count).
     auto n = static_cast<int32_t>(result.records++);
-    uint8_t* out = wrk.Room(store::kLineRecordSize);
-    size_t len = std::min<size_t>(text.size(), store::kMaxLineText);
-    out[0] = static_cast<uint8_t>(len);
-    if (len) std::memcpy(out + 1, text.data(), len);
-    std::memset(out + 1 + len, 0, store::kMaxLineText - len);
-    store::LineRecord links;
-    links.next = n + 1;
-    links.previous = n - 1;
-    uint8_t tmp[store::kLineRecordSize];
-    store::EncodeLine(links, tmp);
-    std::memcpy(out + 81, tmp + 81, 8);
+    store::LineRecord r;
+    store::SetText(r, text);
+    r.next = n + 1;
+    r.previous = n - 1;
+    store::EncodeLine(r, wrk.Room(store::kLineRecordSize));
   }
 
   // One line of at most 80 characters: its index entry, its page-break mark.
