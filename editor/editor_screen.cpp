@@ -3,6 +3,7 @@
 #include <string>
 
 #include "editor/editor.h"
+#include "gedcom_io/gedcom_io.h"
 #include "store/file_layer.h"
 #include "ui/frame.h"
 #include "ui/screen.h"
@@ -15,16 +16,6 @@ int64_t FreeBytes(EditorState& ed) {
   int64_t bytes = 0;
   if (!ed.work || !ed.work->files || ed.work->files->FreeBytes(".", bytes) != 0) return 0;
   return bytes;
-}
-
-void DrawCounters(EditorState& ed) {
-  ui::Screen& s = ed.ui->screen;
-  const int row = ed.frame->CountersRow();
-  const int persons = ed.work ? ed.work->personCount : 0;
-  const int families = ed.work ? ed.work->familyCount : 0;
-  ui::WriteText(s, 5, row, ui::kBlack, ui::kLightGrey, "[ Persons " + std::to_string(persons) + " ]");
-  ui::WriteCentred(s, row, ui::kBlack, ui::kLightGrey, "[ Disk Space " + std::to_string(FreeBytes(ed)) + " ]");
-  ui::WriteText(s, 60, row, ui::kBlack, ui::kLightGrey, "[ Families " + std::to_string(families) + " ]");
 }
 
 }  // namespace
@@ -52,7 +43,8 @@ void DrawEditorScreen(EditorState& ed) {
   ui::WriteText(s, 1, 2, ui::kYellow, ui::kBlue, fileLine.substr(0, ui::kScreenCols));
   ui::WriteText(s, 1, 3, ui::kYellow, ui::kBlack, std::string(ui::kScreenCols, ' '));
   ui::WriteCentred(s, 3, ui::kYellow, ui::kBlack, kEditorHint);
-  DrawCounters(ed);
+  gedcom_io::ShowCounters(*ed.ui, frame, ed.work ? ed.work->personCount : 0, ed.work ? ed.work->familyCount : 0,
+                          FreeBytes(ed));
   const int familyLine = FamilyKeyBarLine(ed);
   if (familyLine) ed.goToLabel = GoToLabelFrom(ed.page.lines[familyLine]);
   ui::WriteText(s, 2, frame.MessageRow(), ui::kYellow, ui::kBlack, familyLine ? kFamilyKeyBar : kNormalKeyBar);

@@ -32,13 +32,6 @@ void Message(ui::Ui& ui, const ui::FrameState& frame, std::string_view text) {
   ui::WriteText(ui.screen, 2, frame.MessageRow(), ui::kYellow, ui::kBlack, text);
 }
 
-void ShowCounters(ui::Ui& ui, const ui::FrameState& frame, uint32_t persons, uint32_t families, int64_t freeBytes) {
-  int row = frame.CountersRow();
-  ui::WriteText(ui.screen, 5, row, ui::kBlack, ui::kLightGrey, "[ Persons " + std::to_string(persons) + " ]");
-  ui::WriteText(ui.screen, 60, row, ui::kBlack, ui::kLightGrey, "[ Families " + std::to_string(families) + " ]");
-  ui::WriteCentred(ui.screen, row, ui::kBlack, ui::kLightGrey, "[ Disk Space " + std::to_string(freeBytes) + " ]");
-}
-
 std::string Prefix(const std::string& dir) { return dir.empty() || dir.back() == '/' ? dir : dir + "/"; }
 
 // The full path a save writes to, for the name shown to the user.
@@ -79,6 +72,13 @@ void IoError(ui::FrameState& frame, int error) {
 }
 
 }  // namespace
+
+void ShowCounters(ui::Ui& ui, const ui::FrameState& frame, uint32_t persons, uint32_t families, int64_t freeBytes) {
+  int row = frame.CountersRow();
+  ui::WriteText(ui.screen, 5, row, ui::kBlack, ui::kLightGrey, "[ Persons " + std::to_string(persons) + " ]");
+  ui::WriteText(ui.screen, 60, row, ui::kBlack, ui::kLightGrey, "[ Families " + std::to_string(families) + " ]");
+  ui::WriteCentred(ui.screen, row, ui::kBlack, ui::kLightGrey, "[ Disk Space " + std::to_string(freeBytes) + " ]");
+}
 
 void ChooseGedcomFile(ui::Ui& ui, ui::FrameState& frame) {
   frame.currentFileName.clear();
