@@ -22,23 +22,23 @@ std::string_view Text(const LineRecord& r) {
   return std::string_view(r.text, std::min<size_t>(r.length, kMaxLineText));
 }
 
-void SetText(LineRecord& r, std::string_view t) {
-  size_t n = std::min<size_t>(t.size(), kMaxLineText);
-  std::memset(r.text, 0, sizeof r.text);
-  if (n) std::memcpy(r.text, t.data(), n);
-  r.length = static_cast<uint8_t>(n);
+// Puts t, cut to the field's size, into a length-counted field; the bytes
+// after it are zeroed. Returns the length.
+template <size_t N>
+static uint8_t SetCounted(char (&field)[N], std::string_view t) {
+  size_t n = std::min(t.size(), N);
+  std::memset(field, 0, N);
+  if (n) std::memcpy(field, t.data(), n);
+  return static_cast<uint8_t>(n);
 }
+
+void SetText(LineRecord& r, std::string_view t) { r.length = SetCounted(r.text, t); }
 
 std::string_view Label(const IndexRecord& r) {
   return std::string_view(r.label, std::min<size_t>(r.length, kMaxLabel));
 }
 
-void SetLabel(IndexRecord& r, std::string_view l) {
-  size_t n = std::min<size_t>(l.size(), kMaxLabel);
-  std::memset(r.label, 0, sizeof r.label);
-  if (n) std::memcpy(r.label, l.data(), n);
-  r.length = static_cast<uint8_t>(n);
-}
+void SetLabel(IndexRecord& r, std::string_view l) { r.length = SetCounted(r.label, l); }
 
 void EncodeLine(const LineRecord& r, uint8_t out[kLineRecordSize]) {
   out[0] = r.length;
