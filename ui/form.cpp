@@ -51,6 +51,18 @@ bool PictureAllows(const std::string& picture, int pos, int c) {
   }
 }
 
+// Whether an edit that turns `before` into `after` keeps the picture: every
+// column whose character changed must allow its new one. (Deleting shifts
+// the rest left, so Del at column 1 of "2 PLAC x" would put the blank where
+// the level must stand.) Columns the edit left as they were are not judged.
+bool EditKeepsPicture(const std::string& picture, const std::string& before, const std::string& after) {
+  for (size_t i = 0; i < after.size(); ++i) {
+    if (i < before.size() && before[i] == after[i]) continue;
+    if (!PictureAllows(picture, static_cast<int>(i), static_cast<unsigned char>(after[i]))) return false;
+  }
+  return true;
+}
+
 void DrawField(Ui& ui, Form& form, int n) {
   const FormField& field = FieldOf(form, n);
   std::string text = BufferOf(form, n);
@@ -169,11 +181,17 @@ void TypeChar(Ui& ui, Form& form, int c) {
     Beep(ui);
     return;
   }
+  std::string after = buffer;
   if (overwrite) {
-    buffer[pos] = static_cast<char>(c);
+    after[pos] = static_cast<char>(c);
   } else {
-    buffer.insert(buffer.begin() + pos, static_cast<char>(c));
+    after.insert(after.begin() + pos, static_cast<char>(c));
   }
+  if (!EditKeepsPicture(field.picture, buffer, after)) {
+    Beep(ui);
+    return;
+  }
+  buffer = std::move(after);
   form.cursorPos = std::min(pos + 1, width - 1);
   DrawField(ui, form, form.current);
 }
@@ -201,19 +219,21 @@ Outcome HandleKey(Ui& ui, Form& form, const Key& key) {
     case kMouseMove:
       return {};
     case kBackspace:
-      if (form.cursorPos > 0) {
-        buffer.erase(form.cursorPos - 1, 1);
-        --form.cursorPos;
-        DrawField(ui, form, cur);
+    case kDel: {
+      const int at = key.code == kBackspace ? form.cursorPos - 1 : form.cursorPos;
+      if (at < 0 || at >= static_cast<int>(buffer.size())) return {};
+      std::string after = buffer;
+      after.erase(static_cast<size_t>(at), 1);
+      if (!EditKeepsPicture(field.picture, buffer, after)) {
+        Beep(ui);
+        return {};
       }
+      buffer = std::move(after);
+      form.cursorPos = at;
+      ClampCursor(form);
+      DrawField(ui, form, cur);
       return {};
-    case kDel:
-      if (form.cursorPos < static_cast<int>(buffer.size())) {
-        buffer.erase(form.cursorPos, 1);
-        ClampCursor(form);
-        DrawField(ui, form, cur);
-      }
-      return {};
+    }
     case kLeft:
       form.cursorPos = std::max(0, form.cursorPos - 1);
       return {};
