@@ -2,20 +2,11 @@
 // browsing, an edit accepted with ENTER, leaving the editor, saving.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "tests/support/program_fixture.h"
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 const char kLoadAndEdit[] =
     "<ret><ret>harwood.ged<ret>"  // Load / GEDCOM file, the file picked by name
@@ -25,7 +16,7 @@ const char kLoadAndEdit[] =
 struct ProgramRun {
   test_support::ProgramFixture f;
   explicit ProgramRun(const std::string& keys) {
-    std::string demo = ReadFile(std::string(PELORIN_SOURCE_DIR) + "/demo/harwood.ged");
+    std::string demo = test_support::ReadFile(std::string(PELORIN_SOURCE_DIR) + "/demo/harwood.ged");
     EXPECT_NE(demo.find("2 DATE 3 FEB 1901"), std::string::npos);
     f.dir.Write("harwood.ged", demo);
     f.console.AddKeys(keys);
@@ -45,7 +36,7 @@ TEST(TypicalRun, LoadingAgainResumesTheEdit) {
 TEST(TypicalRun, SaveWritesTheEditInItsPlace) {
   ProgramRun run(std::string(kLoadAndEdit) + "S<ret>Y");
   ASSERT_TRUE(run.result.scriptEnded);
-  std::string saved = ReadFile(run.f.dir.File("harwood.ged"));
+  std::string saved = test_support::ReadFile(run.f.dir.File("harwood.ged"));
   EXPECT_NE(saved.find("1 BIRT\r\n2 DATE 3 FEB 1902\r\n2 PLAC Millbrook"), std::string::npos) << saved.substr(0, 600);
   EXPECT_FALSE(run.f.dir.Exists("harwood.WRK"));
 }

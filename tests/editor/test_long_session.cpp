@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,10 +13,7 @@ namespace editor_test {
 namespace {
 
 std::string ReadSample(const std::string& name) {
-  std::ifstream in(std::string(PELORIN_SAMPLES_DIR) + "/" + name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return test_support::ReadFile(std::string(PELORIN_SAMPLES_DIR) + "/" + name);
 }
 
 // What one screen shows: the structure (its chain entry), the screen number

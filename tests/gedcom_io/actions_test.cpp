@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "gedcom_io/gedcom_io.h"
 #include "gedcom_io/import_export.h"
@@ -20,13 +18,6 @@ using test_support::RecordingConsole;
 const char kFamily[] =
     "0 HEAD\r\n1 SOUR X\r\n0 @I1@ INDI\r\n1 NAME Ann /Lee/\r\n1 FAMS @F1@\r\n0 @I2@ INDI\r\n"
     "1 NAME Bob /Lee/\r\n0 @F1@ FAM\r\n1 WIFE @I1@\r\n0 TRLR\r\n";
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 struct Scenario {
   test_support::TempDir dir;
@@ -195,7 +186,7 @@ TEST(Load, ResumeTakesTheCountsFromTheIndexFileSizes) {
   s.Load("<esc>");
   // One more person in the index than the GEDCOM file holds: the count is
   // the index file's, not the file's.
-  std::string idx = ReadAll(s.dir.File("family.IDX")) + std::string(store::kIndexRecordSize, '\0');
+  std::string idx = test_support::ReadFile(s.dir.File("family.IDX")) + std::string(store::kIndexRecordSize, '\0');
   s.dir.Write("family.IDX", idx);
   s.Load("family.ged<ret>");
   EXPECT_EQ(s.w.personCount, 3u);
@@ -231,7 +222,7 @@ TEST(Save, UnderTheLoadedNameAfterConfirmingTheOverwrite) {
   s.Load("family.ged<ret>");
   s.Save("<ret>");
   EXPECT_TRUE(s.Shown("family.ged will be rewritten. Continue? "));
-  EXPECT_EQ(ReadAll(s.dir.File("family.ged")), kFamily);
+  EXPECT_EQ(test_support::ReadFile(s.dir.File("family.ged")), kFamily);
   EXPECT_TRUE(s.Shown("Writing family.ged"));
   EXPECT_FALSE(s.WorkFilesExist());
   EXPECT_TRUE(s.frame.currentFileName.empty());
@@ -247,7 +238,7 @@ TEST(Save, OverwriteRefusedWritesNothing) {
   s.dir.Write("family.ged", std::string(kFamily) + "0 AFTER\r\n");
   s.Load("family.ged<ret>");
   s.Save("n");
-  EXPECT_EQ(ReadAll(s.dir.File("family.ged")), std::string(kFamily) + "0 AFTER\r\n");
+  EXPECT_EQ(test_support::ReadFile(s.dir.File("family.ged")), std::string(kFamily) + "0 AFTER\r\n");
   EXPECT_TRUE(s.WorkFilesExist());
   EXPECT_FALSE(s.frame.currentFileName.empty());
 }
@@ -264,7 +255,7 @@ TEST(Save, TheRewritePromptTakesEnterAndEscAsYes) {
     s.Save(c.keys);
     EXPECT_TRUE(s.console.ScriptEmpty());
     EXPECT_TRUE(s.Shown("family.ged will be rewritten. Continue? Y"));
-    EXPECT_EQ(ReadAll(s.dir.File("family.ged")), c.written ? std::string(kFamily) : old);
+    EXPECT_EQ(test_support::ReadFile(s.dir.File("family.ged")), c.written ? std::string(kFamily) : old);
     EXPECT_EQ(s.WorkFilesExist(), !c.written);
   }
 }
@@ -295,7 +286,7 @@ TEST(Save, TheOutputNameIsTheNamePartWithItsOwnGedExtensionOrGED) {
     s.Load(s.dir.File("gen/" + c.loaded) + "<ret>");
     s.Save("");
     EXPECT_TRUE(s.Shown("Writing " + c.saved.substr(0, 14)));
-    EXPECT_EQ(ReadAll(s.dir.File(c.saved)), kFamily);
+    EXPECT_EQ(test_support::ReadFile(s.dir.File(c.saved)), kFamily);
     EXPECT_TRUE(s.frame.currentFileName.empty());
   }
 }
@@ -306,10 +297,10 @@ TEST(SaveAs, OntoAnOpenWorkFileIsRefusedAndLosesNothing) {
     Scenario s;
     s.dir.Write("FAMILY.GED", kFamily);
     s.Load("FAMILY.GED<ret>");
-    std::string before = ReadAll(s.dir.File("FAMILY.WRK"));
+    std::string before = test_support::ReadFile(s.dir.File("FAMILY.WRK"));
     s.Save(std::string(typed) + "<ret>y", true);
     EXPECT_EQ(s.ioErrors, std::vector<int>{store::kErrAccessDenied});
-    EXPECT_EQ(ReadAll(s.dir.File("FAMILY.WRK")), before);
+    EXPECT_EQ(test_support::ReadFile(s.dir.File("FAMILY.WRK")), before);
     EXPECT_TRUE(s.WorkFilesExist("FAMILY"));
     EXPECT_FALSE(s.frame.currentFileName.empty());
   }
@@ -321,7 +312,7 @@ TEST(Save, FromAnotherDirectoryWritesInTheStartDirectoryWithoutAsking) {
   s.dir.Write("gen/tree.GeD", kFamily);
   s.Load(s.dir.File("gen/tree.GeD") + "<ret>");
   s.Save("");
-  EXPECT_EQ(ReadAll(s.dir.File("tree.GeD")), kFamily);  // its own extension kept
+  EXPECT_EQ(test_support::ReadFile(s.dir.File("tree.GeD")), kFamily);  // its own extension kept
   EXPECT_FALSE(s.WorkFilesExist("tree"));
 }
 
@@ -340,7 +331,7 @@ TEST(SaveAs, TypedNamesAreWrittenInCapitals) {
   s.Save("Sub/out.ged<ret>", true);
   EXPECT_TRUE(s.Shown("Filename: "));
   EXPECT_TRUE(s.Shown("SUB/OUT.GED")) << "shown in capitals as typed";
-  EXPECT_EQ(ReadAll(s.dir.File("Sub/OUT.GED")), kFamily);
+  EXPECT_EQ(test_support::ReadFile(s.dir.File("Sub/OUT.GED")), kFamily);
   EXPECT_FALSE(s.dir.Exists("SUB/OUT.GED"));
   EXPECT_FALSE(s.WorkFilesExist());
 }
@@ -357,7 +348,7 @@ TEST(Save, FailuresKeepTheWorkFilesAndTheOriginal) {
     s.files.failWriteAt = c.failWriteAt;
     s.Save("<ret>");
     EXPECT_EQ(s.ioErrors, std::vector<int>{c.want});
-    EXPECT_EQ(ReadAll(s.dir.File("family.ged")), kFamily);
+    EXPECT_EQ(test_support::ReadFile(s.dir.File("family.ged")), kFamily);
     EXPECT_TRUE(s.WorkFilesExist());
     EXPECT_TRUE(store::IsOpen(s.w));
     EXPECT_FALSE(s.frame.currentFileName.empty());
@@ -378,7 +369,7 @@ TEST(Abort, AsksAndErasesOnlyOnYes) {
   s.Abort("y");
   EXPECT_FALSE(s.WorkFilesExist());
   EXPECT_TRUE(s.frame.currentFileName.empty());
-  EXPECT_EQ(ReadAll(s.dir.File("family.ged")), kFamily);
+  EXPECT_EQ(test_support::ReadFile(s.dir.File("family.ged")), kFamily);
   s.Load("family.ged<ret>");  // imported afresh
   EXPECT_TRUE(s.Shown("Creating work file:"));
 }
@@ -408,7 +399,7 @@ TEST(Look, SaveAndAbortAfterLookKeepPromptAndFilesTogether) {
     s.Abort("y");
     EXPECT_TRUE(s.Shown("family.WRK will be erased. Continue? "));
     EXPECT_FALSE(s.WorkFilesExist());
-    EXPECT_EQ(ReadAll(s.dir.File("other.WRK")), "keep me");
+    EXPECT_EQ(test_support::ReadFile(s.dir.File("other.WRK")), "keep me");
   }
   {
     Scenario s;
@@ -417,7 +408,7 @@ TEST(Look, SaveAndAbortAfterLookKeepPromptAndFilesTogether) {
     s.Keys("other.ged<ret>");
     gedcom_io::ChooseGedcomFile(s.ui, s.frame);
     s.Save("y");
-    EXPECT_EQ(ReadAll(s.dir.File("other.ged")), kFamily);
+    EXPECT_EQ(test_support::ReadFile(s.dir.File("other.ged")), kFamily);
     EXPECT_FALSE(s.WorkFilesExist());
   }
   {

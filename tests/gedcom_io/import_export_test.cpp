@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "fuzz/round_trip_check.h"
 #include "gedcom_io/import_export.h"
@@ -14,13 +12,6 @@
 namespace {
 
 using namespace gedcom_io;
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 struct Session {
   test_support::TempDir dir;
@@ -52,7 +43,7 @@ struct Session {
     auto problems = store::CheckWorkFiles(w);
     EXPECT_TRUE(problems.empty()) << problems.front();
     EXPECT_EQ(ExportWorkFile(w, dir.File("out.ged")), 0);
-    return ReadAll(dir.File("out.ged"));
+    return test_support::ReadFile(dir.File("out.ged"));
   }
 };
 
@@ -63,7 +54,7 @@ TEST(RoundTrip, EverySampleFileSavesBackItsTrimmedLines) {
     ++seen;
     SCOPED_TRACE(entry.path().filename().string());
     Session s;
-    std::string bytes = ReadAll(entry.path().string());
+    std::string bytes = test_support::ReadFile(entry.path().string());
     std::string saved = s.RoundTrip(bytes);
     EXPECT_EQ(round_trip::CheckShape(saved), "");
     EXPECT_TRUE(saved == round_trip::ExpectedExport(bytes));
@@ -267,7 +258,7 @@ TEST(Export, FollowsTheEditedChainAndDropsTheEditorsMarks) {
   store::SetText(s.w.current, "\x10" "1 C\xB0");  // the mark goes, the document's 176 stays
   ASSERT_EQ(store::WriteLine(s.w, 3), 0);
   ASSERT_EQ(ExportWorkFile(s.w, s.dir.File("out.ged")), 0);
-  EXPECT_EQ(ReadAll(s.dir.File("out.ged")), "0 HEAD\r\n1 A\r\n1 NEW\r\n1 C\xB0\r\n0 TRLR\r\n");
+  EXPECT_EQ(test_support::ReadFile(s.dir.File("out.ged")), "0 HEAD\r\n1 A\r\n1 NEW\r\n1 C\xB0\r\n0 TRLR\r\n");
 }
 
 TEST(Export, ReadErrorKeepsTheTargetAndTheWorkFiles) {
@@ -278,12 +269,12 @@ TEST(Export, ReadErrorKeepsTheTargetAndTheWorkFiles) {
   s.files.reads = 0;
   s.files.failReadAt = 1;
   EXPECT_EQ(ExportWorkFile(s.w, s.dir.File("out.ged")), store::kErrShortRead);
-  EXPECT_EQ(ReadAll(s.dir.File("out.ged")), "old contents");
+  EXPECT_EQ(test_support::ReadFile(s.dir.File("out.ged")), "old contents");
   EXPECT_FALSE(std::filesystem::exists(ExportTempName(s.dir.File("out.ged"))));
   s.files.writes = 0;
   s.files.failWriteAt = 1;
   EXPECT_EQ(ExportWorkFile(s.w, s.dir.File("out.ged")), store::kErrShortWrite);
-  EXPECT_EQ(ReadAll(s.dir.File("out.ged")), "old contents");
+  EXPECT_EQ(test_support::ReadFile(s.dir.File("out.ged")), "old contents");
   EXPECT_TRUE(std::filesystem::exists(s.w.wrk.name));
 }
 
@@ -306,14 +297,14 @@ TEST(Export, DamagedChainsStopAtTheirEnd) {
   s.w.current.next = 1;
   ASSERT_EQ(store::WriteLine(s.w, 2), 0);
   ASSERT_EQ(ExportWorkFile(s.w, s.dir.File("out.ged")), 0);
-  std::string saved = ReadAll(s.dir.File("out.ged"));
+  std::string saved = test_support::ReadFile(s.dir.File("out.ged"));
   EXPECT_EQ(round_trip::CheckShape(saved), "");
   EXPECT_LE(saved.size(), 100u);
   // A link out of range.
   s.w.current.next = 99999;
   ASSERT_EQ(store::WriteLine(s.w, 2), 0);
   ASSERT_EQ(ExportWorkFile(s.w, s.dir.File("out.ged")), 0);
-  EXPECT_EQ(ReadAll(s.dir.File("out.ged")), "0 HEAD\r\n1 A\r\n1 B\r\n0 TRLR\r\n");
+  EXPECT_EQ(test_support::ReadFile(s.dir.File("out.ged")), "0 HEAD\r\n1 A\r\n1 B\r\n0 TRLR\r\n");
 }
 
 TEST(ReadFirstLine, TrimsAndSkipsTheByteOrderMark) {

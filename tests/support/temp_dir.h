@@ -30,4 +30,7 @@ class TempDir {
 // The process's current directory.
 std::string CurrentDirectory();
 
+// The whole content of a file ("" when it cannot be read).
+std::string ReadFile(const std::string& path);
+
 }  // namespace test_support
