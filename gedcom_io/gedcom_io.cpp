@@ -50,13 +50,12 @@ std::string TargetPath(const ui::FrameState& frame, const std::string& target, c
 // extension when that is ".ged" in any case, else ".GED". Not cut: the
 // name part is that of the work files, and cut it would name another file.
 std::string SaveName(const std::string& currentFileName) {
-  std::string name = currentFileName.substr(currentFileName.rfind('/') == std::string::npos
-                                                ? 0
-                                                : currentFileName.rfind('/') + 1);
-  size_t dot = name.rfind('.');
-  std::string ext = dot != std::string::npos && dot > 0 ? name.substr(dot) : std::string();
+  const std::string namePart = store::NamePart(currentFileName);
+  const size_t slash = currentFileName.rfind('/');
+  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  const std::string ext = currentFileName.substr(nameStart + namePart.size());  // "" or from the dot on
   bool ownExtension = ext.size() == 4 && strcasecmp(ext.c_str(), ".ged") == 0;
-  return store::NamePart(currentFileName) + (ownExtension ? ext : std::string(".GED"));
+  return namePart + (ownExtension ? ext : std::string(".GED"));
 }
 
 bool FileLoaded(const ui::FrameState& frame, const store::WorkFiles& w) {
