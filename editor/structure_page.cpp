@@ -199,15 +199,18 @@ void WriteBackLine(EditorState& ed, int row) {
     // An emptied line is written as the empty text it now is.
     std::vector<std::string> pieces = marked ? store::MarkedPieces(line) : std::vector<std::string>{line};
     store::SetText(w.current, pieces[0]);
-    store::WriteLine(w, n);
+    int error = store::WriteLine(w, n);
     std::vector<std::string> extra(pieces.begin() + 1, pieces.end());
     std::vector<int32_t> extraRecords;
     int32_t after = n;
-    for (const std::string& piece : extra) {
-      after = store::InsertLineAfter(w, after, piece);
+    for (size_t i = 0; error == 0 && i < extra.size(); ++i) {
+      after = store::InsertLineAfter(w, after, extra[i], &error);
       if (after < 0) break;
       extraRecords.push_back(after);
     }
+    // A failed write must not pass unseen: the line is not (or not whole)
+    // in the work file.
+    if (error) ReportIoError(ed, error);
     extra.resize(extraRecords.size());
     if (!extra.empty()) {
       page.lines[row] = WithoutMarks(pieces[0]);

@@ -156,6 +156,17 @@ TEST(Editing, TypedTextIsKeptOnlyWhenAccepted) {
   }
 }
 
+TEST(Editing, AFailedWriteBackIsReported) {
+  EditorFixture f;
+  f.Load(Gedcom(Individual("I1", 4)));
+  f.Edit("<pgdn><down>");
+  f.files.writes = 0;
+  f.files.failWriteAt = 1;
+  f.More("<end>Z<ret>");
+  EXPECT_EQ(f.ioErrors, std::vector<int>{101});
+  EXPECT_EQ(f.Record(2), "1 NOTE I1 line 2");
+}
+
 TEST(Editing, LineEmptiedAndAcceptedIsWrittenEmpty) {
   // Alt-D empties the field; ENTER accepts it: the record holds the empty
   // text (the save leaves empty lines out), not its old text.
@@ -254,7 +265,12 @@ TEST(Session, IdleRoutineIsPutBack) {
 TEST(Screen, RowsTwoThreeAndTheCounters) {
   EditorFixture f;
   f.Load(FourStructures());
+  // The counters of a larger file loaded before: nothing of them may stay.
+  ui::WriteText(f.ui.screen, 5, 23, ui::kBlack, ui::kLightGrey, "[ Persons 34567 ]");
+  ui::WriteText(f.ui.screen, 60, 23, ui::kBlack, ui::kLightGrey, "[ Families 12345 ]");
   f.Edit("");
+  EXPECT_EQ(ui::TextAt(f.screen(), 18, 23, 2), "\xCD\xCD") << ui::RowText(f.screen(), 23);
+  EXPECT_EQ(ui::TextAt(f.screen(), 74, 23, 6), "\xCD\xCD\xCD\xCD\xCD\xCD") << ui::RowText(f.screen(), 23);
   EXPECT_TRUE(TextAt(f.screen(), 1, 2, "Editing: " + f.frame.currentFileName, ui::kYellow, ui::kBlue));
   EXPECT_TRUE(TextAt(f.screen(), 1, 3, std::string(7, ' ') + editor::kEditorHint + std::string(9, ' '), ui::kYellow,
                      ui::kBlack));
