@@ -191,7 +191,9 @@ void WriteBackLine(EditorState& ed, int row) {
   store::WorkFiles& w = *ed.work;
   ReadState saved = SaveReadState(w);
 
-  if (store::ReadLine(w, n) == 0) {
+  if (int readError = store::ReadLine(w, n)) {
+    ReportIoError(ed, readError);  // the line cannot reach its record: say so
+  } else {
     std::string_view stored = store::Text(w.current);
     bool marked = !stored.empty() && stored[0] == kMark;
     // A marked line keeps its mark in front; when mark and text exceed a

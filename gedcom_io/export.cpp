@@ -79,18 +79,27 @@ bool HasEditorMarks(std::string_view t) {
   return false;
 }
 
-// Writes the document; returns the first read or write error.
+// Writes the document; returns the first read or write error. `broken` is
+// set when the chain shows damage: a link into nowhere (neither -1 nor one
+// past the last record, the two ends the store makes), more steps than the
+// file has records (a cycle), or a work file cut inside a record.
 int WriteChain(store::WorkFiles& w, FileLayer& files, TextWriter& out,
-               const std::function<void(std::string_view)>& onLevel0) {
+               const std::function<void(std::string_view)>& onLevel0, bool& broken) {
   int64_t count = store::LineRecordCount(w);
+  struct stat st;
+  broken = fstat(w.wrk.fd, &st) == 0 && st.st_size % store::kLineRecordSize != 0;
   BlockReader reader(files, w.wrk.fd, count);
   store::LineRecord r;
   int e = reader.Read(0, r);
   if (e) return e;
   std::string stripped;
-  for (int64_t steps = count; steps > 0; --steps) {
+  bool ended = false;
+  for (int64_t steps = count; steps > 0 && !ended; --steps) {
     std::string_view text = store::Text(r);
-    if (text == "0 TRLR") break;
+    if (text == "0 TRLR") {
+      ended = true;
+      break;
+    }
     if (HasEditorMarks(text)) {
       stripped = store::StripEditorMarks(text);
       text = stripped;
@@ -98,9 +107,15 @@ int WriteChain(store::WorkFiles& w, FileLayer& files, TextWriter& out,
     if (!text.empty() && text[0] != ' ') out.Line(text);
     if (!text.empty() && text[0] == '0' && onLevel0) onLevel0(text);
     if (out.error()) return out.error();
-    if (r.next < 0 || r.next >= count) break;  // the end of the chain
-    if ((e = reader.Read(r.next, r))) return e;
+    if (r.next == -1 || r.next == count) {
+      ended = true;  // the end of the chain, without a trailer
+    } else if (r.next < 0 || r.next > count) {
+      ended = broken = true;
+    } else if ((e = reader.Read(r.next, r))) {
+      return e;
+    }
   }
+  if (!ended) broken = true;  // every record walked and still no end: a cycle
   out.Line("0 TRLR");
   return out.Flush();
 }
@@ -131,12 +146,18 @@ int ExportWorkFile(store::WorkFiles& w, const std::string& target,
   if (e) return e;
   if (exists) fchmod(fd, existing.st_mode & 07777);
   TextWriter out(files, fd);
-  e = WriteChain(w, files, out, onLevel0);
+  bool broken = false;
+  e = WriteChain(w, files, out, onLevel0, broken);
+  // A damaged chain gives only part of the document. That part may rescue
+  // the work under a new name, but it never replaces an existing file, and
+  // the save reports a read error, so the caller keeps the work files.
+  if (!e && broken && exists) e = store::kErrShortRead;
   if (!e) e = files.Sync(fd);
   int closed = files.Close(fd);
   if (!e) e = closed;
   if (!e) e = files.Rename(temp, target);
   if (e) files.Delete(temp);
+  if (!e && broken) e = store::kErrShortRead;
   return e;
 }
 

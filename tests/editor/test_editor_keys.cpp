@@ -157,14 +157,17 @@ TEST(Editing, TypedTextIsKeptOnlyWhenAccepted) {
 }
 
 TEST(Editing, AFailedWriteBackIsReported) {
-  EditorFixture f;
-  f.Load(Gedcom(Individual("I1", 4)));
-  f.Edit("<pgdn><down>");
-  f.files.writes = 0;
-  f.files.failWriteAt = 1;
-  f.More("<end>Z<ret>");
-  EXPECT_EQ(f.ioErrors, std::vector<int>{101});
-  EXPECT_EQ(f.Record(2), "1 NOTE I1 line 2");
+  for (bool failTheRead : {false, true}) {
+    SCOPED_TRACE(failTheRead ? "read fails" : "write fails");
+    EditorFixture f;
+    f.Load(Gedcom(Individual("I1", 4)));
+    f.Edit("<pgdn><down>");
+    f.files.writes = f.files.reads = 0;
+    (failTheRead ? f.files.failReadAt : f.files.failWriteAt) = 1;
+    f.More("<end>Z<ret>");
+    EXPECT_EQ(f.ioErrors, std::vector<int>{failTheRead ? 100 : 101});
+    EXPECT_EQ(f.Record(2), "1 NOTE I1 line 2");
+  }
 }
 
 TEST(Editing, LineEmptiedAndAcceptedIsWrittenEmpty) {

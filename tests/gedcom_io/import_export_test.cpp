@@ -2,7 +2,10 @@
 // fixtures, the shape of a fresh work file, and the failure paths.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <functional>
 
 #include "fuzz/round_trip_check.h"
 #include "gedcom_io/import_export.h"
@@ -288,23 +291,51 @@ TEST(Export, IntoAMissingDirectoryOrOntoADirectoryFails) {
   EXPECT_TRUE(std::filesystem::is_directory(s.dir.File("adir")));
 }
 
-TEST(Export, DamagedChainsStopAtTheirEnd) {
-  Session s;
-  s.Import("0 HEAD\r\n1 A\r\n1 B\r\n1 C\r\n0 TRLR\r\n");
-  ASSERT_EQ(store::OpenWorkFiles(s.w), 0);
-  // A cycle B -> A.
-  ASSERT_EQ(store::ReadLine(s.w, 2), 0);
-  s.w.current.next = 1;
-  ASSERT_EQ(store::WriteLine(s.w, 2), 0);
-  ASSERT_EQ(ExportWorkFile(s.w, s.dir.File("out.ged")), 0);
-  std::string saved = test_support::ReadFile(s.dir.File("out.ged"));
-  EXPECT_EQ(round_trip::CheckShape(saved), "");
-  EXPECT_LE(saved.size(), 100u);
-  // A link out of range.
-  s.w.current.next = 99999;
-  ASSERT_EQ(store::WriteLine(s.w, 2), 0);
-  ASSERT_EQ(ExportWorkFile(s.w, s.dir.File("out.ged")), 0);
-  EXPECT_EQ(test_support::ReadFile(s.dir.File("out.ged")), "0 HEAD\r\n1 A\r\n1 B\r\n0 TRLR\r\n");
+TEST(Export, DamagedChainsStopAtTheirEndAndTheSaveFails) {
+  // A damaged chain is saved as far as it goes, with "0 TRLR" last, under a
+  // new name only: the save reports a read error (so the work files stay),
+  // and an existing file is never replaced by part of a document.
+  struct Case {
+    const char* name;
+    std::function<void(Session&)> damage;
+    const char* partial;
+  } cases[] = {
+      {"a cycle B -> A",
+       [](Session& s) {
+         ASSERT_EQ(store::ReadLine(s.w, 2), 0);
+         s.w.current.next = 1;
+         ASSERT_EQ(store::WriteLine(s.w, 2), 0);
+       },
+       nullptr},
+      {"a link out of range",
+       [](Session& s) {
+         ASSERT_EQ(store::ReadLine(s.w, 2), 0);
+         s.w.current.next = 99999;
+         ASSERT_EQ(store::WriteLine(s.w, 2), 0);
+       },
+       "0 HEAD\r\n1 A\r\n1 B\r\n0 TRLR\r\n"},
+      {"a work file cut inside a record",
+       [](Session& s) { ASSERT_EQ(ftruncate(s.w.wrk.fd, 3 * store::kLineRecordSize + 40), 0); },
+       "0 HEAD\r\n1 A\r\n1 B\r\n0 TRLR\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session s;
+    s.Import("0 HEAD\r\n1 A\r\n1 B\r\n1 C\r\n0 TRLR\r\n");
+    ASSERT_EQ(store::OpenWorkFiles(s.w), 0);
+    c.damage(s);
+    EXPECT_EQ(ExportWorkFile(s.w, s.dir.File("new.ged")), store::kErrShortRead);
+    std::string saved = test_support::ReadFile(s.dir.File("new.ged"));
+    EXPECT_EQ(round_trip::CheckShape(saved), "");
+    EXPECT_LE(saved.size(), 100u);
+    if (c.partial) {
+      EXPECT_EQ(saved, c.partial);
+    }
+    s.dir.Write("old.ged", "the original");
+    EXPECT_EQ(ExportWorkFile(s.w, s.dir.File("old.ged")), store::kErrShortRead);
+    EXPECT_EQ(test_support::ReadFile(s.dir.File("old.ged")), "the original");
+    EXPECT_FALSE(std::filesystem::exists(ExportTempName(s.dir.File("old.ged"))));
+  }
 }
 
 TEST(ReadFirstLine, TrimsAndSkipsTheByteOrderMark) {
