@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "editor/editor.h"
+#include "store/file_layer.h"
 #include "store/line_model.h"
 
 namespace editor {
@@ -161,6 +162,10 @@ void LoadStructure(EditorState& ed, bool recordInChain) {
     // Follow the next link, unless the chain ends here.
     int32_t link = w.current.next;
     if (link < 0 || link >= records || AlreadyOnPage(page, next - 1, link)) {
+      // -1 and one past the last record are the ends the store makes; any
+      // other link outside the file is damage, shown as the read error that
+      // following it would give.
+      if (link < -1 || link > records) ReportIoError(ed, store::kErrShortRead);
       ed.chainEnded = true;
       break;
     }

@@ -105,7 +105,12 @@ TEST(Loader, ChainWalksEndWithoutHanging) {
   // Record 3's next link is changed: into itself, back to record 2, beyond
   // the file, and negative. Each load stops at record 3, and PgDn has no
   // next structure to go to.
-  for (int32_t link : {3, 2, 9999, -5}) {
+  // A link into nowhere is damage and shows the read error; a link back
+  // onto the page just ends the walk.
+  struct Case { int32_t link; std::vector<int> errors; } cases[] = {
+      {3, {}}, {2, {}}, {9999, {100}}, {-5, {100}}};
+  for (const Case& c : cases) {
+    const int32_t link = c.link;
     SCOPED_TRACE(link);
     EditorFixture f;
     f.Load(Gedcom(Individual("I1", 5)));
@@ -115,6 +120,7 @@ TEST(Loader, ChainWalksEndWithoutHanging) {
     f.Edit("<pgdn>");
     EXPECT_EQ(f.ed.page.lineCount, 3);
     EXPECT_TRUE(f.ed.chainEnded);
+    EXPECT_EQ(f.ioErrors, c.errors);
     int beeps = f.console.beeps;
     f.More("<pgdn>");
     EXPECT_EQ(f.console.beeps, beeps + 1);
