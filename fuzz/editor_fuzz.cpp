@@ -3,9 +3,9 @@
 //
 // The input bytes are read as
 //   - a few size bytes that shape the document: header lines, an individual
-//     of up to 30 lines (more than one screen), one of up to 130 lines (more
-//     than a page section, so the import sets a page-break mark, on a line of
-//     80 characters when asked), a family pointing at them, and a long note
+//     of up to 30 lines (more than one screen), one of up to 256 lines (more
+//     than one or two page sections, so the import sets page-break marks, on
+//     lines of 80 characters when asked), a family pointing at them, and a long note
 //     that the import splits into continuation lines;
 //   - then a key sequence, one or three bytes a key, from the table of keys
 //     the editor handles.
@@ -15,13 +15,15 @@
 // Afterwards: the consistency checker finds nothing but index entries, the
 // document from record 0 reaches "0 TRLR" within the record count, no record
 // holds more than 80 characters, the save writes a well-formed file, and
-// record 0 is still "0 HEAD" unless a key edited the row that shows it.
+// a record keeps its text (record 0 "0 HEAD") unless a key edited the row
+// that showed it.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,13 +39,16 @@
 
 namespace {
 
-// PELORIN_FUZZ_DIR when set (run.sh makes one in memory), else a new one in /tmp.
+// A new directory of this process's own, inside PELORIN_FUZZ_DIR when set
+// (run.sh makes one in memory and removes it afterwards), else in /tmp: the
+// workers of a -jobs run must not share files.
 const std::string& WorkDir() {
   static const std::string dir = [] {
-    if (const char* given = std::getenv("PELORIN_FUZZ_DIR"); given && *given) return std::string(given);
-    char pattern[] = "/tmp/pelorin-fuzz-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    return std::string(pattern);
+    std::string base = "/tmp";
+    if (const char* given = std::getenv("PELORIN_FUZZ_DIR"); given && *given) base = given;
+    std::string pattern = base + "/editor-XXXXXX";
+    if (!mkdtemp(pattern.data())) std::abort();
+    return pattern;
   }();
   return dir;
 }
@@ -101,8 +106,8 @@ std::string BuildGedcom(Bytes& in) {
   // Over 95 lines the import marks the 96th line of the structure; with
   // flag 1 that line has 80 characters, so the mark pushes its end into a
   // continuation line.
-  std::vector<std::string> big = Individual("I2", 1 + large % 130, withFamily);
-  if ((flags & 1) && big.size() > 95) big[95] = "1 NOTE " + Filler(73, 'x');
+  std::vector<std::string> big = Individual("I2", 1 + large, withFamily);
+  for (size_t at = 95; (flags & 1) && at < big.size(); at += 95) big[at] = "1 NOTE " + Filler(73, 'x');
   add(big);
   if (withFamily) {
     std::vector<std::string> fam{"0 @F1@ FAM", "1 HUSB @I1@", "1 WIFE @I2@"};
@@ -191,27 +196,57 @@ std::string DecodeKeys(Bytes& in, size_t maxKeys) {
   return script;
 }
 
-// The scripted console, noting whether a key that changes a line's text
-// was read while the cursor stood on the row that shows record 0 (the
-// header's first line). Keys read by a question count too: that only makes
-// the check below more lenient.
+// The scripted console, noting the records whose text a key may have
+// changed: those on the cursor's row when a key that edits a line (or
+// Alt-E, which empties every field) was read. Keys read by a question count
+// too: that only makes the checks below more lenient.
 class TrackingConsole : public ui::ScriptedConsole {
  public:
   editor::EditorState* ed = nullptr;
-  bool headEdited = false;
+  std::set<int32_t> edited;
 
   bool ReadKey(ui::Key& key, int timeoutMs) override {
     if (!ui::ScriptedConsole::ReadKey(key, timeoutMs)) return false;
     const int c = key.code;
     const bool edits = ui::IsTypedChar(c) || c == ui::kBackspace || c == ui::kDel || c == ui::AltLetter('d') ||
                        c == ui::AltLetter('e');
-    const int row = ed ? ed->form.current : 0;
-    if (edits && row >= 1 && row <= editor::kFieldCount && ed->page.recordNumbers[row] == 0) headEdited = true;
+    if (!edits || !ed) return true;
+    if (c == ui::AltLetter('e')) {
+      for (int row = 1; row <= editor::kFieldCount; ++row) edited.insert(ed->page.recordNumbers[row]);
+    } else if (ed->form.current >= 1 && ed->form.current <= editor::kFieldCount) {
+      edited.insert(ed->page.recordNumbers[ed->form.current]);
+    }
     return true;
   }
 };
 
+// The texts of all records, in record order.
+std::vector<std::string> AllTexts(store::WorkFiles& w) {
+  store::WorkFiles copy = w;
+  std::vector<std::string> texts;
+  for (int64_t n = 0; n < store::LineRecordCount(copy); ++n) {
+    if (store::ReadLine(copy, static_cast<int32_t>(n)) != 0) Fail("record unreadable", std::to_string(n));
+    texts.emplace_back(store::Text(copy.current));
+  }
+  return texts;
+}
+
 bool IsNumberChar(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '.' || c == 'E' || c == 'e'; }
+
+// A record the keys did not edit keeps its text. Passing over a header
+// line writes back what the page shows, and the page shows the header's
+// source lines as this program's own.
+void CheckUneditedRecords(store::WorkFiles& w, const std::vector<std::string>& before,
+                          const std::set<int32_t>& edited) {
+  std::vector<std::string> after = AllTexts(w);
+  for (size_t n = 0; n < before.size(); ++n) {
+    if (after[n] == before[n] || edited.count(static_cast<int32_t>(n))) continue;
+    if (after[n] == "1 SOUR Pelorin" && before[n].starts_with("1 SOUR")) continue;
+    if (after[n] == "2 VERS 1.01" && before[n].starts_with("2 VERS")) continue;
+    Fail(("record " + std::to_string(n) + " changed without an edit on its row:").c_str(),
+         "\"" + before[n] + "\" -> \"" + after[n] + "\"");
+  }
+}
 
 void CheckAfterSession(store::WorkFiles& w, bool headEdited, const std::string& saved) {
   for (const std::string& p : store::CheckWorkFiles(w)) {
@@ -290,12 +325,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (store::ReadLine(w, 0) != 0) Fail("record 0 unreadable");
   w.lineBeingSplit = std::string(store::Text(w.current));
 
+  const std::vector<std::string> before = AllTexts(w);
   console.AddKeys(script);
   try {
     editor::StartEditing(ed);
   } catch (const ui::ScriptEnded&) {
   }
-  CheckAfterSession(w, console.headEdited, saved);
+  CheckUneditedRecords(w, before, console.edited);
+  CheckAfterSession(w, console.edited.count(0) != 0, saved);
 
   store::CloseWorkFiles(w);
   for (auto* f : {&w.wrk, &w.idx, &w.fdx}) files.Delete(f->name);
