@@ -8,12 +8,6 @@ source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 cp "$E2E_SRC/demo/harwood.ged" "$E2E_DIR/"
 
-load_demo() {
-  e2e_wait_for "ESC to exit"
-  e2e_keys Enter; e2e_wait_for "GEDCOM file"; e2e_keys Enter
-  e2e_wait_for "Choose a file"
-  e2e_type "harwood.ged"; e2e_keys Enter
-}
 leave_editor() {
   e2e_keys Escape; e2e_wait_for "End edit session?"; e2e_keys Y
   e2e_wait_for "ESC to exit"
@@ -32,7 +26,7 @@ save_own_name() {
 fresh_work_files() {
   rm -f "$E2E_DIR"/harwood.WRK "$E2E_DIR"/harwood.IDX "$E2E_DIR"/harwood.FDX
   e2e_start "$E2E_DIR"
-  load_demo
+  e2e_load harwood.ged
   e2e_wait_row 4 "0 HEAD"
   leave_editor
   end_program
@@ -45,7 +39,7 @@ set_byte() { printf "\\$(printf %03o "$2")" | dd of="$E2E_DIR/harwood.WRK" bs=1 
 fresh_work_files
 rm "$E2E_DIR/harwood.IDX"
 e2e_start "$E2E_DIR"
-load_demo
+e2e_load harwood.ged
 e2e_wait_row 4 "0 HEAD"
 e2e_wait_row 23 "[ Persons 0 ]"
 e2e_wait_row 23 "[ Families 2 ]"
@@ -63,7 +57,7 @@ end_program
 fresh_work_files
 set_byte $((12 * 89)) 200
 e2e_start "$E2E_DIR"
-load_demo
+e2e_load harwood.ged
 e2e_wait_row 4 "0 HEAD"
 e2e_keys PageDown
 e2e_wait_row 4 "0 @U1@ SUBM"
@@ -80,7 +74,7 @@ fresh_work_files
 original=$(md5sum <"$E2E_DIR/harwood.ged")
 : >"$E2E_DIR/harwood.WRK"
 e2e_start "$E2E_DIR"
-load_demo
+e2e_load harwood.ged
 e2e_wait_for "Disk read error. PRESS ANY KEY (ESC terminates Pelorin)"
 e2e_keys x
 e2e_wait_gone "PRESS ANY KEY"

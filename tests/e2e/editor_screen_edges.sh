@@ -2,34 +2,17 @@
 # second screen and of a first screen (back to the previous structure's last
 # screen, the cursor on its last line), the family key bar after Down onto a
 # "1 FAMS" line and on a family, F12's Alt bar, overwrite mode, Alt-E with N
-# and Y, ESC then N, a click on a row, and the right button ending the session.
+# and Y, ESC then N, a e2e_click on a row, and the right button ending the session.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 cp "$E2E_SRC/demo/harwood.ged" "$E2E_DIR/"
 
-mouse() {
-  e2e_tmux send-keys -t "$E2E_SESSION" -H 1b 5b 4d \
-    "$(printf '%x' $((32 + $1)))" "$(printf '%x' $((32 + $2)))" "$(printf '%x' $((32 + $3)))"
-}
-click() { mouse 0 "$1" "$2"; mouse 3 "$1" "$2"; }
-# wait_cursor ROW: the cursor stands on screen row ROW (1-based).
-wait_cursor() {
-  local _
-  for _ in $(seq 1 100); do [ "$(e2e_pane_flag cursor_y)" = $(($1 - 1)) ] && return 0; sleep 0.05; done
-  e2e_fail "cursor on row $(( $(e2e_pane_flag cursor_y) + 1 )), expected row $1"
-}
 FAMILY_BAR="F9=FAM Report"
 NORMAL_BAR="F2=cont line; F3=ins line; F4=del"
 
 e2e_start "$E2E_DIR"
-e2e_wait_for "ESC to exit"
-e2e_keys Enter; e2e_wait_for "GEDCOM file"; e2e_keys Enter
-e2e_wait_for "Choose a file"
-e2e_type "harwood.ged"; e2e_keys Enter
-e2e_wait_row 4 "0 HEAD"
-e2e_keys PageDown PageDown
-e2e_wait_row 4 "0 @I1@ INDI"
-wait_cursor 4
+e2e_load_demo_person
+e2e_wait_cursor 4
 # I1 has 29 lines: two screens.
 e2e_keys PageDown
 e2e_wait_row 4 "2 DATE 11 NOV 1968"
@@ -41,23 +24,23 @@ e2e_wait_row 4 "0 @I2@ INDI"
 e2e_keys Up
 e2e_wait_row 4 "2 DATE 11 NOV 1968"
 e2e_wait_row 13 "2 CONT and farm machinery"
-wait_cursor 13
+e2e_wait_cursor 13
 # Up, Up, Up: the third Up lands on "1 FAMS @F1@" after a line without "@";
 # the line is marked and the key bar shows its family variant.
 e2e_keys Up Up
-wait_cursor 11
+e2e_wait_cursor 11
 e2e_wait_row 24 "$NORMAL_BAR"
 e2e_keys Up
-wait_cursor 10
+e2e_wait_cursor 10
 e2e_wait_row 24 "$FAMILY_BAR"
 e2e_keys Up
-wait_cursor 9
+e2e_wait_cursor 9
 e2e_wait_row 24 "$NORMAL_BAR"
 # Down twice onto the FAMS line: marked again.
-click 1 8
-wait_cursor 8
+e2e_click 1 8
+e2e_wait_cursor 8
 e2e_keys Down Down
-wait_cursor 10
+e2e_wait_cursor 10
 e2e_wait_row 24 "$FAMILY_BAR"
 # F12 shows the Alt key bar until the next key.
 e2e_keys F12
@@ -66,7 +49,7 @@ e2e_keys Right
 e2e_wait_row 24 "$FAMILY_BAR"
 
 # Overwrite mode, then insert mode again; Up throws the typing away.
-click 8 6
+e2e_click 8 6
 e2e_keys IC; e2e_type "X"
 e2e_wait_row 6 "2 CAUS Xeart failure"
 e2e_keys IC; e2e_type "Y"
@@ -76,7 +59,7 @@ e2e_keys Home; e2e_type "Q"
 e2e_wait_row 6 "2 CAUS XYeart failure"
 e2e_keys Up
 e2e_wait_row 6 "2 CAUS Heart failure"
-wait_cursor 5
+e2e_wait_cursor 5
 
 # Alt-E and N keeps the fields; Alt-E and Y empties them until Up reloads.
 e2e_keys M-e
@@ -94,16 +77,16 @@ e2e_wait_row 4 "2 DATE 11 NOV 1968"
 e2e_wait_row 14 "░░░░"
 
 # Up at row 1 of the second screen: the first screen, cursor on row 19.
-click 1 4
-wait_cursor 4
+e2e_click 1 4
+e2e_wait_cursor 4
 e2e_keys Up
 e2e_wait_row 4 "0 @I1@ INDI"
 e2e_wait_row 22 "1 DEAT"
-wait_cursor 22
+e2e_wait_cursor 22
 # Down at row 19: the second screen, cursor on row 1.
 e2e_keys Down
 e2e_wait_row 4 "2 DATE 11 NOV 1968"
-wait_cursor 4
+e2e_wait_cursor 4
 
 # On a family the family variant shows from its first line.
 e2e_keys PageDown PageDown PageDown PageDown PageDown PageDown PageDown PageDown
@@ -111,7 +94,7 @@ e2e_wait_row 4 "0 @F1@ FAM"
 e2e_wait_row 24 "$FAMILY_BAR"
 
 # ESC and N stays, a typed change discarded.
-click 1 5
+e2e_click 1 5
 e2e_keys End; e2e_type " TYPED"
 e2e_wait_for " TYPED"
 e2e_keys Escape
@@ -121,7 +104,7 @@ e2e_wait_gone "End edit session?"
 e2e_wait_gone " TYPED"
 e2e_wait_row 4 "0 @F1@ FAM"
 # The right button ends the session at once, without the question.
-mouse 2 30 10; mouse 3 30 10
+e2e_mouse 2 30 10; e2e_mouse 3 30 10
 e2e_wait_for "ESC to exit"
 e2e_wait_gone "End edit session?"
 grep -q "TYPED\|XYeart" "$E2E_DIR/harwood.WRK" && e2e_fail "discarded typing reached the work file"

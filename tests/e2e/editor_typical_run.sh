@@ -8,21 +8,9 @@ e2e_init "$@"
 cp "$E2E_SRC/demo/harwood.ged" "$E2E_DIR/"
 grep -q "2 DATE 3 FEB 1901" "$E2E_DIR/harwood.ged" || e2e_fail "the demo file changed"
 
-load_demo() {
-  e2e_wait_for "ESC to exit"
-  e2e_keys Enter
-  e2e_wait_for "GEDCOM file"
-  e2e_keys Enter
-  e2e_wait_for "harwood"
-  e2e_type "harwood.ged"
-  e2e_keys Enter
-  e2e_wait_for "Press ESC when done"
-  e2e_keys PageDown PageDown
-  e2e_wait_for "0 @I1@ INDI"
-}
 
 e2e_start "$E2E_DIR"
-load_demo
+e2e_load_demo_person
 e2e_keys Down Down Down Down Down Down End BSpace 2 Enter
 e2e_wait_row 10 "2 DATE 3 FEB 1902"
 # A second line, accepted with Tab.
@@ -45,7 +33,7 @@ e2e_tmux kill-session -t "$E2E_SESSION"
 [ -e "$E2E_DIR/harwood.WRK" ] || e2e_fail "the work file should survive the kill"
 
 e2e_start "$E2E_DIR"
-load_demo
+e2e_load_demo_person
 e2e_wait_row 10 "2 DATE 3 FEB 1902"
 e2e_wait_row 11 "2 PLAC Millbrook, Westshire, England, UK"
 e2e_keys Escape

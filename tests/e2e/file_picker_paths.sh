@@ -8,16 +8,8 @@ cp "$E2E_SRC/demo/harwood.ged" "$E2E_DIR/Other.ged"
 mkdir "$E2E_DIR/SubDir"
 cp "$E2E_SRC/demo/harwood.ged" "$E2E_DIR/SubDir/Inner.ged"
 
-open_picker() {
-  e2e_wait_for "ESC to exit"
-  e2e_keys Enter
-  e2e_wait_for "GEDCOM file"
-  e2e_keys Enter
-  e2e_wait_for "Choose a file"
-}
-
 e2e_start "$E2E_DIR"
-open_picker
+e2e_open_picker
 e2e_wait_for "$E2E_DIR/*.GED"
 e2e_wait_for "SubDir/"
 # ".." comes first, the directory second.
@@ -53,7 +45,7 @@ e2e_wait_for "ESC to exit"
 ls "$E2E_DIR" | grep -q -i 'nosuch' && e2e_fail "files were made for a missing file"
 
 # A relative path into the subdirectory loads that file.
-open_picker
+e2e_open_picker
 e2e_type "SubDir/Inner.ged"
 e2e_keys Enter
 e2e_wait_for "Editing: $E2E_DIR/SubDir/Inner.ged"
@@ -66,7 +58,7 @@ e2e_wait_for "End edit session?"
 e2e_keys y
 e2e_wait_for "ESC to exit"
 # An absolute path from the picker, after the session.
-open_picker
+e2e_open_picker
 e2e_type "$E2E_DIR/Other.ged"
 e2e_keys Enter
 e2e_wait_for "Editing: $E2E_DIR/Other.ged"

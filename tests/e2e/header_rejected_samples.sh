@@ -10,13 +10,7 @@ cp "$samples/Issue_64.ged" "$samples/gedcom551-char_utf16le-2.ged" "$E2E_DIR/"
 
 e2e_start "$E2E_DIR"
 for f in Issue_64.ged gedcom551-char_utf16le-2.ged; do
-  e2e_wait_for "ESC to exit"
-  e2e_keys Enter
-  e2e_wait_for "GEDCOM file"
-  e2e_keys Enter
-  e2e_wait_for "Choose a file"
-  e2e_type "$f"
-  e2e_keys Enter
+  e2e_load "$f"
   e2e_wait_row 24 "Not a valid GedCom Header"
   e2e_keys Space
   e2e_wait_for "ESC to exit"

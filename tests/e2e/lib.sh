@@ -186,6 +186,52 @@ e2e_wait_exit() {
 # e2e_pane_flag NAME: a tmux pane format variable (alternate_on, keypad_flag ...).
 e2e_pane_flag() { e2e_tmux display-message -p -t "$E2E_SESSION" "#{$1}"; }
 
+# e2e_open_picker: from the main menu, Load > "GEDCOM file", until the file
+# picker shows.
+e2e_open_picker() {
+  e2e_wait_for "ESC to exit"
+  e2e_keys Enter
+  e2e_wait_for "GEDCOM file"
+  e2e_keys Enter
+  e2e_wait_for "Choose a file"
+}
+
+# e2e_load NAME: opens the picker, types NAME (a file name or a path) and
+# ENTER. What follows (the editor, an error) is the caller's to wait for.
+e2e_load() {
+  e2e_open_picker
+  e2e_type "$1"
+  e2e_keys Enter
+}
+
+# e2e_load_demo_person: loads harwood.ged and pages on to its first
+# individual, "0 @I1@ INDI" on row 4.
+e2e_load_demo_person() {
+  e2e_load harwood.ged
+  e2e_wait_row 4 "0 HEAD"
+  e2e_keys PageDown PageDown
+  e2e_wait_row 4 "0 @I1@ INDI"
+}
+
+# e2e_mouse BUTTON COL ROW: one X10 mouse report (TERM=tmux-256color);
+# BUTTON 0 left press, 2 right press, 3 release, 35 motion; COL, ROW 1-based.
+e2e_mouse() {
+  e2e_tmux send-keys -t "$E2E_SESSION" -H 1b 5b 4d \
+    "$(printf '%x' $((32 + $1)))" "$(printf '%x' $((32 + $2)))" "$(printf '%x' $((32 + $3)))"
+}
+# e2e_click COL ROW: a left press and its release.
+e2e_click() { e2e_mouse 0 "$1" "$2"; e2e_mouse 3 "$1" "$2"; }
+
+# e2e_wait_cursor ROW: waits until the cursor stands on screen row ROW (1-based).
+e2e_cursor_on() { [ "$(e2e_pane_flag cursor_y)" = $(($1 - 1)) ]; }
+e2e_wait_cursor() {
+  e2e_until "$E2E_TIMEOUT" e2e_cursor_on "$1" ||
+    e2e_fail "cursor on row $(( $(e2e_pane_flag cursor_y) + 1 )), expected row $1"
+}
+
+# e2e_pelorin_pid: the process id of the pelorin running in the pane.
+e2e_pelorin_pid() { pgrep -P "$(e2e_pane_flag pane_pid)" -x pelorin || true; }
+
 # e2e_expect_terminal_restored: after pelorin ended, the pane is off the
 # alternate screen, keypad and mouse modes are off, the tty is cooked again
 # and the cursor is visible.

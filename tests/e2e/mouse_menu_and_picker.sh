@@ -1,19 +1,12 @@
-# The mouse in the main menu and the file picker: a click on a heading opens
+# The e2e_mouse in the main menu and the file picker: a e2e_click on a heading opens
 # its pull-down, pointer motion moves the highlight down the pull-down and
-# sideways to the next heading, a click on "Unused" closes the menu with
-# heading 1 highlighted, a click on an item opens the picker, the right
+# sideways to the next heading, a e2e_click on "Unused" closes the menu with
+# heading 1 highlighted, a e2e_click on an item opens the picker, the right
 # button leaves the picker and then the program.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 cp "$E2E_SRC/demo/harwood.ged" "$E2E_DIR/"
 
-# mouse BUTTON COL ROW: one X10 report (TERM=tmux-256color); BUTTON 0 left
-# press, 2 right press, 3 release, 35 motion; COL and ROW 1-based.
-mouse() {
-  e2e_tmux send-keys -t "$E2E_SESSION" -H 1b 5b 4d \
-    "$(printf '%x' $((32 + $1)))" "$(printf '%x' $((32 + $2)))" "$(printf '%x' $((32 + $3)))"
-}
-click() { mouse 0 "$1" "$2"; mouse 3 "$1" "$2"; }
 wait_colours() {  # COL ROW "FG BG"
   local _
   for _ in $(seq 1 100); do [ "$(e2e_colours_at "$1" "$2")" = "$3" ] && return 0; sleep 0.05; done
@@ -22,29 +15,29 @@ wait_colours() {  # COL ROW "FG BG"
 
 e2e_start "$E2E_DIR"
 e2e_wait_for "ESC to exit"
-click 24 2
+e2e_click 24 2
 e2e_wait_for "Abort Changes"
 # Motion onto the third item highlights it (yellow on red, hot key light cyan).
-mouse 35 25 6
+e2e_mouse 35 25 6
 wait_colours 22 6 "96 41"
 wait_colours 22 4 "96 44"
 # Sideways motion over the bar opens the neighbour's pull-down.
-mouse 35 40 2
+e2e_mouse 35 40 2
 e2e_wait_for "Save GEDCOM as ..."
 e2e_wait_gone "Abort Changes"
-# A click on "Unused" does nothing: the menu is back, heading 1 highlighted.
-click 40 6
+# A e2e_click on "Unused" does nothing: the menu is back, heading 1 highlighted.
+e2e_click 40 6
 e2e_wait_gone "Save GEDCOM as ..."
 wait_colours 9 2 "96 41"
 wait_colours 23 2 "96 44"
 
 # Load, "GEDCOM file" by mouse: the picker; the right button leaves it.
-click 9 2
+e2e_click 9 2
 e2e_wait_for "Look (Directory)"
-click 10 4
+e2e_click 10 4
 e2e_wait_for "Choose a file"
 e2e_wait_for "harwood.ged"
-mouse 2 30 10; mouse 3 30 10
+e2e_mouse 2 30 10; e2e_mouse 3 30 10
 e2e_wait_for "ESC to exit"
 e2e_wait_gone "Choose a file"
 # Nothing was loaded.
@@ -54,9 +47,9 @@ e2e_keys Space
 e2e_wait_for "ESC to exit"
 
 # The right button on an open pull-down leaves the program.
-click 9 2
+e2e_click 9 2
 e2e_wait_for "Look (Directory)"
-mouse 2 10 6; mouse 3 10 6
+e2e_mouse 2 10 6; e2e_mouse 3 10 6
 e2e_wait_for "< Press any key >"
 e2e_keys Enter
 code=$(e2e_wait_exit)

@@ -14,13 +14,7 @@ cp "$E2E_DIR/royal92.ged" "$E2E_DIR/royal92.orig"
 cp "$E2E_DIR/structural-torture.ged" "$E2E_DIR/torture.orig"
 
 load() {
-  e2e_wait_for "ESC to exit"
-  e2e_keys Enter
-  e2e_wait_for "GEDCOM file"
-  e2e_keys Enter
-  e2e_wait_for "Choose a file"
-  e2e_type "$1"
-  e2e_keys Enter
+  e2e_load "$1"
   e2e_wait_for "Press ESC when done" 30
   e2e_wait_row 4 "0 HEAD"
 }

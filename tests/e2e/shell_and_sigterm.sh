@@ -13,23 +13,9 @@ exit 0
 SH
 chmod +x "$E2E_DIR/quick-shell.sh"
 
-load_demo() {
-  e2e_wait_for "ESC to exit"
-  e2e_keys Enter; e2e_wait_for "GEDCOM file"; e2e_keys Enter
-  e2e_wait_for "Choose a file"
-  e2e_type "harwood.ged"; e2e_keys Enter
-  e2e_wait_row 4 "0 HEAD"
-  e2e_keys PageDown PageDown
-  e2e_wait_row 4 "0 @I1@ INDI"
-}
-pelorin_pid() {
-  local pane_pid
-  pane_pid=$(e2e_pane_flag pane_pid)
-  pgrep -P "$pane_pid" -x pelorin || true
-}
 
 e2e_start "$E2E_DIR" "COMSPEC=$E2E_DIR/quick-shell.sh"
-load_demo
+e2e_load_demo_person
 e2e_keys Down Down Down Down Down Down End
 # The keys are read in order: wait until the cursor stands at the end of row 10.
 for _ in $(seq 1 100); do
@@ -51,7 +37,7 @@ after=$(screen_now)
 [ "$before" = "$after" ] || { diff <(echo "$before") <(echo "$after") | cat -v >&2; e2e_fail "the screen changed across F8"; }
 cursor_after="$(e2e_pane_flag cursor_x) $(e2e_pane_flag cursor_y)"
 [ "$cursor_before" = "$cursor_after" ] || e2e_fail "cursor moved across F8: $cursor_before -> $cursor_after"
-pid=$(pelorin_pid)
+pid=$(e2e_pelorin_pid)
 [ -n "$pid" ] || e2e_fail "no pelorin process under the pane"
 [ "$(readlink "/proc/$pid/cwd")" = "$E2E_DIR" ] || e2e_fail "current directory $(readlink "/proc/$pid/cwd") after F8"
 
@@ -67,7 +53,7 @@ grep -q "2 DATE 3 FEB 1901 ACCEPTED" "$E2E_DIR/harwood.WRK" || e2e_fail "the acc
 e2e_tmux kill-session -t "$E2E_SESSION"
 
 e2e_start "$E2E_DIR"
-load_demo
+e2e_load_demo_person
 e2e_wait_row 10 "2 DATE 3 FEB 1901 ACCEPTED"
 e2e_keys Escape; e2e_wait_for "End edit session?"; e2e_keys y
 e2e_wait_for "ESC to exit"

@@ -6,25 +6,11 @@ source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 cp "$E2E_SRC/demo/harwood.ged" "$E2E_DIR/"
 
-load_demo() {
-  e2e_wait_for "ESC to exit"
-  e2e_keys Enter; e2e_wait_for "GEDCOM file"; e2e_keys Enter
-  e2e_wait_for "Choose a file"
-  e2e_type "harwood.ged"; e2e_keys Enter
-  e2e_wait_row 4 "0 HEAD"
-  e2e_keys PageDown PageDown
-  e2e_wait_row 4 "0 @I1@ INDI"
-}
-pelorin_pid() {
-  local pane_pid
-  pane_pid=$(e2e_pane_flag pane_pid)
-  pgrep -P "$pane_pid" -x pelorin || true
-}
 # signal_and_check SIGNAL: sends SIGNAL to pelorin, waits for its end and
 # checks the terminal; the pane is closed afterwards.
 signal_and_check() {
   local pid
-  pid=$(pelorin_pid)
+  pid=$(e2e_pelorin_pid)
   [ -n "$pid" ] || e2e_fail "no pelorin process under the pane"
   kill "-$1" "$pid"
   e2e_wait_exit >/dev/null
@@ -34,7 +20,7 @@ signal_and_check() {
 
 # SIGHUP in the editor, after ENTER on row 10 and with text typed on row 11.
 e2e_start "$E2E_DIR"
-load_demo
+e2e_load_demo_person
 e2e_keys Down Down Down Down Down Down End
 e2e_type " HUP"
 e2e_keys Enter
@@ -49,7 +35,7 @@ signal_and_check HUP
 
 # SIGQUIT while the prompt of ESC is open; the HUP edit is still there.
 e2e_start "$E2E_DIR"
-load_demo
+e2e_load_demo_person
 e2e_wait_row 10 "2 DATE 3 FEB 1901 HUP"
 e2e_wait_row 11 "2 PLAC Millbrook, Westshire, England"
 e2e_row 11 | grep -qF "NOT ACCEPTED" && e2e_fail "the line not accepted should not be kept"
@@ -62,7 +48,7 @@ e2e_wait_for "End edit session?"
 signal_and_check QUIT
 
 e2e_start "$E2E_DIR"
-load_demo
+e2e_load_demo_person
 e2e_wait_row 10 "2 DATE 3 FEB 1901 HUP QUIT"
 e2e_keys Escape; e2e_wait_for "End edit session?"; e2e_keys Y
 e2e_wait_for "ESC to exit"
