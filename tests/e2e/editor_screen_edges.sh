@@ -108,9 +108,5 @@ e2e_mouse 2 30 10; e2e_mouse 3 30 10
 e2e_wait_for "ESC to exit"
 e2e_wait_gone "End edit session?"
 grep -q "TYPED\|XYeart" "$E2E_DIR/harwood.WRK" && e2e_fail "discarded typing reached the work file"
-e2e_keys Escape
-e2e_wait_for "< Press any key >"
-e2e_keys Space
-code=$(e2e_wait_exit)
-[ "$code" = 0 ] || e2e_fail "exit code $code"
+e2e_leave_program
 e2e_pass

@@ -36,10 +36,7 @@ e2e_start "$E2E_DIR"
 e2e_load_demo_person
 e2e_wait_row 10 "2 DATE 3 FEB 1902"
 e2e_wait_row 11 "2 PLAC Millbrook, Westshire, England, UK"
-e2e_keys Escape
-e2e_wait_for "End edit session?"
-e2e_keys Y
-e2e_wait_for "ESC to exit"
+e2e_end_edit_session
 e2e_keys S
 e2e_wait_for "Save GEDCOM as"
 e2e_keys Enter
@@ -52,9 +49,5 @@ tr -d '\r' <"$E2E_DIR/harwood.ged" | grep -A1 -x "1 BIRT" | head -2 | grep -qx "
   || e2e_fail "the saved file should hold the corrected date in its place"
 tr -d '\r' <"$E2E_DIR/harwood.ged" | grep -A2 -x "1 BIRT" | sed -n 3p | grep -qx "2 PLAC Millbrook, Westshire, England, UK" \
   || e2e_fail "the saved file should hold the corrected place in its place"
-e2e_keys Escape
-e2e_wait_for "< Press any key >"
-e2e_keys x
-code=$(e2e_wait_exit)
-[ "$code" = 0 ] || e2e_fail "exit code $code"
+e2e_leave_program
 e2e_pass

@@ -43,9 +43,5 @@ e2e_expect_colours 40 24 "93 40"
 e2e_expect_colours 80 24 "30 47"
 e2e_expect_colours 40 25 "30 47"
 
-e2e_keys Escape
-e2e_wait_for "< Press any key >"
-e2e_keys Space
-code=$(e2e_wait_exit)
-[ "$code" = 0 ] || e2e_fail "exit code $code"
+e2e_leave_program
 e2e_pass

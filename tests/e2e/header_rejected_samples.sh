@@ -27,9 +27,5 @@ for f in Issue_64.ged gedcom551-char_utf16le-2.ged; do
   e2e_wait_gone "You must first load"
 done
 cmp -s "$samples/Issue_64.ged" "$E2E_DIR/Issue_64.ged" || e2e_fail "Issue_64.ged was changed"
-e2e_keys Escape
-e2e_wait_for "< Press any key >"
-e2e_keys x
-code=$(e2e_wait_exit)
-[ "$code" = 0 ] || e2e_fail "exit code $code"
+e2e_leave_program
 e2e_pass

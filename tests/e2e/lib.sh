@@ -11,8 +11,7 @@
 #   e2e_wait_for "GedCom File Editor"
 #   e2e_keys Enter                # tmux key names: Enter Escape F1 Down Left C-PageUp M-i ...
 #   e2e_expect_row 2 "GEDCOM file"
-#   e2e_keys Escape; e2e_wait_for "< Press any key >"; e2e_keys Space
-#   code=$(e2e_wait_exit); [ "$code" = 0 ] || e2e_fail "exit code $code"
+#   e2e_leave_program             # ESC, the exit screen, exit code 0
 #   e2e_pass
 #
 # Every tmux command goes to the test's own server (-L), so tests may run in
@@ -227,6 +226,25 @@ e2e_cursor_on() { [ "$(e2e_pane_flag cursor_y)" = $(($1 - 1)) ]; }
 e2e_wait_cursor() {
   e2e_until "$E2E_TIMEOUT" e2e_cursor_on "$1" ||
     e2e_fail "cursor on row $(( $(e2e_pane_flag cursor_y) + 1 )), expected row $1"
+}
+
+# e2e_end_edit_session: ESC and Y in the editor, back in the main menu.
+e2e_end_edit_session() {
+  e2e_keys Escape
+  e2e_wait_for "End edit session?"
+  e2e_keys Y
+  e2e_wait_for "ESC to exit"
+}
+
+# e2e_leave_program: ESC in the main menu, a key at the exit screen, and
+# pelorin must end with exit code 0.
+e2e_leave_program() {
+  local code
+  e2e_keys Escape
+  e2e_wait_for "< Press any key >"
+  e2e_keys Space
+  code=$(e2e_wait_exit)
+  [ "$code" = 0 ] || e2e_fail "exit code $code"
 }
 
 # e2e_pelorin_pid: the process id of the pelorin running in the pane.

@@ -20,10 +20,7 @@ load() {
 }
 
 save_over() {
-  e2e_keys Escape
-  e2e_wait_for "End edit session?"
-  e2e_keys Y
-  e2e_wait_for "ESC to exit"
+  e2e_end_edit_session
   e2e_keys S
   e2e_wait_for "Save GEDCOM as"
   e2e_keys Enter
@@ -89,9 +86,5 @@ got=$(diff <(rest "$E2E_DIR/torture.orig") <(rest "$E2E_DIR/structural-torture.g
 [ -z "$got" ] || e2e_fail "structural-torture.ged: unexpected differences:
 $got"
 
-e2e_keys Escape
-e2e_wait_for "< Press any key >"
-e2e_keys x
-code=$(e2e_wait_exit)
-[ "$code" = 0 ] || e2e_fail "exit code $code"
+e2e_leave_program
 e2e_pass

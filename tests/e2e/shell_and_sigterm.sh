@@ -57,9 +57,5 @@ e2e_load_demo_person
 e2e_wait_row 10 "2 DATE 3 FEB 1901 ACCEPTED"
 e2e_keys Escape; e2e_wait_for "End edit session?"; e2e_keys y
 e2e_wait_for "ESC to exit"
-e2e_keys Escape
-e2e_wait_for "< Press any key >"
-e2e_keys Space
-code=$(e2e_wait_exit)
-[ "$code" = 0 ] || e2e_fail "exit code $code"
+e2e_leave_program
 e2e_pass
