@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "editor/editor.h"
-#include "editor/structure_page.h"
+#include "page/structure_page.h"
 #include "gedcom_io/gedcom_io.h"
 #include "ui/screen.h"
 #include "ui/widgets.h"

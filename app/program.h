@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/editor_state.h"
+#include "page/editor_state.h"
 #include "store/file_layer.h"
 #include "store/work_files.h"
 #include "ui/console.h"

@@ -72,16 +72,6 @@ void IoError(ui::FrameState& frame, int error) {
 
 }  // namespace
 
-void ShowCounters(ui::Ui& ui, const ui::FrameState& frame, uint32_t persons, uint32_t families, int64_t freeBytes) {
-  int row = frame.CountersRow();
-  // The counters stand on the bottom frame's top line: draw the line anew
-  // first, so a shorter number leaves nothing of a longer one behind.
-  ui::WriteText(ui.screen, 2, row, ui::kBlack, ui::kLightGrey, std::string(ui::kScreenCols - 2, '\xCD'));
-  ui::WriteText(ui.screen, 5, row, ui::kBlack, ui::kLightGrey, "[ Persons " + std::to_string(persons) + " ]");
-  ui::WriteText(ui.screen, 60, row, ui::kBlack, ui::kLightGrey, "[ Families " + std::to_string(families) + " ]");
-  ui::WriteCentred(ui.screen, row, ui::kBlack, ui::kLightGrey, "[ Disk Space " + std::to_string(freeBytes) + " ]");
-}
-
 void ChooseGedcomFile(ui::Ui& ui, ui::FrameState& frame) {
   frame.currentFileName.clear();
   ui::FillScreen(ui.screen, ui::kLightGrey, ui::kBlack);
@@ -125,7 +115,7 @@ void ImportGedcom(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w) {
     Message(ui, frame, "Creating work file:");
     ImportHooks hooks;
     hooks.onCount = [&](uint32_t persons, uint32_t families, int64_t freeBytes) {
-      ShowCounters(ui, frame, persons, families, freeBytes);
+      ui::ShowCounters(ui, frame, persons, families, freeBytes);
     };
     hooks.onLevel0 = [&](std::string_view line) { ui::ShowProgressLine(ui, frame, line); };
     hooks.onProgress = [&] { ui::Present(ui); };

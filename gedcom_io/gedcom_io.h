@@ -50,10 +50,6 @@ void SaveGedcomFile(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w, bool
 // two index files. The prompt names the work file that is erased.
 void AbortChanges(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w);
 
-// The counters row, black on light grey: "[ Persons n ]" at column 5, the
-// free space "[ Disk Space n ]" centred, "[ Families n ]" at column 60. The
-// import shows it as it counts; the editor screen draws it too.
-void ShowCounters(ui::Ui& ui, const ui::FrameState& frame, uint32_t persons, uint32_t families, int64_t freeBytes);
 
 // Closes and deletes the three files of the current load, sets both counts
 // to 0 and blanks the work area (rows 4..22, black on light grey).

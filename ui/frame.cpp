@@ -23,4 +23,14 @@ void ShowClock(Ui& ui, const FrameState& frame) {
   WriteText(ui.screen, frame.clockCol, frame.clockRow, frame.clockFg, frame.clockBg, TimeText(ui));
 }
 
+void ShowCounters(Ui& ui, const FrameState& frame, uint32_t persons, uint32_t families, int64_t freeBytes) {
+  int row = frame.CountersRow();
+  // The counters stand on the bottom frame's top line: draw the line anew
+  // first, so a shorter number leaves nothing of a longer one behind.
+  WriteText(ui.screen, 2, row, kBlack, kLightGrey, std::string(kScreenCols - 2, '\xCD'));
+  WriteText(ui.screen, 5, row, kBlack, kLightGrey, "[ Persons " + std::to_string(persons) + " ]");
+  WriteText(ui.screen, 60, row, kBlack, kLightGrey, "[ Families " + std::to_string(families) + " ]");
+  WriteCentred(ui.screen, row, kBlack, kLightGrey, "[ Disk Space " + std::to_string(freeBytes) + " ]");
+}
+
 }  // namespace ui

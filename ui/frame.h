@@ -46,6 +46,10 @@ void ClearMessageLine(Ui& ui, const FrameState& frame);
 void ClearWorkArea(Ui& ui, const FrameState& frame);
 // The first 20 characters of `text`, padded to 20, at column 24 of the message line.
 void ShowProgressLine(Ui& ui, const FrameState& frame, std::string_view text);
+// The counters row, black on light grey: "[ Persons n ]" at column 5, the
+// free space "[ Disk Space n ]" centred, "[ Families n ]" at column 60. The
+// import shows it as it counts; the editor screen draws it too.
+void ShowCounters(Ui& ui, const FrameState& frame, uint32_t persons, uint32_t families, int64_t freeBytes);
 // Writes the clock (TimeText) at the clock settings' place.
 void ShowClock(Ui& ui, const FrameState& frame);
 

@@ -1,11 +1,11 @@
 // The structure page and the chain.
-#include "editor/structure_page.h"
+#include "page/structure_page.h"
 
 #include <algorithm>
 #include <utility>
 #include <vector>
 
-#include "editor/editor.h"
+#include "page/editor_screen.h"
 #include "store/file_layer.h"
 #include "store/line_model.h"
 

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <string>
 
-#include "editor/editor_state.h"
+#include "page/editor_state.h"
 
 namespace editor {
 

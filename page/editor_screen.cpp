@@ -2,8 +2,7 @@
 // the "Working..." notice and the Alt key bar.
 #include <string>
 
-#include "editor/editor.h"
-#include "gedcom_io/gedcom_io.h"
+#include "page/editor_screen.h"
 #include "store/file_layer.h"
 #include "ui/frame.h"
 #include "ui/screen.h"
@@ -43,8 +42,8 @@ void DrawEditorScreen(EditorState& ed) {
   ui::WriteText(s, 1, 2, ui::kYellow, ui::kBlue, fileLine.substr(0, ui::kScreenCols));
   ui::WriteText(s, 1, 3, ui::kYellow, ui::kBlack, std::string(ui::kScreenCols, ' '));
   ui::WriteCentred(s, 3, ui::kYellow, ui::kBlack, kEditorHint);
-  gedcom_io::ShowCounters(*ed.ui, frame, ed.work ? ed.work->personCount : 0, ed.work ? ed.work->familyCount : 0,
-                          FreeBytes(ed));
+  ui::ShowCounters(*ed.ui, frame, ed.work ? ed.work->personCount : 0, ed.work ? ed.work->familyCount : 0,
+                   FreeBytes(ed));
   const int familyLine = FamilyKeyBarLine(ed);
   if (familyLine) ed.goToLabel = GoToLabelFrom(ed.page.lines[familyLine]);
   ui::WriteText(s, 2, frame.MessageRow(), ui::kYellow, ui::kBlack, familyLine ? kFamilyKeyBar : kNormalKeyBar);
