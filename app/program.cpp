@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "editor/commands.h"
 #include "editor/editor.h"
 #include "page/structure_page.h"
 #include "gedcom_io/gedcom_io.h"
@@ -49,6 +50,7 @@ std::string TitleRowText() {
 Program::Program() {
   work.files = &fileLayer;
   editor::BindEditorState(editor, ui, frame, work);
+  editor::InstallEditorCommands(editor);
 }
 
 void DefineEditorFields(Program& p) { editor::DefineEditorFields(p.editor); }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/commands.h"
 #include "editor/editor.h"
 #include "gedcom_io/import_export.h"
 #include "store/file_layer.h"
@@ -63,6 +64,7 @@ struct EditorFixture {
     frame.startDirectory = dir.path();
     frame.services.reportIoError = [this](int e) { ioErrors.push_back(e); };
     editor::BindEditorState(ed, ui, frame, work);
+    editor::InstallEditorCommands(ed);
     ed.services.runDosShell = [this](const std::string& program, const std::string&) {
       shellsRun.push_back(program);
       ui.console->RunProgram(program, "");
