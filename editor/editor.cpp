@@ -91,9 +91,7 @@ void UpAtTop(EditorState& ed, Key& key, int& row) {
   if (page.screenNumber > 1) {
     const int old = page.screenNumber;
     Consume(key);
-    FillPage(ed);
-    if (ReadStartRecord(ed, ChainTop(ed)) != 0) return;
-    LoadStructure(ed, false);
+    if (ReloadInPlace(ed) != 0) return;
     for (int i = 0; i < old - 2; ++i) NextScreen(ed);
     page.screenNumber = old - 1;
     row = kScreenLines;

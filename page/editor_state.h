@@ -46,6 +46,11 @@ struct StructurePage {
   std::array<int32_t, kPageLines + 1> recordNumbers{};
   int lineCount = 0;     // lines stored by the last load (0..95)
   int screenNumber = 1;  // which screen of 19 lines page lines 1..19 show (1..5)
+  // The record of the first line of the structure on the page (set by every
+  // load that stores a line; kNoRecord before). A reload in place starts
+  // here, not at the chain's top, which differs after a choice in the chain
+  // list or a halted search.
+  int32_t startRecord = kNoRecord;
 };
 
 // The start records of the structures shown, oldest first, entries 1..4000.

@@ -105,6 +105,7 @@ void ResetEditorState(EditorState& ed) {
   ed.structureTag.clear();
   ed.page.lineCount = 0;
   ed.page.screenNumber = 1;
+  ed.page.startRecord = kNoRecord;
   ed.mode = EditorMode::kNormal;
   ed.chainEnded = false;
 }
@@ -154,6 +155,7 @@ void LoadStructure(EditorState& ed, bool recordInChain) {
     } else if (next > kPageLines) {
       break;  // a run longer than the page: the rest is a structure of its own
     }
+    if (next == 1) page.startRecord = number;
     page.lines[next] = WithoutMarks(text);
     page.recordNumbers[next] = number;
     if (fields.level == "1") lastLevel1 = page.lines[next];
@@ -181,6 +183,23 @@ void LoadStructure(EditorState& ed, bool recordInChain) {
     w.lineBeingSplit = text;
   }
   page.lineCount = next - 1;
+  page.screenNumber = 1;
+  ed.crossReferenceMark = 0;
+  RefreshScreenFields(ed);
+}
+
+int ReloadInPlace(EditorState& ed) {
+  const int32_t start = ed.page.startRecord;
+  if (start == kNoRecord) return store::kErrShortRead;
+  if (int error = ReadStartRecord(ed, start)) return error;
+  FillPage(ed);
+  LoadStructure(ed, false);
+  return 0;
+}
+
+void MakeShownStructureTop(EditorState& ed) {
+  if (ed.page.startRecord == kNoRecord) return;
+  if (ed.chain.length == 0 || ChainTop(ed) != ed.page.startRecord) RecordInChain(ed, ed.page.startRecord);
 }
 
 void WriteBackLine(EditorState& ed, int row) {

@@ -35,7 +35,21 @@ void ClearRecordNumbers(EditorState& ed);
 // structure's start record to the chain in normal mode with the global
 // replace off. The caller fills the page beforehand when the structure may
 // be shorter than what the page holds.
+// Every load shows the structure from its first screen: screen number 1,
+// the cross-reference mark cleared, the 19 fields refreshed from the page
+// (a field buffer of the old page must never be stored over a line of the
+// new one). The page's startRecord becomes the record it started at.
 void LoadStructure(EditorState& ed, bool recordInChain);
+
+// Reloads the structure on the page in place (no chain entry) from the
+// page's own start record: fills the page, reads that record, loads.
+// Returns the read error (0: ok; the page is then unchanged).
+int ReloadInPlace(EditorState& ed);
+
+// After a command that leaves on screen a structure other than the chain's
+// top (a halted search, a choice in the chain list): the structure on the
+// page becomes the top, appended to the chain.
+void MakeShownStructureTop(EditorState& ed);
 
 // Reads record n as the current record (the start of a load), reporting a
 // read error through the frame's error reporter. Returns the error (0: ok).

@@ -124,7 +124,8 @@ IndexKind IndexEntryKind(std::string_view text) {
 std::string IndexLabelOf(std::string_view text, IndexKind kind) {
   size_t at = text.find(kind == IndexKind::kPerson ? "@ INDI" : "@ FAM");
   if (kind == IndexKind::kNone || at == std::string_view::npos || at < 2) return {};
-  std::string_view span = text.substr(2, at - 2 + 1).substr(0, 8);
+  // "@" and the label with its closing "@", as much as an index record holds.
+  std::string_view span = text.substr(2, at - 2 + 1).substr(0, size_t(kMaxLabel) + 1);
   std::string label;
   for (char ch : span)
     if (ch != ' ') label += ch;

@@ -45,7 +45,11 @@ std::vector<std::string> ContinuationSplit(std::string_view line, size_t firstLi
 
 enum class IndexKind { kNone, kPerson, kFamily };
 // Whether a stored line opens an individual ("@ INDI") or a family ("@ FAM",
-// without "FAMC" or "FAMS"), and its index label ("I21@").
+// without "FAMC" or "FAMS"), and its index label ("I21@"). The label is kept
+// whole up to the index record's 10 characters, closing "@" included
+// ("@I1234567@" gives "I1234567@"); a longer one is cut there and so never
+// matches a lookup of the whole label. (Work files made by earlier versions
+// hold labels cut to 7 characters; lookups treat those as not indexed.)
 IndexKind IndexEntryKind(std::string_view text);
 std::string IndexLabelOf(std::string_view text, IndexKind kind);
 

@@ -94,6 +94,15 @@ int ReadLine(WorkFiles& w, int32_t n) {
   return 0;
 }
 
+int PeekLine(const WorkFiles& w, int32_t n, LineRecord& out) {
+  if (w.wrk.fd < 0) return kErrFileClosed;
+  if (n < 0) return kErrShortRead;
+  uint8_t buf[kLineRecordSize];
+  int e = FilesOf(w).ReadAt(w.wrk.fd, int64_t(n) * kLineRecordSize, buf, sizeof buf);
+  if (e == 0) out = DecodeLine(buf);
+  return e;
+}
+
 int WriteLine(WorkFiles& w, int32_t n) {
   if (w.wrk.fd < 0) return kErrFileClosed;
   if (n < 0) return kErrShortWrite;

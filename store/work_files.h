@@ -53,6 +53,9 @@ int64_t LineRecordCount(const WorkFiles& w);  // records in the work file
 int ReadLine(WorkFiles& w, int32_t n);
 // Writes `current` as record n.
 int WriteLine(WorkFiles& w, int32_t n);
+// Reads record n into `out`, leaving `current`, its number and the file
+// position as they are (a look at a record in the middle of a walk).
+int PeekLine(const WorkFiles& w, int32_t n, LineRecord& out);
 // Appends `current`; its number is returned through `number`.
 int AppendLine(WorkFiles& w, int32_t& number);
 

@@ -162,7 +162,7 @@ TEST(Import, IndexEntriesAndCounts) {
   EXPECT_EQ(r.persons, 2u);
   EXPECT_EQ(r.families, 2u);
   ASSERT_EQ(store::OpenWorkFiles(s.w), 0);
-  const std::pair<std::string, int32_t> persons[] = {{"I1@", 1}, {"I123456", 4}};
+  const std::pair<std::string, int32_t> persons[] = {{"I1@", 1}, {"I1234567@", 4}};
   for (int i = 0; i < 2; ++i) {
     ASSERT_EQ(store::ReadIndex(s.w, s.w.idx, i), 0);
     EXPECT_EQ(store::Label(s.w.indexBuffer), persons[i].first);

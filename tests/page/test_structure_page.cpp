@@ -297,3 +297,49 @@ TEST(Chain, The4001stNavigationLoadDropsTheOldestWithWorking) {
 
 }  // namespace
 }  // namespace editor_test
+
+namespace editor_test {
+namespace {
+
+// The page remembers where its structure starts; a reload in place starts
+// there even when the chain's top names another structure, and every load
+// shows the first screen with fresh fields and no cross-reference mark.
+TEST(StartRecord, ReloadInPlaceUsesThePageNotTheChainTop) {
+  EditorFixture f;
+  f.Load(Gedcom(Join({Individual("I1", 3), Individual("I2", 30)})));  // I1 at 1, I2 at 4
+  f.Edit("<pgdn><pgdn>");  // I1, then I2 (both appended)
+  ASSERT_EQ(f.ed.page.lines[1], "0 @I2@ INDI");
+  EXPECT_EQ(f.ed.page.startRecord, 4);
+  // As a chain-list choice or a halted search leaves it: I1 shown, I2 on top.
+  ASSERT_EQ(editor::ReadStartRecord(f.ed, 1), 0);
+  editor::FillPage(f.ed);
+  editor::LoadStructure(f.ed, false);
+  EXPECT_EQ(f.ed.page.startRecord, 1);
+  EXPECT_EQ(editor::ChainTop(f.ed), 4);
+  f.ed.page.lines[2] = "1 NOTE typed";  // a field buffer the reload must replace
+  ASSERT_EQ(editor::ReloadInPlace(f.ed), 0);
+  EXPECT_EQ(f.ed.page.lines[1], "0 @I1@ INDI");
+  EXPECT_EQ(f.ed.page.lines[2], "1 NOTE I1 line 2");
+  EXPECT_EQ(test_support::Row(f.ui.screen, 5).substr(0, 16), "1 NOTE I1 line 2");
+  EXPECT_EQ(f.ed.chain.length, 3);
+  editor::MakeShownStructureTop(f.ed);
+  EXPECT_EQ(f.ed.chain.length, 4);
+  EXPECT_EQ(editor::ChainTop(f.ed), 1);
+  editor::MakeShownStructureTop(f.ed);  // already the top: nothing more
+  EXPECT_EQ(f.ed.chain.length, 4);
+}
+
+TEST(StartRecord, EveryLoadShowsTheFirstScreenWithoutTheMark) {
+  EditorFixture f;
+  f.Load(Gedcom(Join({Individual("I1", 30), Individual("I2", 3)})));
+  f.Edit("<pgdn><pgdn>");  // I1, its second screen
+  ASSERT_EQ(f.ed.page.screenNumber, 2);
+  f.ed.crossReferenceMark = 3;
+  ASSERT_EQ(editor::ReloadInPlace(f.ed), 0);
+  EXPECT_EQ(f.ed.page.screenNumber, 1);
+  EXPECT_EQ(f.ed.crossReferenceMark, 0);
+  EXPECT_EQ(test_support::Row(f.ui.screen, 4).substr(0, 12), "0 @I1@ INDI ");
+}
+
+}  // namespace
+}  // namespace editor_test

@@ -144,12 +144,15 @@ TEST(IndexLabels, FromTheLinesThatOpenAStructure) {
   struct Case { std::string text; IndexKind kind; std::string label; };
   const Case cases[] = {
       {"0 @I21@ INDI", IndexKind::kPerson, "I21@"},
-      {"0 @I1234567@ INDI", IndexKind::kPerson, "I123456"},
+      {"0 @I1234567@ INDI", IndexKind::kPerson, "I1234567@"},
+      {"0 @I12345678@ INDI", IndexKind::kPerson, "I12345678@"},   // 10 characters: whole
+      {"0 @I123456789@ INDI", IndexKind::kPerson, "I123456789"},  // 11: cut to what a record holds
+      {"0 @F1234@ FAM", IndexKind::kFamily, "F1234@"},
       {"0 @I1@ INDI", IndexKind::kPerson, "I1@"},
       {"0 @F1@ FAM", IndexKind::kFamily, "F1@"},
       {"1 FAMS @F1@", IndexKind::kNone, ""},
       {"1 FAMC @F1@", IndexKind::kNone, ""},
-      {"1 NOTE see @X9@ FAM", IndexKind::kFamily, "OTEsee"},
+      {"1 NOTE see @X9@ FAM", IndexKind::kFamily, "OTEsee@X"},
       {"@ INDI", IndexKind::kPerson, ""},
   };
   for (const Case& c : cases) {
