@@ -8,6 +8,7 @@
 #include "editor/editor.h"
 #include "page/structure_page.h"
 #include "gedcom_io/gedcom_io.h"
+#include "help/help.h"
 #include "ui/screen.h"
 #include "ui/widgets.h"
 
@@ -85,6 +86,8 @@ void InitialiseProgramState(Program& p) {
   w.personCount = 0;
   w.familyCount = 0;
 
+  p.ui.pickerHelp = [&p] { help::ShowHelp(p.ui, help::HelpTopic::kDirectoryFunctions); };
+
   f.services.reportIoError = [&p](int error) { ReportIoError(p, error); };
   f.services.reportNoFileLoaded = [&p] { ReportNoFileLoaded(p); };
   f.services.handleDiskFull = [&p] { HandleDiskFull(p); };
@@ -123,7 +126,9 @@ void BuildMainMenu(Program& p) {
   for (size_t i = 0; i < std::size(entries); ++i) m[i] = entries[i];
 }
 
-void MenuHelpHook(Program&, ui::Key&, int, int) {}
+void MenuHelpHook(Program& p, ui::Key& key, int mainPick, int subPick) {
+  help::MenuHelpHook(p.ui, key, mainPick, subPick);
+}
 
 void DrawMainFrame(Program& p) {
   ui::Screen& s = p.ui.screen;

@@ -70,8 +70,8 @@ void BuildMainMenu(Program& p);
 void DrawMainFrame(Program& p);
 // Runs the action for frame.mainPick / frame.subPick; returns when it ended.
 void DispatchMenuChoice(Program& p);
-// F1 help on the main menu belongs to the help windows; for now it does
-// nothing with the key.
+// F1 on the main menu: the help of the highlighted heading or item (the
+// key is left as it is).
 void MenuHelpHook(Program& p, ui::Key& key, int mainPick, int subPick);
 
 // The exit screen, then the end of the program with exit code 0; the work

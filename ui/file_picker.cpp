@@ -372,6 +372,10 @@ std::string PickFile(Ui& ui, std::string_view path, int rows, int cols) {
       }
       case kMouseMove:
         continue;
+      case kF1:
+        if (!ui.pickerHelp) break;
+        ui.pickerHelp();
+        continue;
       default:
         break;
     }

@@ -38,6 +38,8 @@ struct Ui {
   std::vector<PopUp> popups;
   // Called about every 100 ms while the key reader waits.
   std::function<void()> idle;
+  // F1 in the file picker: the help on its keys (unset: F1 is refused).
+  std::function<void()> pickerHelp;
 };
 
 // Waits for a key, calling the idle routine about every 100 ms meanwhile.
