@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
         MenuCase{"hot key p opens Print Reports", "p", kPrintCol, "Pelorin Family Report"},
         MenuCase{"right in an open pull-down opens the next", "<ret><right>", kAbortCol, "Abort Changes"},
         MenuCase{"left from Load's pull-down wraps", "<ret><left>", kPrintCol, "Pelorin Family Report"},
-        MenuCase{"F1 is left to the help hook", "<F1>", kLoadCol, ""}),
+        MenuCase{"F1 shows a help and leaves the menu as it was", "<F1><esc>", kLoadCol, ""}),
     [](const ::testing::TestParamInfo<MenuCase>& param) {
       std::string name;
       for (const char* p = param.param.name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';

@@ -372,7 +372,7 @@ TEST(AltBar, F12AndFreeAltKeysShowItUntilTheNextKey) {
 }
 
 TEST(Keys, CommandsOfLaterPartsAreRejectedWithTheBeep) {
-  for (std::string key : {"<F1>", "<F2>", "<F3>", "<F4>", "<F5>", "<F6>", "<a-F6>", "<F7>", "<F9>", "<F10>",
+  for (std::string key : {"<F2>", "<F3>", "<F4>", "<F5>", "<F6>", "<a-F6>", "<F7>", "<F9>", "<F10>",
                           "<a-i>", "<a-f>", "<a-F5>"}) {
     SCOPED_TRACE(key);
     EditorFixture f;
