@@ -162,6 +162,13 @@ void DispatchMenuChoice(Program& p) {
   // Every other pick is an "Unused" item (or main pick 0): nothing to do.
 }
 
+void LoadFileFromCommandLine(Program& p, const std::string& path) {
+  p.frame.mainPick = 1;
+  p.frame.subPick = 1;
+  DrawMainFrame(p);
+  gedcom_io::LoadNamedGedcomFile(p.ui, p.frame, p.work, path, MakeLoadCallbacks(p));
+}
+
 void PrepareProgram(Program& p, ui::Console& console) {
   p.ui.console = &console;
   p.frame.startDirectory = CurrentDirectory();
@@ -187,8 +194,9 @@ void RunMainLoop(Program& p) {
   } while (p.frame.mainPick != 0);
 }
 
-void StartProgram(Program& p, ui::Console& console) {
+void StartProgram(Program& p, ui::Console& console, const std::string& fileToLoad) {
   PrepareProgram(p, console);
+  if (!fileToLoad.empty()) LoadFileFromCommandLine(p, fileToLoad);
   RunMainLoop(p);
   ExitProgram(p);
 }

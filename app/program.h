@@ -47,10 +47,11 @@ struct Program {
   editor::EditorState editor; // the structure page, the chain, the editor's form and flags
 };
 
-// The program's entry: start-up, then the main loop until the menu is left
-// with ESC, then ExitProgram. Never returns: it ends by throwing
+// The program's entry: start-up, the load of `fileToLoad` when one is given
+// (the file named on the command line), then the main loop until the menu
+// is left with ESC, then ExitProgram. Never returns: it ends by throwing
 // ui::ProgramEnded (exit code 0 on every way out).
-[[noreturn]] void StartProgram(Program& p, ui::Console& console);
+[[noreturn]] void StartProgram(Program& p, ui::Console& console, const std::string& fileToLoad = "");
 // The start-up part of StartProgram: the console, the start directory, the
 // editor's fields, the state, the clock, the menu, the filled screen.
 void PrepareProgram(Program& p, ui::Console& console);
@@ -70,6 +71,10 @@ void BuildMainMenu(Program& p);
 void DrawMainFrame(Program& p);
 // Runs the action for frame.mainPick / frame.subPick; returns when it ended.
 void DispatchMenuChoice(Program& p);
+// Load, "GEDCOM file" with `path` in place of the picker's choice, over the
+// main menu's frame: the import or resume, its messages, then the editor.
+// Returns when the editor ended or the file was refused.
+void LoadFileFromCommandLine(Program& p, const std::string& path);
 // F1 on the main menu: the help of the highlighted heading or item (the
 // key is left as it is).
 void MenuHelpHook(Program& p, ui::Key& key, int mainPick, int subPick);

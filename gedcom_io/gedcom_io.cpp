@@ -5,6 +5,8 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "gedcom_io/import_export.h"
 #include "store/file_layer.h"
 #include "store/line_model.h"
@@ -70,6 +72,31 @@ void IoError(ui::FrameState& frame, int error) {
   if (frame.services.reportIoError) frame.services.reportIoError(error);
 }
 
+// A file named on the command line, as the picker would hand it back: an
+// absolute path without "." and ".." parts, a relative one taken from the
+// start directory.
+std::string FullPath(const std::string& startDirectory, const std::string& path) {
+  std::filesystem::path p(path);
+  if (p.is_relative()) p = std::filesystem::path(startDirectory) / p;
+  std::string full = p.lexically_normal().string();
+  while (full.size() > 1 && full.back() == '/') full.pop_back();
+  return full;
+}
+
+// The load around its import: the previous load's files closed, the editor
+// screen's rows and the message line cleared, then `import`, then the
+// editor when a file was loaded.
+void LoadWith(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w, const LoadCallbacks& callbacks,
+              const std::function<void()>& import) {
+  store::CloseWorkFiles(w);
+  w.personCount = w.familyCount = 0;
+  if (callbacks.drawEditorScreen) callbacks.drawEditorScreen();
+  ui::ClearMessageLine(ui, frame);
+  import();
+  if (frame.currentFileName.empty()) return;
+  if (callbacks.startEditor) callbacks.startEditor();
+}
+
 }  // namespace
 
 void ChooseGedcomFile(ui::Ui& ui, ui::FrameState& frame) {
@@ -89,6 +116,18 @@ void ImportGedcom(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w) {
   ChooseGedcomFile(ui, frame);
   ui::RestoreScreen(ui, 1);
   ui::ReleaseSlot(ui, 1);
+  ImportChosenGedcom(ui, frame, w);
+}
+
+void ImportNamedGedcom(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w, const std::string& path) {
+  ChangeDirectory(frame.startDirectory);
+  ui::ClearWorkArea(ui, frame);
+  frame.fileMask = "*.GED";
+  frame.currentFileName = FullPath(frame.startDirectory, path);
+  ImportChosenGedcom(ui, frame, w);
+}
+
+void ImportChosenGedcom(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w) {
   if (frame.currentFileName.empty()) return;
 
   store::FileLayer& files = store::FilesOf(w);
@@ -149,13 +188,12 @@ void ImportGedcom(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w) {
 }
 
 void LoadGedcomFile(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w, const LoadCallbacks& callbacks) {
-  store::CloseWorkFiles(w);
-  w.personCount = w.familyCount = 0;
-  if (callbacks.drawEditorScreen) callbacks.drawEditorScreen();
-  ui::ClearMessageLine(ui, frame);
-  ImportGedcom(ui, frame, w);
-  if (frame.currentFileName.empty()) return;
-  if (callbacks.startEditor) callbacks.startEditor();
+  LoadWith(ui, frame, w, callbacks, [&] { ImportGedcom(ui, frame, w); });
+}
+
+void LoadNamedGedcomFile(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w, const std::string& path,
+                         const LoadCallbacks& callbacks) {
+  LoadWith(ui, frame, w, callbacks, [&] { ImportNamedGedcom(ui, frame, w, path); });
 }
 
 void SaveGedcomFile(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w, bool askForName) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "store/work_files.h"
 #include "ui/frame.h"
@@ -30,6 +31,13 @@ struct LoadCallbacks {
 // calls callbacks.startEditor.
 void LoadGedcomFile(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w, const LoadCallbacks& callbacks);
 
+// The load of a file named on the command line: LoadGedcomFile with `path`
+// (relative to frame.startDirectory, or absolute) in place of the picker's
+// choice; the header check, the import or resume, the messages and the
+// editor are the same.
+void LoadNamedGedcomFile(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w, const std::string& path,
+                         const LoadCallbacks& callbacks);
+
 // Runs the file picker on frame.startDirectory + "/" + frame.fileMask and
 // sets frame.currentFileName to the chosen path or "". Also the menu's
 // "Look (Directory)" (with the file mask "*.*").
@@ -40,6 +48,11 @@ void ChooseGedcomFile(ui::Ui& ui, ui::FrameState& frame);
 // rejected) or the three files are open, w.current holds record 0 and
 // w.lineBeingSplit its text.
 void ImportGedcom(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w);
+// The same without the picker: `path` is the file chosen.
+void ImportNamedGedcom(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w, const std::string& path);
+// The part after the choice: the header check and the import or resume of
+// frame.currentFileName (nothing when it is empty).
+void ImportChosenGedcom(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w);
 
 // "GEDCOM file" (askForName false) and "Save GEDCOM as ... " (true) under
 // Save. Refuses (ReportNoFileLoaded) when no file name is set or no work

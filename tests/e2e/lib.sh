@@ -57,20 +57,25 @@ e2e_cleanup() {
 
 e2e_tmux() { tmux -L "$E2E_SOCKET" "$@"; }
 
-# e2e_start DIR [ENV=VALUE ...]: runs pelorin in DIR inside a new detached
-# session. When pelorin ends, the pane records its exit code and the tty
-# settings, prints a mark and stays open, so the restored terminal can be
-# looked at.
+# e2e_start DIR [ENV=VALUE ...] [-- ARG ...]: runs pelorin in DIR inside a
+# new detached session, with the arguments after "--" on its command line.
+# When pelorin ends, the pane records its exit code and the tty settings,
+# prints a mark and stays open, so the restored terminal can be looked at.
 e2e_start() {
   local dir=$1; shift
   local runner="$E2E_DIR/.run.sh"
+  local -a envs=() args=()
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do envs+=("$1"); shift; done
+  [ $# -gt 0 ] && shift && args=("$@")
   rm -f "$E2E_EXIT_FILE" "$E2E_TTY_FILE"
   {
     echo '#!/bin/bash'
     printf 'cd %q || exit 1\n' "$dir"
     printf 'env -u LINES -u COLUMNS TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8'
-    local kv; for kv in "$@"; do printf ' %q' "$kv"; done
-    printf ' %q\n' "$E2E_PELORIN"
+    local kv; for kv in "${envs[@]}"; do printf ' %q' "$kv"; done
+    printf ' %q' "$E2E_PELORIN"
+    for kv in "${args[@]}"; do printf ' %q' "$kv"; done
+    printf '\n'
     printf 'echo $? > %q\n' "$E2E_EXIT_FILE"
     printf 'stty -a > %q 2>&1\n' "$E2E_TTY_FILE"
     printf 'echo %q\n' "$E2E_DONE_MARK"

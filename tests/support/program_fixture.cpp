@@ -23,9 +23,9 @@ ProgramFixture::ProgramFixture(std::string_view script) : console(script), progr
   program->work.files = &files;
 }
 
-RunResult ProgramFixture::Start() {
+RunResult ProgramFixture::Start(const std::string& fileToLoad) {
   prepared = true;
-  return RunCatching([this] { app::StartProgram(*program, console); });
+  return RunCatching([this, &fileToLoad] { app::StartProgram(*program, console, fileToLoad); });
 }
 
 void ProgramFixture::Prepare() {

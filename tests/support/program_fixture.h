@@ -36,8 +36,8 @@ class ProgramFixture {
 
   explicit ProgramFixture(std::string_view script = "");
 
-  // StartProgram on the console.
-  RunResult Start();
+  // StartProgram on the console (with a file named on the command line).
+  RunResult Start(const std::string& fileToLoad = "");
   // PrepareProgram only: the program is set up as at start-up, without the
   // main loop, so that a test can call one operation on it.
   void Prepare();
