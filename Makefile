@@ -6,6 +6,8 @@
 #   make test-asan  the same tests built with AddressSanitizer and UBSan
 #   make bench      build and run the benchmarks
 #   make fuzz       run the fuzz targets (needs clang)
+#   make gedcom-reader  install the independent GEDCOM reader the tests
+#                   check saved files with (npm parse-gedcom, into build/)
 #
 # PELORIN_WERROR=ON turns warnings into errors (CI sets it).
 
@@ -17,7 +19,7 @@ PELORIN_WERROR ?= OFF
 
 CMAKE_FLAGS = -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELORIN_WERROR=$(PELORIN_WERROR)
 
-.PHONY: all configure run test test-asan bench fuzz clean
+.PHONY: all configure run test test-asan bench fuzz gedcom-reader clean
 
 all: configure
 	cmake --build $(BUILD) --target pelorin
@@ -37,7 +39,8 @@ test: configure
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 test-asan:
-	cmake -S . -B $(BUILD_ASAN) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DPELORIN_SANITIZE=ON
+	cmake -S . -B $(BUILD_ASAN) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DPELORIN_SANITIZE=ON \
+	  -DPELORIN_GEDCOM_READER_DIR=$(abspath $(BUILD))/gedcom-reader
 	cmake --build $(BUILD_ASAN)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(BUILD_ASAN) --output-on-failure -j $(JOBS)
@@ -49,6 +52,9 @@ bench: configure
 
 fuzz:
 	bash fuzz/run.sh
+
+gedcom-reader:
+	bash tests/support/install_gedcom_reader.sh $(BUILD)/gedcom-reader
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN)

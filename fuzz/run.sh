@@ -17,7 +17,7 @@ cmake --build "$build" --target pelorin_fuzz_import pelorin_fuzz_editor
 
 corpus_import="$build/corpus-import"
 mkdir -p "$corpus_import"
-for f in "$root"/../shared/gedcom-samples/*.ged; do
+for f in "${PELORIN_SAMPLES_DIR:-$root/../shared/gedcom-samples}"/*.ged; do
   [ -e "$f" ] || continue
   # Small seeds keep the runs fast; the fuzzer grows them itself.
   head -c 4096 "$f" > "$corpus_import/$(basename "$f")"

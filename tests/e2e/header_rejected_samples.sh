@@ -4,8 +4,9 @@
 # main menu, and Save then reports that no file is loaded.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
-samples="$E2E_SRC/../shared/gedcom-samples"
-[ -r "$samples/Issue_64.ged" ] || e2e_fail "no sample files at $samples"
+e2e_samples
+samples=$E2E_SAMPLES
+[ -r "$samples/Issue_64.ged" ] || e2e_fail "no Issue_64.ged in $samples"
 cp "$samples/Issue_64.ged" "$samples/gedcom551-char_utf16le-2.ged" "$E2E_DIR/"
 
 e2e_start "$E2E_DIR"

@@ -279,3 +279,39 @@ e2e_fail() {
 }
 
 e2e_pass() { echo "PASS ($E2E_NAME)"; }
+
+# e2e_skip REASON: the test cannot run here; ctest reports it as skipped
+# (exit code 77).
+e2e_skip() { echo "SKIP ($E2E_NAME): $*"; exit 77; }
+
+# e2e_samples: sets E2E_SAMPLES to the corpus of real GEDCOM files
+# ($PELORIN_SAMPLES_DIR, else ../shared/gedcom-samples beside the source
+# tree). Without it the test is skipped; where PELORIN_SAMPLES_DIR names a
+# folder (CI) that is missing, it fails.
+e2e_samples() {
+  E2E_SAMPLES=${PELORIN_SAMPLES_DIR:-$E2E_SRC/../shared/gedcom-samples}
+  [ -d "$E2E_SAMPLES" ] && return 0
+  [ -n "${PELORIN_SAMPLES_DIR:-}" ] && e2e_fail "PELORIN_SAMPLES_DIR=$PELORIN_SAMPLES_DIR is no folder"
+  e2e_skip "no corpus of GEDCOM samples at $E2E_SAMPLES (set PELORIN_SAMPLES_DIR to name one)"
+}
+
+# e2e_reader_compare [OPTIONS] ORIGINAL SAVED: reads both files with the
+# independent GEDCOM reader (tests/support/gedcom_reader_compare) and fails
+# the test with its report when the trees differ. Skips the test when node or
+# the reader is not installed (fails where PELORIN_GEDCOM_READER_DIR is set).
+# Returns 3 (without failing) when the reader rejects ORIGINAL.
+e2e_reader_compare() {
+  if ! command -v node >/dev/null; then
+    [ -n "${PELORIN_GEDCOM_READER_DIR:-}" ] && e2e_fail "node is not installed"
+    e2e_skip "node is not installed: the independent GEDCOM reader cannot run"
+  fi
+  local out rc=0
+  out=$(node "$E2E_SRC/tests/support/gedcom_reader_compare" "$@" 2>&1) || rc=$?
+  case $rc in
+    0) return 0 ;;
+    3) echo "$out"; return 3 ;;
+    77) e2e_skip "$out" ;;
+    *) e2e_fail "the GEDCOM reader reads ${*: -2:1} and ${*: -1} differently:
+$out" ;;
+  esac
+}

@@ -6,8 +6,9 @@
 # of long lines into a first piece and "n CONT" pieces may differ.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
-samples="$E2E_SRC/../shared/gedcom-samples"
-[ -r "$samples/royal92.ged" ] || e2e_fail "no sample files at $samples"
+e2e_samples
+samples=$E2E_SAMPLES
+[ -r "$samples/royal92.ged" ] || e2e_fail "no royal92.ged in $samples"
 cp "$samples/royal92.ged" "$samples/structural-torture.ged" "$E2E_DIR/"
 chmod u+w "$E2E_DIR"/*.ged
 cp "$E2E_DIR/royal92.ged" "$E2E_DIR/royal92.orig"

@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "tests/editor/editor_fixture.h"
+#include "tests/support/outside_checks.h"
 
 namespace editor_test {
 namespace {
 
-std::string ReadSample(const std::string& name) {
-  return test_support::ReadFile(std::string(PELORIN_SAMPLES_DIR) + "/" + name);
+std::string ReadSample(const std::string& samples, const std::string& name) {
+  return test_support::ReadFile(samples + "/" + name);
 }
 
 // What one screen shows: the structure (its chain entry), the screen number
@@ -64,10 +65,11 @@ std::vector<Shown> PgDnToTheEnd(EditorFixture& f, size_t bound) {
 }
 
 TEST(LongSession, PgDnThroughSampleFilesAndBack) {
+  PELORIN_NEED_SAMPLES(samples);
   for (const char* name : {"EnglishTudorRoyalFamily.ged", "gedcom7-date-all.ged", "pres2020.ged"}) {
     SCOPED_TRACE(name);
     EditorFixture f;
-    f.Load(ReadSample(name));
+    f.Load(ReadSample(samples, name));
     f.Edit("");
     const std::vector<int32_t> document = DocumentRecords(f);
     ASSERT_GT(document.size(), 1000u);
@@ -125,8 +127,9 @@ TEST(LongSession, PgDnThroughSampleFilesAndBack) {
 // file holds the same document (the header's source lines as the page shows
 // them), page-break marks included.
 TEST(LongSession, DownThroughASampleFileRewritesEveryLineUnchanged) {
+  PELORIN_NEED_SAMPLES(samples);
   EditorFixture f;
-  f.Load(ReadSample("EnglishTudorRoyalFamily.ged"));
+  f.Load(ReadSample(samples, "EnglishTudorRoyalFamily.ged"));
   std::vector<std::string> before = f.Document();
   const std::vector<int32_t> document = DocumentRecords(f);
   f.Edit("");

@@ -10,6 +10,7 @@
 #include "fuzz/round_trip_check.h"
 #include "gedcom_io/import_export.h"
 #include "store/work_files.h"
+#include "tests/support/outside_checks.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -51,8 +52,9 @@ struct Session {
 };
 
 TEST(RoundTrip, EverySampleFileSavesBackItsTrimmedLines) {
+  PELORIN_NEED_SAMPLES(samples);
   int seen = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(PELORIN_SAMPLES_DIR)) {
+  for (const auto& entry : std::filesystem::directory_iterator(samples)) {
     if (entry.path().extension() != ".ged") continue;
     ++seen;
     SCOPED_TRACE(entry.path().filename().string());
