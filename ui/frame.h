@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "text/codec.h"
 #include "ui/ui.h"
 
 namespace ui {
@@ -27,6 +28,10 @@ struct FrameState {
   int screenRows = 25;
   std::string startDirectory;   // current directory at start-up
   std::string currentFileName;  // path of the loaded GEDCOM file; empty: none loaded
+  // The character set of the loaded document (text/codec.h), decided by the
+  // load; the editor's fields, the search and every text of the document
+  // shown on screen go through it. UTF-8 while nothing is loaded.
+  text::Codec documentCodec = text::Utf8Codec();
   std::string fileMask = "*.*";
   std::string blankLine = std::string(78, ' ');
   int clockCol = 68, clockRow = 2;
