@@ -6,6 +6,9 @@
 #   make test-asan  the same tests built with AddressSanitizer and UBSan
 #   make bench      build and run the benchmarks
 #   make fuzz       run the fuzz targets (needs clang)
+#   make install    build, then install bin/pelorin and the manual page
+#                   under PREFIX (default /usr/local), honouring DESTDIR
+#   make uninstall  remove those two files again (same PREFIX and DESTDIR)
 #   make gedcom-reader  install the independent GEDCOM reader the tests
 #                   check saved files with (npm parse-gedcom, into build/)
 #
@@ -16,16 +19,30 @@ BUILD_ASAN  ?= build-asan
 GENERATOR   ?= Ninja
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 PELORIN_WERROR ?= OFF
+PREFIX      ?= /usr/local
+DESTDIR     ?=
 
 CMAKE_FLAGS = -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELORIN_WERROR=$(PELORIN_WERROR)
 
-.PHONY: all configure run test test-asan bench fuzz gedcom-reader clean
+.PHONY: all configure run test test-asan bench fuzz gedcom-reader install uninstall clean
 
 all: configure
 	cmake --build $(BUILD) --target pelorin
 
 configure:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+
+# The install and uninstall use the build directory as it is configured (a
+# first one is configured here); they only call CMake's install rules.
+$(BUILD)/CMakeCache.txt:
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+
+install: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) --target pelorin
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+uninstall: $(BUILD)/CMakeCache.txt
+	DESTDIR="$(DESTDIR)" cmake -DPREFIX="$(PREFIX)" -P $(BUILD)/pelorin_uninstall.cmake
 
 run: all
 	mkdir -p $(BUILD)/demo

@@ -82,6 +82,27 @@ TEST(CommandLine, UsageNamesEveryOptionOfTheTable) {
   EXPECT_EQ(usage.back(), '\n');
 }
 
+// The manual page documents every option of the table (in roff, "-" is
+// written "\-").
+TEST(CommandLine, TheManualPageNamesEveryOption) {
+  const std::string page = test_support::ReadFile(std::string(PELORIN_SOURCE_DIR) + "/doc/pelorin.1");
+  ASSERT_FALSE(page.empty());
+  auto roff = [](std::string_view option) {
+    std::string text;
+    for (char c : option) text += c == '-' ? std::string("\\-") : std::string(1, c);
+    return text;
+  };
+  const size_t from = page.find("\n.SH OPTIONS\n");
+  ASSERT_NE(from, std::string::npos);
+  const std::string options = page.substr(from, page.find("\n.SH ", from + 1) - from);
+  for (const app::CommandOption& o : app::kCommandOptions) {
+    EXPECT_NE(options.find(roff(o.longName)), std::string::npos) << o.longName;
+    if (!o.shortName.empty()) {
+      EXPECT_NE(options.find(roff(o.shortName)), std::string::npos) << o.shortName;
+    }
+  }
+}
+
 // ---- The real binary ----------------------------------------------------------
 
 struct Outcome {

@@ -1,0 +1,38 @@
+# make install DESTDIR=... puts exactly the program and its manual page in
+# place under PREFIX (the default /usr/local, and another one), the program
+# runs from there, and make uninstall removes both again.
+# Run as: bash install_and_uninstall.sh <source-dir> <build-dir>
+set -euo pipefail
+src=$(readlink -f "$1")
+build=$(readlink -f "$2")
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/pelorin-install.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# The Makefile on this build directory as it is: no reconfiguring, so the
+# test leaves the build it runs in alone.
+run_make() { make -s -C "$src" BUILD="$build" "$@" >"$scratch/make.log" 2>&1 || { cat "$scratch/make.log" >&2; fail "make $*"; }; }
+
+check_prefix() {
+  local prefix=$1; shift
+  local dest="$scratch/dest-$(basename "$prefix")"
+  run_make install DESTDIR="$dest" "$@"
+  local got expected
+  got=$(cd "$dest" && find . \( -type f -o -type l \) | sort)
+  expected=$(printf '%s\n' ".$prefix/bin/pelorin" ".$prefix/share/man/man1/pelorin.1" | sort)
+  [ "$got" = "$expected" ] || fail "installed under $dest:"$'\n'"$got"$'\n'"expected:"$'\n'"$expected"
+  [ -x "$dest$prefix/bin/pelorin" ] || fail "the installed program is not executable"
+  [ "$("$dest$prefix/bin/pelorin" --version)" = "pelorin 1.01" ] || fail "the installed program does not run"
+  cmp -s "$src/doc/pelorin.1" "$dest$prefix/share/man/man1/pelorin.1" || fail "the installed manual page differs"
+
+  run_make uninstall DESTDIR="$dest" "$@"
+  got=$(cd "$dest" && find . \( -type f -o -type l \))
+  [ -z "$got" ] || fail "left after make uninstall: $got"
+  # A second uninstall finds nothing to remove and still succeeds.
+  run_make uninstall DESTDIR="$dest" "$@"
+}
+
+check_prefix /usr/local
+check_prefix /opt/pelorin PREFIX=/opt/pelorin
+echo "PASS (install_and_uninstall)"
