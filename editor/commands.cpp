@@ -1,12 +1,14 @@
 #include "editor/commands.h"
 
 #include "editor/list_report_help_commands.h"
+#include "editor/navigation_commands.h"
 
 namespace editor {
 
 void InstallEditorCommands(EditorState& ed) {
-  // Each area adds one call here, e.g. InstallNavigationCommands(ed);
+  // Each area adds one call here.
   InstallListReportAndHelpCommands(ed);
+  InstallNavigationCommands(ed);
 }
 
 }  // namespace editor

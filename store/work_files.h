@@ -38,6 +38,10 @@ struct WorkFiles {
   // a save needs it (after "Look (Directory)" the file name alone says
   // nothing about which work files are open).
   bool openedSinceStart = false;
+  // Bumped by every write of a line record (WriteLine, and so AppendLine
+  // and the chain operations): a cache of line records read before it
+  // changed is stale (line_cache.h).
+  uint64_t lineWrites = 0;
 };
 
 // Names of the three files for a GEDCOM path, in directory `dir`:

@@ -32,6 +32,15 @@ int BoxRow(int row) { return std::clamp(row, 1, kScreenRows - 2); }
 // field that cannot be shown whole scrolls inside the room there is.
 bool InputPrompt(Ui& ui, int col, int row, int width, std::string_view prompt, std::string& value,
                  bool upperCase, bool upperCasePreset, std::string* asTyped) {
+  InputOptions options;
+  options.upperCase = upperCase;
+  options.upperCasePreset = upperCasePreset;
+  options.asTyped = asTyped;
+  return InputPrompt(ui, col, row, width, prompt, value, options);
+}
+
+bool InputPrompt(Ui& ui, int col, int row, int width, std::string_view prompt, std::string& value,
+                 const InputOptions& options) {
   width = std::max(width, 1);
   std::string shownPrompt(prompt.substr(0, std::min<size_t>(prompt.size(), kScreenCols - 3)));
   int promptLen = static_cast<int>(shownPrompt.size());
@@ -40,12 +49,13 @@ bool InputPrompt(Ui& ui, int col, int row, int width, std::string_view prompt, s
   int boxRow = BoxRow(row);
 
   LineEdit edit;
-  edit.maxLength = static_cast<size_t>(width);
-  edit.upperCase = upperCase;
+  edit.maxLength = static_cast<size_t>(options.maxLength > 0 ? options.maxLength : width);
+  edit.upperCase = options.upperCase;
   edit.text = value.substr(0, edit.maxLength);
   edit.asTyped = edit.text;
-  if (upperCase && upperCasePreset) edit.text = UpperAscii(edit.text);
+  if (options.upperCase && options.upperCasePreset) edit.text = UpperAscii(edit.text);
   edit.pos = edit.text.size();
+  bool presetUntouched = options.replacePreset;
 
   ScopedPopUp box(ui, boxCol, boxRow, boxCol + promptLen + fieldWidth + 1, boxRow + 2, kBoxFg, kBoxBg,
                   kFrameDoubleHorizontal);
@@ -56,11 +66,18 @@ bool InputPrompt(Ui& ui, int col, int row, int width, std::string_view prompt, s
     Key key = ReadKey(ui);
     if (key.code == kEnter) {
       value = edit.text;
-      if (asTyped) *asTyped = edit.TypedText();
+      if (options.asTyped) *options.asTyped = edit.TypedText();
       return true;
     }
     if (key.code == kEsc) return false;
     if (key.code == kMouseMove) continue;
+    if (presetUntouched && IsTypedChar(key.code)) {
+      edit.text.clear();
+      edit.asTyped.clear();
+      edit.pos = 0;
+      edit.viewStart = 0;
+    }
+    presetUntouched = false;
     bool refused = false;
     if (!edit.Handle(key, refused) || refused) Beep(ui);  // mouse buttons and other keys too
   }

@@ -1,5 +1,7 @@
 #include "ui/ui.h"
 
+#include "ui/scripted_console.h"  // ScriptEnded: the end of a script is no waiting key
+
 #include <ctime>
 
 namespace ui {
@@ -49,6 +51,14 @@ Key WaitForKey(Ui& ui) {
 }
 
 bool KeyWaiting(Ui& ui) { return ui.console->KeyWaiting(); }
+
+bool PollKey(Ui& ui, Key& key) {
+  try {
+    return ui.console->ReadKey(key, 0);
+  } catch (const ScriptEnded&) {
+    return false;  // a script with no keys left has none waiting (its next read ends the test)
+  }
+}
 
 void Beep(Ui& ui) { ui.console->Beep(); }
 

@@ -51,6 +51,10 @@ Key ReadKey(Ui& ui);
 Key WaitForKey(Ui& ui);
 // True when a keyboard key is waiting.
 bool KeyWaiting(Ui& ui);
+// Takes a waiting key or mouse event without waiting and without the idle
+// routine; false when none is waiting (a long command polls for ESC and the
+// right button this way).
+bool PollKey(Ui& ui, Key& key);
 void Beep(Ui& ui);
 void PauseMs(Ui& ui, int ms);
 void Present(Ui& ui);

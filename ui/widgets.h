@@ -45,6 +45,19 @@ void RunPullDownMenu(Ui& ui, const std::vector<std::string>& definition, int& ma
 // before the capitals (a path's directory part must keep its case).
 bool InputPrompt(Ui& ui, int col, int row, int width, std::string_view prompt, std::string& value,
                  bool upperCase = false, bool upperCasePreset = false, std::string* asTyped = nullptr);
+// The same with every choice named. replacePreset: the first character
+// typed replaces the preset text instead of joining it (a cursor or
+// editing key first keeps the preset for editing). maxLength: the longest
+// answer (0: `width`); a longer one than the field shows scrolls in it.
+struct InputOptions {
+  bool upperCase = false;
+  bool upperCasePreset = false;
+  bool replacePreset = false;
+  int maxLength = 0;
+  std::string* asTyped = nullptr;
+};
+bool InputPrompt(Ui& ui, int col, int row, int width, std::string_view prompt, std::string& value,
+                 const InputOptions& options);
 
 // ---- Yes/no prompt -----------------------------------------------------------
 // A framed pop-up box at (col,row): the prompt followed by "Y" or "N" as

@@ -372,10 +372,20 @@ TEST(AltBar, F12AndFreeAltKeysShowItUntilTheNextKey) {
 }
 
 TEST(Keys, CommandsOfLaterPartsAreRejectedWithTheBeep) {
-  for (std::string key : {"<F2>", "<F3>", "<F4>", "<F5>", "<F6>", "<a-F6>", "<F7>", "<F9>", "<F10>",
-                          "<a-i>", "<a-f>", "<a-F5>"}) {
+  using editor::EditorCommands;
+  const std::pair<std::string, editor::EditorCommand EditorCommands::*> cases[] = {
+      {"<F1>", &EditorCommands::showHelpTopicMenu},   {"<F2>", &EditorCommands::addContinuationLine},
+      {"<F3>", &EditorCommands::insertTemplateLine},  {"<F4>", &EditorCommands::deleteLineWithSubordinates},
+      {"<F5>", &EditorCommands::goToLabel},           {"<F6>", &EditorCommands::search},
+      {"<a-F6>", &EditorCommands::fullSearch},        {"<F7>", &EditorCommands::addStructure},
+      {"<F9>", &EditorCommands::familyReport},        {"<F10>", &EditorCommands::viewTemplate},
+      {"<a-i>", &EditorCommands::individualList},     {"<a-f>", &EditorCommands::familyList},
+      {"<a-F5>", &EditorCommands::chainList},
+  };
+  for (const auto& [key, slot] : cases) {
     SCOPED_TRACE(key);
     EditorFixture f;
+    if (f.ed.commands.*slot) continue;  // built: its own tests cover it
     f.Load(Gedcom({"0 @F1@ FAM"}));
     f.Edit("<pgdn>" + key);
     EXPECT_FALSE(f.ended);

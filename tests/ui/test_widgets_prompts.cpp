@@ -135,6 +135,40 @@ INSTANTIATE_TEST_SUITE_P(
         // A preset longer than the field is cut to it.
         EditCase{"abcdef", "<ret>", 3, false, false, "abc", true, 0}));
 
+// With replacePreset the first typed character takes the preset's place;
+// a cursor or editing key first keeps it for editing. A full field of one
+// character takes the typed one without a beep.
+TEST(InputPrompt, FirstTypedCharacterReplacesThePreset) {
+  struct Case { const char* preset; const char* script; int width; const char* expected; int beeps; } cases[] = {
+      {"q", "s<ret>", 1, "s", 0},
+      {"q", "<ret>", 1, "q", 0},
+      {"Smith", "Jones<ret>", 66, "Jones", 0},
+      {"Smith", "<end>son<ret>", 66, "Smithson", 0},
+      {"Smith", "<bs>y<ret>", 66, "Smity", 0},
+      {"I12@", "i5<ret>", 20, "I5", 0},
+  };
+  for (const Case& c : cases) {
+    Rig rig(c.script);
+    std::string value = c.preset;
+    InputOptions options;
+    options.replacePreset = true;
+    options.upperCase = std::string(c.preset) == "I12@";
+    EXPECT_TRUE(InputPrompt(rig.ui, 20, 10, c.width, "X: ", value, options)) << c.script;
+    EXPECT_EQ(value, c.expected) << c.script;
+    EXPECT_EQ(rig.console.beeps, c.beeps) << c.script;
+  }
+}
+
+TEST(InputPrompt, AnswerLongerThanTheFieldWithMaxLength) {
+  Rig rig("source123456789<ret>");
+  std::string value;
+  InputOptions options;
+  options.maxLength = 78;
+  ASSERT_TRUE(InputPrompt(rig.ui, 44, 19, 7, "GoTo structure @", value, options));
+  EXPECT_EQ(value, "source123456789");
+  EXPECT_EQ(rig.console.beeps, 0);
+}
+
 TEST(InputPrompt, TextLongerThanTheShownFieldScrollsAndIsKeptWhole) {
   std::string typed(100, 'q');
   typed.back() = 'z';

@@ -1,0 +1,11 @@
+// The commands of going to a cross-reference (F5) and of search and
+// replace (F6, Alt-F6), from navigation/.
+#pragma once
+
+#include "page/editor_state.h"
+
+namespace editor {
+
+void InstallNavigationCommands(EditorState& ed);
+
+}  // namespace editor

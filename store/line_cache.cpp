@@ -1,0 +1,51 @@
+#include "store/line_cache.h"
+
+#include <algorithm>
+
+#include "store/file_layer.h"
+
+namespace store {
+namespace {
+
+void Revalidate(const WorkFiles& w, LineCache& cache) {
+  if (cache.writesSeen == w.lineWrites) return;
+  for (LineCache::Block& b : cache.blocks) b.first = -1;
+  cache.recordCount = LineRecordCount(w);
+  cache.writesSeen = w.lineWrites;
+}
+
+}  // namespace
+
+int64_t CachedRecordCount(const WorkFiles& w, LineCache& cache) {
+  Revalidate(w, cache);
+  return cache.recordCount;
+}
+
+const uint8_t* CachedLine(const WorkFiles& w, LineCache& cache, int32_t n, int& error) {
+  error = 0;
+  Revalidate(w, cache);
+  if (n < 0 || n >= cache.recordCount) return nullptr;
+  const int64_t first = n / LineCache::kBlockRecords * LineCache::kBlockRecords;
+  ++cache.uses;
+  LineCache::Block* victim = &cache.blocks[0];
+  for (LineCache::Block& b : cache.blocks) {
+    if (b.first == first) {
+      b.lastUse = cache.uses;
+      return b.bytes.data() + (n - first) * kLineRecordSize;
+    }
+    if (b.first < 0 || (victim->first >= 0 && b.lastUse < victim->lastUse)) victim = &b;
+  }
+  const int64_t count = std::min<int64_t>(LineCache::kBlockRecords, cache.recordCount - first);
+  victim->bytes.resize(static_cast<size_t>(LineCache::kBlockRecords) * kLineRecordSize);
+  victim->first = -1;
+  error = FilesOf(w).ReadAt(w.wrk.fd, first * kLineRecordSize, victim->bytes.data(),
+                            static_cast<size_t>(count) * kLineRecordSize);
+  if (error) return nullptr;
+  ++cache.blockReads;
+  victim->first = first;
+  victim->count = count;
+  victim->lastUse = cache.uses;
+  return victim->bytes.data() + (n - first) * kLineRecordSize;
+}
+
+}  // namespace store
