@@ -49,7 +49,9 @@ TEST(TemplateTable, EveryContextWithItsRowsFirstLastAndStarred) {
     ASSERT_EQ(TemplateRowCount(t), c.count);
     EXPECT_EQ(RowText(t, 1), c.first);
     EXPECT_EQ(RowText(t, c.count), c.last);
-    if (c.count < kTemplateRows) EXPECT_EQ(RowText(t, c.count + 1), "||");
+    if (c.count < kTemplateRows) {
+      EXPECT_EQ(RowText(t, c.count + 1), "||");
+    }
     EXPECT_EQ(StarredRows(t), c.starred);
   }
 }
