@@ -1,5 +1,6 @@
 #include "editor/commands.h"
 
+#include "editor/line_operations.h"
 #include "editor/list_report_help_commands.h"
 #include "editor/navigation_commands.h"
 
@@ -9,6 +10,7 @@ void InstallEditorCommands(EditorState& ed) {
   // Each area adds one call here.
   InstallListReportAndHelpCommands(ed);
   InstallNavigationCommands(ed);
+  InstallLineOperations(ed);
 }
 
 }  // namespace editor

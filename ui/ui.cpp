@@ -60,6 +60,12 @@ bool PollKey(Ui& ui, Key& key) {
   }
 }
 
+void FlushTypeAhead(Ui& ui) {
+  Key key;
+  while (ui.console->KeyWaiting() && ui.console->ReadKey(key, 0)) {
+  }
+}
+
 void Beep(Ui& ui) { ui.console->Beep(); }
 
 void PauseMs(Ui& ui, int ms) {

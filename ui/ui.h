@@ -55,6 +55,8 @@ bool KeyWaiting(Ui& ui);
 // routine; false when none is waiting (a long command polls for ESC and the
 // right button this way).
 bool PollKey(Ui& ui, Key& key);
+// Throws away the keyboard keys typed ahead (waiting to be read).
+void FlushTypeAhead(Ui& ui);
 void Beep(Ui& ui);
 void PauseMs(Ui& ui, int ms);
 void Present(Ui& ui);
