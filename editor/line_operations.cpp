@@ -27,17 +27,11 @@ bool IsLevelZero(std::string_view text) { return !text.empty() && text[0] == '0'
 
 void Refresh(EditorState& ed) { ui::RefreshFields(*ed.ui, ed.form); }
 
-// The record the structure on the page was loaded from.
-int32_t PageStartRecord(const EditorState& ed) { return ChainTop(ed); }
-
-// Reloads the structure on the page from its start and shows the screen it
-// showed (or the last one it still has).
-void ReloadInPlace(EditorState& ed) {
+// Reloads the structure on the page from its own start record and shows
+// the screen it showed (or the last one it still has).
+void ReloadSameScreen(EditorState& ed) {
   const int screen = ed.page.screenNumber;
-  FillPage(ed);
-  ed.crossReferenceMark = 0;
-  if (ReadStartRecord(ed, PageStartRecord(ed)) == 0) LoadStructure(ed, false);
-  ed.page.screenNumber = 1;
+  ReloadInPlace(ed);
   while (ed.page.screenNumber < screen && !IsFillerLine(ed.page.lines[kScreenLines + 1])) NextScreen(ed);
 }
 
@@ -61,7 +55,7 @@ void InsertBelowCursor(EditorState& ed, int row, const std::string& text) {
   ShowWorking(ed);
   int error = 0;
   if (store::InsertLineAfter(*ed.work, ed.page.recordNumbers[row], text, &error) < 0) ReportError(ed, error);
-  ReloadInPlace(ed);
+  ReloadSameScreen(ed);
   Redraw(ed);
 }
 
@@ -279,7 +273,7 @@ void DeleteLineWithSubordinates(EditorState& ed, int& row) {
   // went too, the line that took the deleted lines' place.
   const bool structureGone = d.wholeStructure;
   const int32_t firstOnScreen = ed.page.recordNumbers[1];
-  const int32_t start = PageStartRecord(ed);
+  const int32_t start = ed.page.startRecord;
   DropDeletedFromChain(ed, d);
   int32_t target = -1;
   if (!structureGone) {
