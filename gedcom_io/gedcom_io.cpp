@@ -104,7 +104,8 @@ void ChooseGedcomFile(ui::Ui& ui, ui::FrameState& frame) {
   ui::FillScreen(ui.screen, ui::kLightGrey, ui::kBlack);
   std::string remembered = CurrentDirectory();
   // A path is kept whole: cut, it would name another file.
-  frame.currentFileName = ui::PickFile(ui, Prefix(frame.startDirectory) + frame.fileMask, 8, 5);
+  // Two columns of names, so that long file names show whole.
+  frame.currentFileName = ui::PickFile(ui, Prefix(frame.startDirectory) + frame.fileMask, 8, 2);
   ChangeDirectory(remembered);
 }
 

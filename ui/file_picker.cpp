@@ -70,6 +70,30 @@ bool WildcardMatches(std::string_view pattern, std::string_view name) {
 
 namespace {
 
+bool ContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+}  // namespace
+
+std::string FitFileName(std::string_view name, size_t width) {
+  if (name.size() <= width) return std::string(name);
+  constexpr std::string_view kCut = "...";
+  if (width <= kCut.size() + 1) return std::string(name.substr(0, width));
+  const size_t keep = width - kCut.size();
+  // Head and tail share the room; the tail grows to hold the extension with
+  // one character before its dot whenever a head of one character is left.
+  const std::string_view ext = Extension(name);
+  size_t tail = keep / 2;
+  if (!ext.empty() && ext.size() + 2 > tail && ext.size() + 2 < keep) tail = ext.size() + 2;
+  size_t head = keep - tail;
+  // Cut between characters, never inside a UTF-8 sequence.
+  while (head > 0 && ContinuationByte(name[head])) --head;
+  size_t tailStart = name.size() - tail;
+  while (tailStart < name.size() && ContinuationByte(name[tailStart])) ++tailStart;
+  return std::string(name.substr(0, head)) + std::string(kCut) + std::string(name.substr(tailStart));
+}
+
+namespace {
+
 struct Entry {
   std::string name;
   bool directory = false;
@@ -130,6 +154,7 @@ constexpr uint8_t kPickerFg = kYellow, kPickerBg = kBlue, kLitBg = kRed;
 constexpr uint8_t kDirFg = kWhite;
 constexpr uint8_t kFieldFg = kWhite, kFieldBg = kBlack;
 constexpr uint8_t kSepLeft = 0xC3, kSepLine = 0xC4, kSepRight = 0xB4;  // ├ ─ ┤
+constexpr uint8_t kFrameSide = 0xB3;  // │, the sides of kFrameDoubleHorizontal
 
 struct PickerRun {
   Ui& ui;
@@ -195,12 +220,11 @@ struct PickerRun {
     if (col >= leftCol + cols) leftCol = col - cols + 1;
   }
 
+  // A directory's name ends in '/', which a cut keeps too.
   std::string Label(const Entry& e) const {
-    std::string label = e.name;
-    if (e.directory && e.name != "..") label += '/';
-    size_t room = static_cast<size_t>(CellWidth() - 2);
-    if (label.size() > room) label = label.substr(0, room - 1) + "~";
-    return label;
+    const size_t room = static_cast<size_t>(CellWidth() - 2);
+    if (!e.directory || e.name == "..") return FitFileName(e.name, room);
+    return FitFileName(e.name, room - 1) + "/";
   }
 
   void Separator(int row, std::string_view text) {
@@ -235,8 +259,10 @@ struct PickerRun {
       }
     }
     if (Count() == 0) WriteText(ui.screen, 3, GridTop(), kPickerFg, kPickerBg, "No files");
-    if (leftCol > 0) CellAt(ui.screen, 1, GridTop() + rows / 2).ch = 0x1B;  // ←
-    if ((leftCol + cols) * rows < Count()) CellAt(ui.screen, kScreenCols, GridTop() + rows / 2).ch = 0x1A;  // →
+    // More names to the left or right: an arrow in the frame, else the frame.
+    CellAt(ui.screen, 1, GridTop() + rows / 2).ch = leftCol > 0 ? 0x1B : kFrameSide;  // ←
+    CellAt(ui.screen, kScreenCols, GridTop() + rows / 2).ch =
+        (leftCol + cols) * rows < Count() ? 0x1A : kFrameSide;  // →
     WriteText(ui.screen, 3, FieldRow(), kPickerFg, kPickerBg, "Name: ");
     int fieldCol = 9, fieldWidth = kScreenCols - 2 - fieldCol;
     if (!typed.text.empty() || Count() == 0) {

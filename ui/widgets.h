@@ -103,8 +103,15 @@ void RunPickList(Ui& ui, const std::vector<std::string>& rows, int width, PickLi
 // `cols` columns of names; moving, sorting, entering a directory, and typing
 // a file name or path then ENTER to choose it. Returns the full path of the
 // chosen file, or "" on ESC or the right button. The screen beneath is
-// restored.
-std::string PickFile(Ui& ui, std::string_view path, int rows = 8, int cols = 5);
+// restored. With two columns a name of up to 37 characters (36 and the '/'
+// of a directory) shows whole; a longer one is cut by FitFileName.
+std::string PickFile(Ui& ui, std::string_view path, int rows = 8, int cols = 2);
+
+// A file name in at most `width` characters: whole when it fits, else its
+// head, "..." and its tail, the tail holding the extension (the part from
+// the last dot) whenever there is room for it. Cuts fall between UTF-8
+// characters.
+std::string FitFileName(std::string_view name, size_t width);
 
 // The picker's wildcard rule: '*' any run, '?' any one character, letters
 // in either case; a pattern ending in ".*" also takes names without a dot.

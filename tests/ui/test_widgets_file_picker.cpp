@@ -55,9 +55,10 @@ struct Rig {
   }
 };
 
-// Grid cell (column c, row r), 0-based: the 15-column-wide cells start at column 2, rows at 6.
+// Grid cell (column c, row r), 0-based: the two 39-column-wide cells start
+// at columns 2 and 41, rows at 6; a name has 37 columns after a blank.
 std::string CellText(const Screen& s, int c, int r) {
-  std::string text = TextAt(s, 3 + c * 15, 6 + r, 13);
+  std::string text = TextAt(s, 3 + c * 39, 6 + r, 37);
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }
@@ -179,30 +180,89 @@ TEST(FilePicker, ArrowsMoveAcrossColumnsAndTheGridScrolls) {
     const char* script;
     const char* chosen;
   };
-  // Entries: ".." then f100..f159; 8 rows, so Right moves 8 on.
+  // Entries: ".." then f100..f159; 8 rows, so Right moves 8 on; a page is
+  // two columns of 8.
   for (const Case& c : {Case{"<right><ret>", "f107.ged"}, Case{"<right><right><left><down><ret>", "f108.ged"},
-                        Case{"<pgdn><ret>", "f139.ged"}, Case{"<pgdn><pgdn><ret>", "f159.ged"},
-                        Case{"<end><pgup><ret>", "f119.ged"}, Case{"<end><home><down><ret>", "f100.ged"}}) {
+                        Case{"<pgdn><ret>", "f115.ged"}, Case{"<pgdn><pgdn><pgdn><pgdn><ret>", "f159.ged"},
+                        Case{"<end><pgup><ret>", "f143.ged"}, Case{"<end><home><down><ret>", "f100.ged"}}) {
     Rig rig(c.script);
     EXPECT_EQ(rig.Run(dir.File("*.ged")), dir.File(c.chosen)) << c.script;
   }
   Rig rig("<end>");
   rig.Run(dir.File("*.ged"));
   const Screen& s = rig.console.shown;
-  // Entry 60 (f159) is in grid column 7; columns 3..7 are shown.
-  EXPECT_EQ(CellText(s, 0, 0), "f123.ged") << Dump(s);
-  EXPECT_EQ(CellText(s, 4, 4), "f159.ged");
+  // Entry 60 (f159) is in grid column 7; columns 6 and 7 are shown.
+  EXPECT_EQ(CellText(s, 0, 0), "f147.ged") << Dump(s);
+  EXPECT_EQ(CellText(s, 1, 4), "f159.ged");
   EXPECT_EQ(CellAt(s, 1, 10).ch, 0x1B) << "more to the left: ←";
+  EXPECT_EQ(CellAt(s, 80, 10).ch, 0xB3) << "nothing more to the right: the frame";
+  Rig back("<end><home>");
+  back.Run(dir.File("*.ged"));
+  EXPECT_EQ(CellAt(back.console.shown, 1, 10).ch, 0xB3) << "back at the start: the frame again";
+  EXPECT_EQ(CellAt(back.console.shown, 80, 10).ch, 0x1A);
 }
 
-TEST(FilePicker, LongNamesAreCutInTheGridButShownWholeInTheField) {
+// Long names that differ only near their ends, each shown whole up to 37
+// characters; a longer one is cut in the middle and keeps its extension, so
+// the two long names still differ on screen; directories keep their '/'.
+TEST(FilePicker, LongSimilarNamesShowWholeOrCutInTheMiddle) {
   TempDir dir(false);
-  dir.Write("a-very-long-family-name.ged", "");
-  Rig rig("<down>");
+  const std::string names[] = {
+      "5.5.1_sample_file_from_the_archive.ged",        // 38: cut
+      "5.5.1_sample_file.ged",                         // the short one
+      "willis-ansel-family-export-2020-01.ged",        // 38: cut
+      "willis-ansel-family-export-2020-02.ged",        // 38: cut
+      "willis-ansel-family-tree-1999.ged",             // 33
+      "exactly-thirty-seven-characters-1.ged",         // 37: whole
+  };
+  for (const std::string& n : names) dir.Write(n, "0 HEAD\r\n");
+  std::filesystem::create_directory(dir.File("research-notes-for-the-willis-family"));  // 36 + '/'
+  std::filesystem::create_directory(dir.File("a-directory-name-longer-than-its-column"));
+  Rig rig("<down><down><down><down>");
   rig.Run(dir.File("*.ged"));
   const Screen& s = rig.console.shown;
-  EXPECT_EQ(CellText(s, 0, 1), "a-very-long-~");
-  EXPECT_TRUE(TextAt(s, 9, 15, "a-very-long-family-name.ged", kWhite, kBlack));
+  std::vector<std::string> shown;
+  for (int r = 0; r < 8; ++r) shown.push_back(CellText(s, 0, r));
+  const std::vector<std::string> expected = {
+      "..",
+      "a-directory-name-...-than-its-column/",
+      "research-notes-for-the-willis-family/",
+      "5.5.1_sample_file.ged",
+      "5.5.1_sample_file...m_the_archive.ged",
+      "exactly-thirty-seven-characters-1.ged",
+      "willis-ansel-fami...xport-2020-01.ged",
+      "willis-ansel-fami...xport-2020-02.ged",
+  };
+  EXPECT_EQ(shown, expected) << Dump(s);
+  for (const std::string& cell : shown) EXPECT_LE(cell.size(), 37u) << cell;
+  EXPECT_EQ(CellText(s, 1, 0), "willis-ansel-family-tree-1999.ged");
+  // The field shows the highlighted name whole.
+  EXPECT_TRUE(TextAt(s, 9, 15, "5.5.1_sample_file_from_the_archive.ged", kWhite, kBlack));
+  // ENTER takes the whole name, not the cut label.
+  Rig take("<down><down><down><down><ret>");
+  EXPECT_EQ(take.Run(dir.File("*.ged")), dir.File("5.5.1_sample_file_from_the_archive.ged"));
+}
+
+TEST(FitFileName, Table) {
+  struct Case {
+    const char* name;
+    size_t width;
+    const char* shown;
+  } cases[] = {
+      {"family.ged", 37, "family.ged"},
+      {"", 5, ""},
+      {"abcdefghij.ged", 14, "abcdefghij.ged"},               // fits exactly
+      {"abcdefghijk.ged", 14, "abcdef...k.ged"},               // half the rest to each side
+      {"abcdefghijklmnopqrstuvwxyz.ged", 10, "ab...z.ged"},    // the extension before an even split
+      {"abcdefghijklmnop.extension", 12, "abcde...sion"},      // an extension that leaves no head: even
+      {"no_extension_at_all_here", 12, "no_ex...here"},
+      {"abcdef", 4, "abcd"},                                   // no room for the cut mark
+      {"\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4x.ged", 12, "\xc3\xa4\xc3\xa4...x.ged"},  // never inside a character
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FitFileName(c.name, c.width), c.shown) << c.name;
+    EXPECT_LE(FitFileName(c.name, c.width).size(), c.width) << c.name;
+  }
 }
 
 TEST(FilePicker, RootHasNoParentEntry) {
