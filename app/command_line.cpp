@@ -1,6 +1,9 @@
 // The command line's parser, its usage text and its non-terminal actions.
 #include "app/command_line.h"
 
+#include "app/check_command.h"
+#include "store/file_layer.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -105,7 +108,9 @@ std::string UsageText() {
   }
   text += "\n";
   text += "Exit status: 0 when the program ends normally, 1 when it cannot run (no\n";
-  text += "terminal), 2 for a bad option. See pelorin(1) for the keys and the environment.\n";
+  text += "terminal), 2 for a bad option. --check exits with 0 when FILE has no problem,\n";
+  text += "1 when it has some, 2 when it cannot be read. See pelorin(1) for the keys and\n";
+  text += "the environment.\n";
   return text;
 }
 
@@ -122,6 +127,10 @@ int RunCommandLine(const CommandLine& command, std::FILE* out, std::FILE* err) {
     case CommandAction::kBadUsage:
       std::fprintf(err, "%s: %s\n\n%s", std::string(kProgramName).c_str(), command.error.c_str(), UsageText().c_str());
       return kExitUsage;
+    case CommandAction::kCheck: {
+      store::FileLayer files;
+      return RunCheckCommand(files, command.optionArgument, out, err);
+    }
     case CommandAction::kEdit:
       break;
   }

@@ -25,11 +25,13 @@ constexpr std::string_view kProgramVersion = "1.01";
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;  // no terminal, or the terminal could not be set up
 constexpr int kExitUsage = 2;    // a bad option or too many operands
+// --check: 0 no problem, 1 problems found, 2 the file cannot be read.
 
 enum class CommandAction {
   kEdit,     // the full-screen program, loading CommandLine::file when it is set
   kHelp,     // print the usage text to standard output
   kVersion,  // print the program's name and version
+  kCheck,    // check the GEDCOM file CommandLine::optionArgument and print its problems
   kBadUsage, // print CommandLine::error and the usage text to standard error
 };
 
@@ -44,6 +46,8 @@ struct CommandOption {
 inline constexpr CommandOption kCommandOptions[] = {
     {"--help", "-h", "", "show this help and exit", CommandAction::kHelp},
     {"--version", "", "", "show the program's name and version and exit", CommandAction::kVersion},
+    {"--check", "", "FILE", "check FILE (- for standard input), print FILE:LINE: message per problem, exit",
+     CommandAction::kCheck},
 };
 
 struct CommandLine {

@@ -1,0 +1,29 @@
+#include "app/check_command.h"
+
+#include "app/program.h"
+#include "check/check.h"
+
+namespace app {
+
+int RunCheckCommand(store::FileLayer& files, const std::string& path, std::FILE* out, std::FILE* err) {
+  check::Checker c;
+  const std::string shown = path == "-" ? "<stdin>" : path;
+  std::string line;
+  check::StartCheck(c, [&](const check::Problem& p) {
+    line = shown;
+    if (p.line) line += ":" + std::to_string(p.line);
+    line += ": " + p.message + "\n";
+    std::fwrite(line.data(), 1, line.size(), out);
+  });
+  int error = check::CheckGedcomFile(c, files, path);
+  std::fflush(out);
+  if (error) {
+    std::string why = error == check::kErrUtf16 ? "it is in UTF-16, which the check does not read"
+                                                : std::string(IoErrorText(error));
+    std::fprintf(err, "pelorin: %s: cannot be read: %s\n", shown.c_str(), why.c_str());
+    return 2;
+  }
+  return c.problems ? 1 : 0;
+}
+
+}  // namespace app

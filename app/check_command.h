@@ -1,0 +1,18 @@
+// `pelorin --check FILE`: the integrity checks of a GEDCOM file from the
+// command line, without the screen and without work files.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "store/file_layer.h"
+
+namespace app {
+
+// Checks the GEDCOM file at `path` ("-": standard input) and writes each
+// problem to `out` as "PATH:LINE: message", the way compilers do. Returns the
+// exit code: 0 no problem, 1 problems, 2 the file cannot be read (the reason
+// goes to `err`).
+int RunCheckCommand(store::FileLayer& files, const std::string& path, std::FILE* out, std::FILE* err);
+
+}  // namespace app

@@ -1,0 +1,572 @@
+#include "check/check.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "check/check_tables.h"
+#include "store/store.h"
+
+namespace check {
+namespace {
+
+// The tags the checks know.
+enum TagCode : uint8_t {
+  kTagOther, kTagIndi, kTagFam, kTagHead, kTagTrlr, kTagCont, kTagConc, kTagFams, kTagFamc, kTagHusb, kTagWife,
+  kTagChil, kTagSour, kTagNote, kTagSnote, kTagObje, kTagRepo, kTagSubm, kTagSubn, kTagAsso, kTagAlia, kTagAnci,
+  kTagDesi, kTagDate, kTagSdate, kTagCount
+};
+const char* const kTagNames[kTagCount] = {"",     "INDI", "FAM",  "HEAD", "TRLR", "CONT", "CONC", "FAMS", "FAMC",
+                                          "HUSB", "WIFE", "CHIL", "SOUR", "NOTE", "SNOTE", "OBJE", "REPO", "SUBM",
+                                          "SUBN", "ASSO", "ALIA", "ANCI", "DESI", "DATE", "SDATE"};
+
+TagCode CodeOf(std::string_view tag) {
+  if (tag.size() < 3 || tag.size() > 5) return kTagOther;
+  for (int i = 1; i < kTagCount; ++i)
+    if (tag == kTagNames[i]) return static_cast<TagCode>(i);
+  return kTagOther;
+}
+
+const char* KindPhrase(RecordKind k) {
+  switch (k) {
+    case RecordKind::kIndividual: return "an individual";
+    case RecordKind::kFamily: return "a family";
+    case RecordKind::kSource: return "a source";
+    case RecordKind::kNote: return "a note";
+    case RecordKind::kSharedNote: return "a shared note";
+    case RecordKind::kObject: return "a multimedia object";
+    case RecordKind::kRepository: return "a repository";
+    case RecordKind::kSubmitter: return "a submitter";
+    case RecordKind::kSubmission: return "a submission";
+    case RecordKind::kOther: return "a record of another kind";
+    case RecordKind::kNone: break;
+  }
+  return "no record";
+}
+
+// Tags whose value must be a pointer (HUSB and WIFE only at level 1 of a
+// family: below an event they hold the spouse's age).
+bool NeedsPointer(TagCode tag, int level, RecordKind structure) {
+  switch (tag) {
+    case kTagFams: case kTagFamc: case kTagChil: case kTagAsso: case kTagAnci: case kTagDesi: case kTagSubn:
+      return level > 0;
+    case kTagSubm: return level > 0;
+    case kTagHusb: case kTagWife: return level == 1 && structure == RecordKind::kFamily;
+    default: return false;
+  }
+}
+
+bool IsTagChar(char ch) {
+  return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '_';
+}
+
+// ---- Label keys ---------------------------------------------------------------
+
+uint64_t Mix(uint64_t x) {
+  x ^= x >> 33;
+  x *= 0xff51afd7ed558ccdULL;
+  x ^= x >> 33;
+  x *= 0xc4ceb9fe1a85ec53ULL;
+  x ^= x >> 33;
+  return x;
+}
+
+uint64_t TextHash(std::string_view s) {
+  uint64_t h = 1469598103934665603ULL;
+  for (unsigned char ch : s) h = (h ^ ch) * 1099511628211ULL;
+  return Mix(h);
+}
+
+constexpr uint64_t kLongKey = uint64_t(0xFF) << 56;
+
+bool IsLongKey(uint64_t key) { return (key >> 56) == 0xFF; }
+
+std::string_view LongText(const CheckTables& t, uint64_t key) {
+  size_t at = key & 0xFFFFFFFFu;
+  size_t n = uint8_t(t.longLabels[at]) | (size_t(uint8_t(t.longLabels[at + 1])) << 8);
+  return std::string_view(t.longLabels).substr(at + 2, n);
+}
+
+// The packed key of a short inner label; 0 when it does not fit.
+uint64_t ShortKey(std::string_view inner) {
+  if (inner.empty() || inner.size() > 7) return 0;
+  uint64_t k = uint64_t(inner.size()) << 56;
+  for (size_t i = 0; i < inner.size(); ++i) k |= uint64_t(uint8_t(inner[i])) << (8 * i);
+  return k;
+}
+
+uint64_t SlotHash(const CheckTables& t, uint64_t key) {
+  return IsLongKey(key) ? TextHash(LongText(t, key)) : Mix(key);
+}
+
+std::string InnerText(const CheckTables& t, uint64_t key) {
+  if (IsLongKey(key)) return std::string(LongText(t, key));
+  std::string s(size_t(key >> 56), '\0');
+  for (size_t i = 0; i < s.size(); ++i) s[i] = char((key >> (8 * i)) & 0xFF);
+  return s;
+}
+
+std::string LabelText(const CheckTables& t, uint32_t id) { return "@" + InnerText(t, t.keys[id]) + "@"; }
+
+void Grow(CheckTables& t) {
+  size_t n = t.slots.empty() ? 1024 : t.slots.size() * 2;
+  std::vector<uint32_t>().swap(t.slots);
+  t.slots.assign(n, kNoId);
+  for (uint32_t id = 0; id < t.keys.size(); ++id) {
+    size_t s = SlotHash(t, t.keys[id]) & (n - 1);
+    while (t.slots[s] != kNoId) s = (s + 1) & (n - 1);
+    t.slots[s] = id;
+  }
+}
+
+// The slot of an inner label: where its number is, or the empty slot it
+// would take.
+size_t FindSlot(const CheckTables& t, std::string_view inner, uint64_t shortKey, uint64_t hash) {
+  size_t mask = t.slots.size() - 1;
+  size_t s = hash & mask;
+  for (;;) {
+    uint32_t id = t.slots[s];
+    if (id == kNoId) return s;
+    uint64_t k = t.keys[id];
+    if (shortKey ? k == shortKey : IsLongKey(k) && LongText(t, k) == inner) return s;
+    s = (s + 1) & mask;
+  }
+}
+
+// The number of a label ("@I1@" without its "@" signs), made when new.
+uint32_t Intern(CheckTables& t, std::string_view inner) {
+  if ((t.used + 1) * 4 > t.slots.size() * 3) Grow(t);
+  uint64_t shortKey = ShortKey(inner);
+  uint64_t hash = shortKey ? Mix(shortKey) : TextHash(inner);
+  size_t s = FindSlot(t, inner, shortKey, hash);
+  if (t.slots[s] != kNoId) return t.slots[s];
+  uint64_t key = shortKey;
+  if (!key) {
+    size_t n = std::min<size_t>(inner.size(), 0xFFFF);
+    key = kLongKey | (((hash >> 40) & 0xFFFFFF) << 32) | uint64_t(t.longLabels.size());
+    t.longLabels.push_back(char(n & 0xFF));
+    t.longLabels.push_back(char(n >> 8));
+    t.longLabels.append(inner.substr(0, n));
+  }
+  uint32_t id = static_cast<uint32_t>(t.keys.size());
+  t.keys.push_back(key);
+  t.defLine.push_back(0);
+  t.kind.push_back(uint8_t(RecordKind::kNone));
+  t.flags.push_back(0);
+  t.linkRecord.push_back(kNoId);
+  if (t.keepRecords) t.defRecord.push_back(-1);
+  t.slots[s] = id;
+  ++t.used;
+  return id;
+}
+
+uint32_t Find(const CheckTables& t, std::string_view inner) {
+  if (t.slots.empty()) return kNoId;
+  uint64_t shortKey = ShortKey(inner);
+  uint64_t hash = shortKey ? Mix(shortKey) : TextHash(inner);
+  return t.slots[FindSlot(t, inner, shortKey, hash)];
+}
+
+std::string_view Inner(std::string_view label) { return label.substr(1, label.size() - 2); }
+
+// ---- Problems -----------------------------------------------------------------
+
+void Emit(Checker& c, ProblemKind kind, uint64_t line, int32_t record, std::string message) {
+  ++c.problems;
+  if (c.sink) c.sink(Problem{kind, line, record, std::move(message)});
+}
+
+void Late(Checker& c, ProblemKind kind, uint64_t line, std::string message) {
+  c.tables->late.push_back(Problem{kind, line, -1, std::move(message)});
+}
+
+// Kinds 4 (the line itself) and 5; the level jump is the caller's.
+void LocalProblems(const LineParts& p, std::string_view text, RecordKind structure,
+                   const std::function<void(ProblemKind, std::string)>& out) {
+  TagCode tag = CodeOf(p.tag);
+  if (p.value == "@@") {
+    out(ProblemKind::kEmptyPointer, std::string(p.tag) + " has an empty pointer");
+  } else if (NeedsPointer(tag, p.level, structure)) {
+    if (p.value.empty())
+      out(ProblemKind::kEmptyPointer, std::string(p.tag) + " has an empty pointer");
+    else if (!IsPointerValue(p.value) && p.value != "@VOID@")
+      out(ProblemKind::kEmptyPointer, std::string(p.tag) + " holds text, not a pointer");
+  }
+  (void)text;
+}
+
+}  // namespace
+
+Checker::Checker() = default;
+Checker::~Checker() = default;
+
+const char* KindTitle(ProblemKind kind) {
+  switch (kind) {
+    case ProblemKind::kPointer: return "Pointers to no record or the wrong kind";
+    case ProblemKind::kOneWayLink: return "One-way family links";
+    case ProblemKind::kDuplicateLabel: return "Labels used twice";
+    case ProblemKind::kBadLine: return "Lines that are not GEDCOM lines";
+    case ProblemKind::kEmptyPointer: return "Empty pointers";
+    case ProblemKind::kContinuation: return "Misplaced CONT and CONC";
+    case ProblemKind::kDate: return "Dates";
+    case ProblemKind::kWorkFiles: return "Work files";
+  }
+  return "";
+}
+
+RecordKind RecordKindOfTag(std::string_view tag) {
+  switch (CodeOf(tag)) {
+    case kTagIndi: return RecordKind::kIndividual;
+    case kTagFam: return RecordKind::kFamily;
+    case kTagSour: return RecordKind::kSource;
+    case kTagNote: return RecordKind::kNote;
+    case kTagSnote: return RecordKind::kSharedNote;
+    case kTagObje: return RecordKind::kObject;
+    case kTagRepo: return RecordKind::kRepository;
+    case kTagSubm: return RecordKind::kSubmitter;
+    case kTagSubn: return RecordKind::kSubmission;
+    default: return RecordKind::kOther;
+  }
+}
+
+LineParts ParseLine(std::string_view text) {
+  LineParts p;
+  size_t i = 0, n = text.size();
+  while (i < n && text[i] == ' ') ++i;
+  size_t d = i;
+  while (i < n && text[i] >= '0' && text[i] <= '9') ++i;
+  if (i == d) {
+    p.why = "it has no level";
+    return p;
+  }
+  if (i - d > 2) {
+    p.why = "its level is not a number from 0 to 99";
+    return p;
+  }
+  p.level = text[d] - '0';
+  if (i - d == 2) p.level = p.level * 10 + (text[d + 1] - '0');
+  if (i < n && text[i] != ' ') {
+    p.why = "it has no level";
+    return p;
+  }
+  while (i < n && text[i] == ' ') ++i;
+  if (i < n && text[i] == '@') {
+    size_t close = text.find('@', i + 1);
+    if (close == std::string_view::npos || (close + 1 < n && text[close + 1] != ' ')) {
+      p.why = "its label has no closing @";
+      return p;
+    }
+    if (close == i + 1) {
+      p.why = "its label is empty";
+      return p;
+    }
+    p.label = text.substr(i, close + 1 - i);
+    i = close + 1;
+    while (i < n && text[i] == ' ') ++i;
+  }
+  size_t t = i;
+  while (i < n && text[i] != ' ') ++i;
+  p.tag = text.substr(t, i - t);
+  if (p.tag.empty()) {
+    p.why = "it has no tag";
+    return p;
+  }
+  for (char ch : p.tag) {
+    if (!IsTagChar(ch)) {
+      p.why = "its tag holds a character other than letters, digits and _";
+      return p;
+    }
+  }
+  if (i < n) p.value = text.substr(i + 1);
+  p.valid = true;
+  return p;
+}
+
+bool IsPointerValue(std::string_view v) {
+  if (v.size() < 3 || v.front() != '@' || v.back() != '@' || v[1] == '#') return false;
+  if (v.substr(1, v.size() - 2).find('@') != std::string_view::npos) return false;
+  return v != "@VOID@";
+}
+
+RecordKind ExpectedKind(std::string_view tagText, int level, RecordKind structure) {
+  switch (CodeOf(tagText)) {
+    case kTagFams: case kTagFamc: return RecordKind::kFamily;
+    case kTagHusb: case kTagWife: case kTagChil: case kTagAsso: case kTagAlia: return RecordKind::kIndividual;
+    case kTagSour: return RecordKind::kSource;
+    case kTagNote: return level > 0 ? RecordKind::kNote : RecordKind::kNone;
+    case kTagSnote: return RecordKind::kSharedNote;
+    case kTagObje: return RecordKind::kObject;
+    case kTagRepo: return RecordKind::kRepository;
+    case kTagSubm: case kTagAnci: case kTagDesi: return RecordKind::kSubmitter;
+    case kTagSubn: return RecordKind::kSubmission;
+    default: return RecordKind::kNone;
+  }
+  (void)structure;
+}
+
+std::string PointerProblem(std::string_view tag, std::string_view pointer, RecordKind expected, RecordKind found) {
+  if (found == RecordKind::kNone) return std::string(pointer) + " names no record";
+  // A note record may stand where a shared note is wanted and the other way round.
+  bool notes = (expected == RecordKind::kNote || expected == RecordKind::kSharedNote) &&
+               (found == RecordKind::kNote || found == RecordKind::kSharedNote);
+  if (expected == RecordKind::kNone || expected == found || notes) return "";
+  return std::string(tag) + " " + std::string(pointer) + " names " + KindPhrase(found) + ", not " +
+         KindPhrase(expected);
+}
+
+std::vector<Problem> CheckLineAlone(std::string_view text, int previousLevel, bool withDates) {
+  std::vector<Problem> out;
+  auto add = [&](ProblemKind k, std::string m) { out.push_back(Problem{k, 0, -1, std::move(m)}); };
+  if (!text.empty() && uint8_t(text[0]) == store::kPageBreak) text.remove_prefix(1);
+  if (text.find_first_not_of(' ') == std::string_view::npos) return out;
+  LineParts p = ParseLine(text);
+  if (!p.valid) {
+    add(ProblemKind::kBadLine, "not a GEDCOM line: " + std::string(p.why));
+    return out;
+  }
+  if (p.level > previousLevel + 1) {
+    add(ProblemKind::kBadLine, previousLevel < 0 ? "the first line has level " + std::to_string(p.level) + ", not 0"
+                                                 : "level " + std::to_string(p.level) + " follows level " +
+                                                       std::to_string(previousLevel));
+  }
+  // The structure's kind matters only for HUSB and WIFE, which need a
+  // pointer at level 1 of a family; a written line does not know it, so it
+  // is taken from the pointer itself.
+  RecordKind structure = RecordKind::kNone;
+  if (p.level == 1 && (p.tag == "HUSB" || p.tag == "WIFE") && !p.value.empty() && p.value[0] == '@')
+    structure = RecordKind::kFamily;
+  LocalProblems(p, text, structure, add);
+  if (withDates && (p.tag == "DATE" || p.tag == "SDATE") && !p.value.empty() && !IsValidGedcomDate(p.value))
+    add(ProblemKind::kDate, "\"" + std::string(p.value) + "\" is not a valid date");
+  return out;
+}
+
+void StartCheck(Checker& c, ProblemSink sink) {
+  c.sink = std::move(sink);
+  c.tables = std::make_unique<CheckTables>();
+  c.line = 0;
+  c.problems = 0;
+}
+
+void CheckLine(Checker& c, std::string_view text, int32_t record) {
+  CheckTables& t = *c.tables;
+  const uint64_t line = ++c.line;
+  if (!text.empty() && uint8_t(text[0]) == store::kPageBreak) text.remove_prefix(1);
+  if (text.find_first_not_of(' ') == std::string_view::npos) return;
+  LineParts p = ParseLine(text);
+  if (!p.valid) {
+    Emit(c, ProblemKind::kBadLine, line, record, "not a GEDCOM line: " + std::string(p.why));
+    return;
+  }
+  const int level = p.level;
+  const TagCode tag = CodeOf(p.tag);
+
+  // Kind 4: the level jump. Kind 6: a CONT or CONC with subordinates.
+  if (level > t.previousLevel + 1) {
+    Emit(c, ProblemKind::kBadLine, line, record,
+         t.previousLevel < 0 ? "the first line has level " + std::to_string(level) + ", not 0"
+                             : "level " + std::to_string(level) + " follows level " +
+                                   std::to_string(t.previousLevel));
+  }
+  if (level > t.previousLevel && t.previousLevel >= 0 && (t.previousTag == kTagCont || t.previousTag == kTagConc)) {
+    Emit(c, ProblemKind::kContinuation, t.previousLine, t.previousRecord,
+         std::string(kTagNames[t.previousTag]) + " has subordinate lines");
+  }
+  const uint8_t parentTag = level == 0 ? uint8_t(kTagOther) : level > t.previousLevel ? t.previousTag : t.tagAt[level - 1];
+  // A continuation goes on right after the line it continues or after
+  // another continuation of it; after a sibling it glues its text to the
+  // wrong line.
+  const bool separated = level > 0 && level <= t.previousLevel &&
+                         !(level == t.previousLevel && (t.previousTag == kTagCont || t.previousTag == kTagConc));
+  t.tagAt[level] = tag;
+  t.tagTextAt[level].assign(p.tag.substr(0, 31));
+  t.previousLevel = level;
+  t.previousTag = tag;
+  t.previousLine = line;
+  t.previousRecord = record;
+
+  if (level == 0) {
+    t.currentLinked = kNoId;
+    t.recordKind0 = p.label.empty() ? RecordKind::kNone : RecordKindOfTag(p.tag);
+    if (!p.label.empty()) {
+      uint32_t id = Intern(t, Inner(p.label));
+      if (t.flags[id] & kDefined) {
+        t.flags[id] |= kDuplicated;
+        Emit(c, ProblemKind::kDuplicateLabel, line, record,
+             std::string(p.label) + " is also the label of line " + std::to_string(t.defLine[id]));
+      } else {
+        t.flags[id] |= kDefined;
+        t.defLine[id] = static_cast<uint32_t>(line);
+        t.kind[id] = uint8_t(t.recordKind0);
+        if (t.keepRecords) t.defRecord[id] = record;
+      }
+      if (t.recordKind0 == RecordKind::kIndividual || t.recordKind0 == RecordKind::kFamily) {
+        t.currentLinked = static_cast<uint32_t>(t.recordId.size());
+        t.recordId.push_back(id);
+        t.recordKind.push_back(uint8_t(t.recordKind0));
+        t.linkStart.push_back(static_cast<uint32_t>(t.links.size()));
+        if (t.linkRecord[id] == kNoId) t.linkRecord[id] = t.currentLinked;
+      }
+    }
+  }
+
+  // Kind 6: a continuation under a line that takes no text.
+  if (tag == kTagCont || tag == kTagConc) {
+    if (level == 0) {
+      Emit(c, ProblemKind::kContinuation, line, record, std::string(p.tag) + " at level 0 continues no line");
+    } else if (parentTag == kTagIndi || parentTag == kTagFam || parentTag == kTagHead || parentTag == kTagTrlr) {
+      Emit(c, ProblemKind::kContinuation, line, record,
+           std::string(p.tag) + " under " + kTagNames[parentTag] + ", which takes no text");
+    } else if (separated) {
+      Emit(c, ProblemKind::kContinuation, line, record,
+           std::string(p.tag) + " is separated from the " + t.tagTextAt[level - 1] + " line it continues");
+    } else if (parentTag == kTagDate || parentTag == kTagSdate) {
+      // A date is one line: a continuation would glue text into it.
+      Emit(c, ProblemKind::kContinuation, line, record,
+           std::string(p.tag) + " under " + kTagNames[parentTag] + ", which takes no continuation");
+    }
+  }
+  // Kind 5.
+  LocalProblems(p, text, t.recordKind0, [&](ProblemKind k, std::string m) { Emit(c, k, line, record, std::move(m)); });
+  // Kind 7.
+  if ((tag == kTagDate || tag == kTagSdate) && !p.value.empty() && !IsValidGedcomDate(p.value))
+    Emit(c, ProblemKind::kDate, line, record, "\"" + std::string(p.value) + "\" is not a valid date");
+
+  // Kinds 1 and 2: pointers.
+  if (!p.label.empty() || !IsPointerValue(p.value)) return;
+  uint32_t target = Intern(t, Inner(p.value));
+  const bool familyLink = level == 1 && t.currentLinked != kNoId &&
+                          ((t.recordKind0 == RecordKind::kIndividual && (tag == kTagFams || tag == kTagFamc)) ||
+                           (t.recordKind0 == RecordKind::kFamily &&
+                            (tag == kTagHusb || tag == kTagWife || tag == kTagChil)));
+  if (familyLink) {
+    t.links.push_back(Link{target | (tag == kTagFamc || tag == kTagChil ? kChildLink : 0u),
+                           static_cast<uint32_t>(line)});
+    return;
+  }
+  RecordKind expected = ExpectedKind(p.tag, level, t.recordKind0);
+  if (t.flags[target] & kDefined) {
+    std::string m = PointerProblem(p.tag, p.value, expected, RecordKind(t.kind[target]));
+    if (!m.empty()) Late(c, ProblemKind::kPointer, line, std::move(m));
+  } else {
+    t.pending.push_back(PendingPointer{target, static_cast<uint32_t>(line), tag, uint8_t(expected)});
+  }
+}
+
+namespace {
+
+// The links of linked record r: [begin, end).
+void LinkRange(const CheckTables& t, uint32_t r, size_t& begin, size_t& end) {
+  begin = t.linkStart[r];
+  end = r + 1 < t.linkStart.size() ? t.linkStart[r + 1] : t.links.size();
+}
+
+bool HasLink(const CheckTables& t, uint32_t r, uint32_t target) {
+  size_t b, e;
+  LinkRange(t, r, b, e);
+  const size_t end = e;
+  while (b < e) {  // each record's links are sorted by target
+    size_t m = b + (e - b) / 2;
+    if (t.links[m].target < target) b = m + 1;
+    else e = m;
+  }
+  return b < end && t.links[b].target == target;
+}
+
+void SortLinks(CheckTables& t) {
+  std::vector<Link> buf;
+  for (uint32_t r = 0; r < t.recordId.size(); ++r) {
+    size_t b, e;
+    LinkRange(t, r, b, e);
+    buf.clear();
+    for (size_t i = b; i < e; ++i) buf.push_back(t.links[i]);
+    std::sort(buf.begin(), buf.end(), [](const Link& x, const Link& y) { return x.target < y.target; });
+    for (size_t i = b; i < e; ++i) t.links[i] = buf[i - b];
+  }
+}
+
+void CheckLinks(Checker& c) {
+  CheckTables& t = *c.tables;
+  for (uint32_t r = 0; r < t.recordId.size(); ++r) {
+    const uint32_t self = t.recordId[r];
+    const bool person = RecordKind(t.recordKind[r]) == RecordKind::kIndividual;
+    size_t b, e;
+    LinkRange(t, r, b, e);
+    for (size_t i = b; i < e; ++i) {
+      const Link link = t.links[i];
+      const uint32_t other = link.target & ~kChildLink;
+      const bool child = link.target & kChildLink;
+      const char* tag = person ? (child ? "FAMC" : "FAMS") : (child ? "CHIL" : "HUSB");
+      RecordKind found = RecordKind(t.kind[other]);
+      RecordKind expected = person ? RecordKind::kFamily : RecordKind::kIndividual;
+      std::string pointer = LabelText(t, other);
+      std::string m = PointerProblem(tag, pointer, expected, found);
+      if (!m.empty()) {
+        Late(c, ProblemKind::kPointer, link.line, std::move(m));
+        continue;
+      }
+      if ((t.flags[self] | t.flags[other]) & kDuplicated) continue;  // reported as such
+      uint32_t otherRecord = t.linkRecord[other];
+      if (otherRecord == kNoId || HasLink(t, otherRecord, self | (child ? kChildLink : 0u))) continue;
+      std::string me = LabelText(t, self);
+      std::string back = person ? (child ? "CHIL " : "HUSB or WIFE ") : (child ? "FAMC " : "FAMS ");
+      Late(c, ProblemKind::kOneWayLink, link.line, pointer + " has no " + back + me + " back");
+    }
+  }
+}
+
+}  // namespace
+
+void FinishCheck(Checker& c) {
+  CheckTables& t = *c.tables;
+  if (t.finished) return;
+  t.finished = true;
+  for (size_t i = 0; i < t.pending.size(); ++i) {
+    const PendingPointer& pp = t.pending[i];
+    std::string m = PointerProblem(kTagNames[pp.tag], LabelText(t, pp.target), RecordKind(pp.expected),
+                                   RecordKind(t.kind[pp.target]));
+    if (!m.empty()) Late(c, ProblemKind::kPointer, pp.line, std::move(m));
+  }
+  t.pending.clear();
+  SortLinks(t);
+  CheckLinks(c);
+  t.links.clear();
+  t.linkStart.clear();
+  t.recordId.clear();
+  t.recordKind.clear();
+  std::stable_sort(t.late.begin(), t.late.end(), [](const Problem& a, const Problem& b) { return a.line < b.line; });
+  for (Problem& p : t.late) Emit(c, p.kind, p.line, p.record, std::move(p.message));
+  std::vector<Problem>().swap(t.late);
+}
+
+void AddProblem(Checker& c, Problem p) { Emit(c, p.kind, p.line, p.record, std::move(p.message)); }
+
+LabelInfo LookUpLabel(const Checker& c, std::string_view label) {
+  LabelInfo info;
+  if (!c.tables || label.size() < 3) return info;
+  const CheckTables& t = *c.tables;
+  uint32_t id = Find(t, Inner(label));
+  if (id == kNoId) return info;
+  info.kind = RecordKind(t.kind[id]);
+  info.line = t.defLine[id];
+  if (t.keepRecords) info.record = t.defRecord[id];
+  return info;
+}
+
+void SetLabel(Checker& c, std::string_view label, RecordKind kind, int32_t record) {
+  if (!c.tables || label.size() < 3) return;
+  CheckTables& t = *c.tables;
+  uint32_t id = Intern(t, Inner(label));
+  t.kind[id] = uint8_t(kind);
+  if (kind == RecordKind::kNone) t.flags[id] &= uint8_t(~kDefined);
+  else t.flags[id] |= kDefined;
+  if (t.keepRecords) t.defRecord[id] = record;
+}
+
+std::vector<Problem> SortedByKind(std::vector<Problem> problems) {
+  std::stable_sort(problems.begin(), problems.end(), [](const Problem& a, const Problem& b) {
+    return a.kind != b.kind ? a.kind < b.kind : a.line < b.line;
+  });
+  return problems;
+}
+
+}  // namespace check

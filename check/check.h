@@ -1,0 +1,154 @@
+// The integrity checks of a GEDCOM document: what a file can hold that
+// breaks it, named with the line it is on. Nothing here ever changes the
+// document; the checks only read.
+//
+// The checker is a stream: each line is handed to CheckLine in document
+// order, and FinishCheck adds what only the whole document can tell (the
+// pointers and family links). Problems go to the sink as they are found:
+// first those a line shows by itself (in line order), then, at the finish,
+// those between lines (in line order among themselves).
+//
+// Memory stays small on files of millions of lines: every label is kept as
+// one 64-bit key (the label's bytes themselves when they fit, a hash and the
+// text otherwise) with its line and kind, and the family links as pairs of
+// 32-bit numbers in blocks, grouped by the record that holds them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/file_layer.h"
+#include "store/work_files.h"
+
+namespace check {
+
+// In the order of what a user loses by them.
+enum class ProblemKind : uint8_t {
+  kPointer = 1,        // a pointer to no record, or to a record of the wrong kind
+  kOneWayLink = 2,     // a family link without its link back
+  kDuplicateLabel = 3, // two records with one label
+  kBadLine = 4,        // not a GEDCOM line, or a level jump
+  kEmptyPointer = 5,   // an empty pointer, or a pointer tag holding text
+  kContinuation = 6,   // a CONT or CONC with subordinates, or under a line without text
+  kDate = 7,           // a DATE value outside the date grammar
+  kWorkFiles = 8,      // the work file and its index files disagree
+};
+constexpr int kKindCount = 8;
+
+// The heading of a group of problems in the editor's list.
+const char* KindTitle(ProblemKind kind);
+
+struct Problem {
+  ProblemKind kind = ProblemKind::kBadLine;
+  uint64_t line = 0;    // 1-based line of the document; 0: no line (a work-file entry)
+  int32_t record = -1;  // the work-file record of that line; -1 when checked from text
+  std::string message;
+};
+
+using ProblemSink = std::function<void(const Problem&)>;
+
+struct CheckTables;  // the label table and the link lists (check.cpp)
+
+struct Checker {
+  ProblemSink sink;
+  std::unique_ptr<CheckTables> tables;
+  uint64_t line = 0;     // lines seen so far
+  uint64_t problems = 0; // problems sent to the sink
+  Checker();
+  ~Checker();
+};
+
+// Starts a fresh check whose problems go to `sink`.
+void StartCheck(Checker& c, ProblemSink sink);
+// The next line of the document (without its line end). `record` is the
+// work-file record the line is in, or -1. Empty lines are counted and skip
+// every check. A leading page-break mark is not part of the line.
+void CheckLine(Checker& c, std::string_view text, int32_t record = -1);
+// The checks between lines. The label table stays for LookUpLabel.
+void FinishCheck(Checker& c);
+// Sends a problem found outside the line checks (the work files) to the sink.
+void AddProblem(Checker& c, Problem p);
+
+// ---- What a finished check knows about labels -----------------------------
+
+enum class RecordKind : uint8_t {
+  kNone,  // no record has that label
+  kIndividual, kFamily, kSource, kNote, kSharedNote, kObject, kRepository, kSubmitter, kSubmission,
+  kOther,
+};
+struct LabelInfo {
+  RecordKind kind = RecordKind::kNone;
+  uint64_t line = 0;    // line of the level-0 line that holds it
+  int32_t record = -1;  // its work-file record (-1 when checked from text)
+};
+// The record a label ("@I21@") names, after FinishCheck.
+LabelInfo LookUpLabel(const Checker& c, std::string_view label);
+// Adds or changes a label (a level-0 line written in the editor), so that
+// later look-ups see it; kind kNone forgets the label.
+void SetLabel(Checker& c, std::string_view label, RecordKind kind, int32_t record);
+// The kind a level-0 line's tag makes ("INDI" -> kIndividual).
+RecordKind RecordKindOfTag(std::string_view tag);
+
+// ---- The parts of a line the checks look at -----------------------------
+
+struct LineParts {
+  bool valid = false;
+  std::string_view why;  // for an invalid line: "it has no level" etc.
+  int level = -1;
+  std::string_view label;  // "@I1@" or empty
+  std::string_view tag;
+  std::string_view value;
+};
+LineParts ParseLine(std::string_view text);
+
+// The problems a line shows by itself, with the level of the line before it
+// (-1: none) and the record kind of its structure, in the order the full
+// check finds them: kinds 4 and 5 (and 7 when withDates). Used by the
+// check of a line written in the editor.
+std::vector<Problem> CheckLineAlone(std::string_view text, int previousLevel, bool withDates = false);
+// A pointer value "@X@" (not "@@", "@VOID@" or an escape "@#...").
+bool IsPointerValue(std::string_view value);
+// The kind of record a pointer under `tag` must name (kNone: any record).
+RecordKind ExpectedKind(std::string_view tag, int level, RecordKind structureKind);
+// The problem of a pointer whose target has kind `found` ("" when none).
+std::string PointerProblem(std::string_view tag, std::string_view pointer, RecordKind expected, RecordKind found);
+
+// ---- Dates -------------------------------------------------------------------
+
+// True when the GEDCOM date grammar accepts the value: day, month and year
+// forms of the Gregorian, Julian, Hebrew and French calendars, ABT, CAL,
+// EST, BEF, AFT, BET ... AND ..., FROM ... TO ..., INT with a phrase in
+// parentheses, and a phrase alone. Days must exist ("31 FEB 1900" does
+// not). Keywords and months are read without regard to case.
+bool IsValidGedcomDate(std::string_view value);
+
+// ---- Whole files --------------------------------------------------------------
+
+// The error CheckGedcomFile returns for a file in UTF-16 (which it does not read).
+constexpr int kErrUtf16 = 200;
+
+// Reads a GEDCOM text file ("-": standard input) and checks it. Returns the
+// I/O error that stopped the reading (0: read to the end); problems found
+// before it have gone to the sink.
+int CheckGedcomFile(Checker& c, store::FileLayer& files, const std::string& path);
+
+// Checks the document in the open work files along the chain from record 0
+// to "0 TRLR", and the work files themselves: the chain linked both ways to
+// its end, every index entry naming a level-0 line of the chain that holds
+// its label, every individual and family with one entry. Returns the I/O
+// error of a failed read (0: none).
+int CheckWorkFiles(Checker& c, store::WorkFiles& w);
+
+// The record of line `line` (1-based) along the chain from record 0, and
+// the level-0 line (or page-break mark) that starts its structure or page
+// section. False when the chain is shorter or a read fails.
+bool FindLineRecord(store::WorkFiles& w, uint64_t line, int32_t& record, int32_t& structureStart);
+
+// All problems of a check, sorted by kind and then line.
+std::vector<Problem> SortedByKind(std::vector<Problem> problems);
+
+}  // namespace check

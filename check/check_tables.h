@@ -1,0 +1,96 @@
+// The checker's tables: the labels seen (defined or pointed at) under dense
+// numbers, and the family links of every individual and family.
+//
+// A label's key is 64 bits: a label of up to 7 characters between its "@"
+// signs is its own key (its length in the top byte, its bytes below), so it
+// needs no other store; a longer one has 0xFF in the top byte, 24 bits of
+// its hash and the offset of its text in `longLabels`. Keys are exact, so
+// two labels never share one.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "check/check.h"
+
+namespace check {
+
+// A growing array in fixed blocks: no copy and no doubled peak when it grows.
+template <typename T>
+struct Blocks {
+  static constexpr size_t kShift = 16, kSize = size_t(1) << kShift;
+  std::vector<std::unique_ptr<T[]>> blocks;
+  size_t count = 0;
+  void push_back(const T& v) {
+    if ((count & (kSize - 1)) == 0 && (count >> kShift) == blocks.size())
+      blocks.push_back(std::make_unique<T[]>(kSize));
+    blocks[count >> kShift][count & (kSize - 1)] = v;
+    ++count;
+  }
+  T& operator[](size_t i) { return blocks[i >> kShift][i & (kSize - 1)]; }
+  const T& operator[](size_t i) const { return blocks[i >> kShift][i & (kSize - 1)]; }
+  size_t size() const { return count; }
+  void clear() {
+    blocks.clear();
+    blocks.shrink_to_fit();
+    count = 0;
+  }
+};
+
+constexpr uint32_t kNoId = 0xFFFFFFFFu;
+constexpr uint32_t kChildLink = 0x80000000u;  // in Link::target: a child link (FAMC / CHIL)
+
+struct Link {
+  uint32_t target;  // label number, with kChildLink for FAMC and CHIL
+  uint32_t line;
+};
+
+// A pointer whose target was not yet defined when it was read.
+struct PendingPointer {
+  uint32_t target;
+  uint32_t line;
+  uint8_t tag;       // TagCode of the pointing line
+  uint8_t expected;  // RecordKind
+};
+
+enum LabelFlags : uint8_t { kDefined = 1, kDuplicated = 2 };
+
+struct CheckTables {
+  // Per label number.
+  Blocks<uint64_t> keys;
+  Blocks<uint32_t> defLine;     // line of the first level-0 line holding it
+  Blocks<uint8_t> kind;         // RecordKind
+  Blocks<uint8_t> flags;        // LabelFlags
+  Blocks<uint32_t> linkRecord;  // its individual or family in the link lists, or kNoId
+  Blocks<int32_t> defRecord;    // its work-file record (only when keepRecords)
+  bool keepRecords = false;
+  std::string longLabels;       // texts of labels over 7 characters: 2-byte length, bytes
+
+  // Open addressing over the label numbers (kNoId: empty).
+  std::vector<uint32_t> slots;
+  size_t used = 0;
+
+  // Individuals and families, in document order, with their links.
+  Blocks<uint32_t> recordId;    // label number
+  Blocks<uint8_t> recordKind;   // RecordKind
+  Blocks<uint32_t> linkStart;   // first link; the next record's start ends them
+  Blocks<Link> links;
+  uint32_t currentLinked = kNoId;  // the record being read, when it takes links
+
+  Blocks<PendingPointer> pending;
+  std::vector<Problem> late;    // between-line problems found while reading
+
+  // The structure being read.
+  RecordKind recordKind0 = RecordKind::kNone;  // kind of its level-0 line
+  int previousLevel = -1;       // of the last GEDCOM line
+  uint8_t previousTag = 0;      // its TagCode
+  uint64_t previousLine = 0;
+  int32_t previousRecord = -1;
+  uint8_t tagAt[100] = {};      // TagCode of the last line of each level
+  std::string tagTextAt[100];   // ... and its tag (at most 31 characters)
+  bool finished = false;
+};
+
+}  // namespace check
