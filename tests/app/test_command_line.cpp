@@ -270,3 +270,27 @@ TEST(CommandLineFile, ALoadThatFailsReportsItAndTheMenuFollows) {
 }
 
 }  // namespace
+
+// --check: compiler-style lines on standard output and the exit code tells
+// clean (0), problems (1) or unreadable (2); nothing needs a terminal.
+TEST(CommandLineBinary, CheckPrintsFileLineMessageAndTheExitCodeTellsTheOutcome) {
+  test_support::TempDir dir;
+  dir.Write("clean.ged", "0 HEAD\r\n0 @I1@ INDI\r\n1 FAMS @F1@\r\n0 @F1@ FAM\r\n1 HUSB @I1@\r\n0 TRLR\r\n");
+  dir.Write("broken.ged", "0 HEAD\n0 @I1@ INDI\n1 FAMS @F9@\n1 BIRT\n2 DATE 31 FEB 1900\n0 TRLR\n");
+  Outcome clean = RunBinary({"--check", dir.File("clean.ged")});
+  EXPECT_EQ(clean.exitCode, 0);
+  EXPECT_EQ(clean.out, "");
+  EXPECT_EQ(clean.err, "");
+  const std::string broken = dir.File("broken.ged");
+  Outcome o = RunBinary({"--check=" + broken});
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_EQ(o.out, broken + ":5: \"31 FEB 1900\" is not a valid date\n" + broken + ":3: @F9@ names no record\n");
+  EXPECT_EQ(o.err, "");
+  Outcome missing = RunBinary({"--check", dir.File("none.ged")});
+  EXPECT_EQ(missing.exitCode, 2);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err, "pelorin: " + dir.File("none.ged") + ": cannot be read: File not found\n");
+  Outcome noFile = RunBinary({"--check"});
+  EXPECT_EQ(noFile.exitCode, 2);
+  EXPECT_NE(noFile.err.find(app::UsageText()), std::string::npos);
+}

@@ -14,6 +14,7 @@
 #include "gedcom_io/import_export.h"
 #include "store/file_layer.h"
 #include "store/work_files.h"
+#include "tests/support/outside_checks.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -88,11 +89,6 @@ TEST(CheckFiles, UnreadableFiles) {
 
 // ---- The shared samples ---------------------------------------------------
 
-std::string SamplesDir() {
-  const char* env = std::getenv("PELORIN_SAMPLES_DIR");
-  return env && *env ? env : PELORIN_SAMPLES_DIR;
-}
-
 // The level-0 labels of a file, read with no help from the checker.
 std::set<std::string> DefinedLabels(const std::string& bytes) {
   std::set<std::string> labels;
@@ -127,8 +123,7 @@ std::vector<std::string> FileLines(const std::string& bytes) {
 // plain reading of the line confirms: a pointer whose label no level-0 line
 // holds, a DATE line, a CONT or CONC at level 1 of an individual.
 TEST(CheckFiles, SharedSamplesReportOnlyWhatIsThere) {
-  const std::string dir = SamplesDir();
-  if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no samples in " << dir;
+  PELORIN_NEED_SAMPLES(dir);
   const std::set<std::string> sound = {"Issue_64.ged",   "Lord+of+the+Rings+Family+Tree.ged", "TGC551LF.ged",
                                        "TGC55C.ged",     "TGC55CLF.ged", "pres2020.ged", "structural-torture.ged"};
   int checked = 0;
