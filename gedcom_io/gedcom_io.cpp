@@ -173,6 +173,21 @@ void ImportChosenGedcom(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w) 
   w.personCount = static_cast<uint32_t>(store::IndexRecordCount(w.idx));
   e = store::ReadLine(w, 0);
   if (e == 0) {
+    // The journal: recovery after a crash, and the undo history. Work files
+    // without a record 0 get none: the editor only shows the read error.
+    int journalError = 0;
+    std::string journalMessage = store::OpenJournal(w, &journalError);
+    if (!journalMessage.empty()) {
+      ui::Beep(ui);
+      ui::ClearMessageLine(ui, frame);
+      Message(ui, frame, journalMessage);
+      ui::WaitForKey(ui);
+      ui::ClearMessageLine(ui, frame);
+    }
+    if (journalError) IoError(frame, journalError);
+    e = store::ReadLine(w, 0);
+  }
+  if (e == 0) {
     w.lineBeingSplit = std::string(store::Text(w.current));
     return;
   }
@@ -249,6 +264,7 @@ void AbortChanges(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w) {
 }
 
 void EraseWorkFiles(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w) {
+  store::DeleteJournal(w);
   store::DeleteRecordFile(w, w.wrk);
   store::DeleteRecordFile(w, w.idx);
   store::DeleteRecordFile(w, w.fdx);

@@ -245,7 +245,10 @@ ImportResult ImportToWorkFiles(store::WorkFiles& w, const std::string& gedcomPat
   files.Close(in);
   for (int fd : fds) files.Close(fd);
   if (ok) {
+    // A journal left from earlier work files would not fit the new ones.
+    if ((im.error = store::DeleteJournal(w))) ok = false;
     for (store::RecordFile* f : {&w.idx, &w.fdx, &w.wrk}) {
+      if (!ok) break;
       if ((im.error = files.Rename(ImportTempName(f->name), f->name))) {
         ok = false;
         break;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <random>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -117,6 +118,15 @@ int FileLayer::Size(int fd, int64_t& bytes) {
   return 0;
 }
 
+int FileLayer::Truncate(int fd, int64_t bytes) {
+  if (fd < 0) return kErrFileClosed;
+  if (bytes < 0) return kErrShortWrite;
+  while (ftruncate(fd, bytes) != 0) {
+    if (errno != EINTR) return ErrorFromErrno(errno);
+  }
+  return 0;
+}
+
 int FileLayer::Sync(int fd) {
   if (fd < 0) return kErrFileClosed;
   if (fsync(fd) != 0) return ErrorFromErrno(errno);
@@ -156,26 +166,162 @@ bool FileLayer::Exists(const std::string& path) {
 
 // ---- FaultyFileLayer ----
 
+// The whole content of an open file, read without moving its position.
+static std::string Contents(int fd) {
+  std::string all;
+  char buf[1 << 16];
+  for (int64_t at = 0;;) {
+    ssize_t r = ::pread(fd, buf, sizeof buf, at);
+    if (r <= 0) return all;
+    all.append(buf, static_cast<size_t>(r));
+    at += r;
+  }
+}
+
+void FaultyFileLayer::Track(int fd, const std::string& path) {
+  if (crashAt <= 0) return;
+  paths_[fd] = path;
+  // A file first seen counts as synced as it is.
+  if (!tracked_.count(path)) tracked_[path].synced = Contents(fd);
+}
+
+void FaultyFileLayer::Crash() {
+  crashed = true;
+  std::mt19937 random(crashSeed);
+  for (auto& [path, t] : tracked_) {
+    std::vector<const Change*> kept;
+    for (const Change& c : t.unsynced)
+      if (random() & 1) kept.push_back(&c);
+    std::string image = t.synced;
+    for (size_t i = 0; i < kept.size(); ++i) {
+      const Change& c = *kept[i];
+      if (c.truncate) {
+        image.resize(static_cast<size_t>(c.offset));
+        continue;
+      }
+      size_t n = c.bytes.size();
+      bool last = true;
+      for (size_t j = i + 1; j < kept.size(); ++j) last = last && kept[j]->truncate;
+      if (last) n = random() % (n + 1);  // torn (or, at n, whole)
+      auto at = static_cast<size_t>(c.offset);
+      if (image.size() < at + n) image.resize(at + n);
+      image.replace(at, n, c.bytes, 0, n);
+    }
+    int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (!image.empty() && ::pwrite(fd, image.data(), image.size(), 0) < 0) {
+      // The crash image could not be made; the test sees the file as it is.
+    }
+    ::close(fd);
+    t.unsynced.clear();
+  }
+}
+
+int FaultyFileLayer::Open(const std::string& path, int& fd, bool readOnly) {
+  fd = -1;
+  if (crashed) return kErrUnknown;
+  int e = FileLayer::Open(path, fd, readOnly);
+  if (e == 0) Track(fd, path);
+  return e;
+}
+
 int FaultyFileLayer::Create(const std::string& path, int& fd) {
   fd = -1;
+  if (crashed) return kErrUnknown;
   if (createError) return createError;
-  return FileLayer::Create(path, fd);
+  int e = FileLayer::Create(path, fd);
+  if (e == 0 && crashAt > 0) {
+    tracked_.erase(path);
+    Track(fd, path);
+  }
+  return e;
 }
 
 int FaultyFileLayer::ReadAt(int fd, int64_t offset, void* buf, size_t n) {
+  if (crashed) return kErrUnknown;
   if (++reads == failReadAt) return readError;
   return FileLayer::ReadAt(fd, offset, buf, n);
 }
 
 int FaultyFileLayer::ReadSome(int fd, void* buf, size_t n, size_t& got) {
   got = 0;
+  if (crashed) return kErrUnknown;
   if (++reads == failReadAt) return readError;
   return FileLayer::ReadSome(fd, buf, n, got);
 }
 
 int FaultyFileLayer::WriteAt(int fd, int64_t offset, const void* buf, size_t n) {
+  if (crashed) return kErrUnknown;
   if (++writes == failWriteAt) return writeError;
+  ++changes;
+  auto p = paths_.find(fd);
+  if (p != paths_.end()) {
+    tracked_[p->second].unsynced.push_back({false, offset, std::string(static_cast<const char*>(buf), n)});
+    if (changes == crashAt) {
+      Crash();
+      return kErrUnknown;
+    }
+  }
   return FileLayer::WriteAt(fd, offset, buf, n);
+}
+
+int FaultyFileLayer::Size(int fd, int64_t& bytes) {
+  bytes = 0;
+  if (crashed) return kErrUnknown;
+  return FileLayer::Size(fd, bytes);
+}
+
+int FaultyFileLayer::Truncate(int fd, int64_t bytes) {
+  if (crashed) return kErrUnknown;
+  ++changes;
+  auto p = paths_.find(fd);
+  if (p != paths_.end()) {
+    tracked_[p->second].unsynced.push_back({true, bytes, {}});
+    if (changes == crashAt) {
+      Crash();
+      return kErrUnknown;
+    }
+  }
+  return FileLayer::Truncate(fd, bytes);
+}
+
+int FaultyFileLayer::Sync(int fd) {
+  if (crashed) return kErrUnknown;
+  ++changes;
+  auto p = paths_.find(fd);
+  if (p != paths_.end()) {
+    if (changes == crashAt) {
+      Crash();
+      return kErrUnknown;
+    }
+    Tracked& t = tracked_[p->second];
+    t.synced = Contents(fd);
+    t.unsynced.clear();
+  }
+  return FileLayer::Sync(fd);
+}
+
+int FaultyFileLayer::Close(int fd) {
+  paths_.erase(fd);
+  return FileLayer::Close(fd);
+}
+
+int FaultyFileLayer::Delete(const std::string& path) {
+  if (crashed) return kErrUnknown;
+  tracked_.erase(path);
+  return FileLayer::Delete(path);
+}
+
+int FaultyFileLayer::Rename(const std::string& from, const std::string& to) {
+  if (crashed) return kErrUnknown;
+  int e = FileLayer::Rename(from, to);
+  if (e == 0 && tracked_.count(from)) {
+    tracked_[to] = std::move(tracked_[from]);
+    tracked_.erase(from);
+    for (auto& [fd, path] : paths_)
+      if (path == from) path = to;
+  }
+  return e;
 }
 
 int FaultyFileLayer::FreeBytes(const std::string& dir, int64_t& bytes) {

@@ -12,7 +12,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace store {
 
@@ -45,6 +47,8 @@ class FileLayer {
   virtual int WriteAt(int fd, int64_t offset, const void* buf, size_t n);
   // Size in bytes.
   virtual int Size(int fd, int64_t& bytes);
+  // Cuts the file to `bytes` (or lengthens it with zeros).
+  virtual int Truncate(int fd, int64_t bytes);
   virtual int Sync(int fd);
   virtual int Close(int fd);
   virtual int Delete(const std::string& path);
@@ -57,8 +61,22 @@ class FileLayer {
 
 // The test double: real files, with faults on request. Counting starts at 1
 // with the first call made after the fault is set.
+//
+// Crashes: with crashAt set, the layer keeps, for every file it opened, the
+// contents as last synced and the writes (and truncations) made since. The
+// Nth WriteAt, Sync or Truncate (counted in `changes`) then does not happen
+// as asked; instead each file is left as a crash would leave it: as last
+// synced, with a random subset of the unsynced changes made again in their
+// order (the Nth call's own write among the candidates) and the last write
+// kept torn at a random length. From then on every call fails with 255
+// (only Close still works), as if the program had died.
 class FaultyFileLayer : public FileLayer {
  public:
+  int crashAt = 0;           // the change at which to crash (0: never)
+  unsigned crashSeed = 1;    // chooses the subset and the tear
+  bool crashed = false;
+  int changes = 0;           // WriteAt, Sync and Truncate calls counted so far
+
   int failWriteAt = 0;       // make the Nth WriteAt fail (0: never)
   int failReadAt = 0;        // make the Nth ReadAt or ReadSome fail (0: never)
   int writeError = kErrShortWrite;
@@ -73,6 +91,28 @@ class FaultyFileLayer : public FileLayer {
   int ReadSome(int fd, void* buf, size_t n, size_t& got) override;
   int WriteAt(int fd, int64_t offset, const void* buf, size_t n) override;
   int FreeBytes(const std::string& dir, int64_t& bytes) override;
+  int Open(const std::string& path, int& fd, bool readOnly = false) override;
+  int Size(int fd, int64_t& bytes) override;
+  int Truncate(int fd, int64_t bytes) override;
+  int Sync(int fd) override;
+  int Close(int fd) override;
+  int Delete(const std::string& path) override;
+  int Rename(const std::string& from, const std::string& to) override;
+
+ private:
+  struct Change {
+    bool truncate = false;
+    int64_t offset = 0;  // the write's offset, or the truncation's size
+    std::string bytes;
+  };
+  struct Tracked {
+    std::string synced;
+    std::vector<Change> unsynced;
+  };
+  void Track(int fd, const std::string& path);
+  void Crash();
+  std::map<int, std::string> paths_;       // open fd -> path
+  std::map<std::string, Tracked> tracked_;
 };
 
 }  // namespace store

@@ -11,6 +11,9 @@ void Revalidate(const WorkFiles& w, LineCache& cache) {
   if (cache.writesSeen == w.lineWrites) return;
   for (LineCache::Block& b : cache.blocks) b.first = -1;
   cache.recordCount = LineRecordCount(w);
+  // In the file itself: fewer while a journal group has appended records.
+  int64_t bytes = 0;
+  cache.fileRecords = FilesOf(w).Size(w.wrk.fd, bytes) == 0 ? bytes / kLineRecordSize : 0;
   cache.writesSeen = w.lineWrites;
 }
 
@@ -25,6 +28,8 @@ const uint8_t* CachedLine(const WorkFiles& w, LineCache& cache, int32_t n, int& 
   error = 0;
   Revalidate(w, cache);
   if (n < 0 || n >= cache.recordCount) return nullptr;
+  // An open journal group's own writes are not in the file yet.
+  if (const JournalImage* image = GroupImage(w, 0, n)) return image->after.data();
   const int64_t first = n / LineCache::kBlockRecords * LineCache::kBlockRecords;
   ++cache.uses;
   LineCache::Block* victim = &cache.blocks[0];
@@ -35,7 +40,11 @@ const uint8_t* CachedLine(const WorkFiles& w, LineCache& cache, int32_t n, int& 
     }
     if (b.first < 0 || (victim->first >= 0 && b.lastUse < victim->lastUse)) victim = &b;
   }
-  const int64_t count = std::min<int64_t>(LineCache::kBlockRecords, cache.recordCount - first);
+  const int64_t count = std::min<int64_t>(LineCache::kBlockRecords, cache.fileRecords - first);
+  if (count <= 0) {
+    error = kErrShortRead;
+    return nullptr;
+  }
   victim->bytes.resize(static_cast<size_t>(LineCache::kBlockRecords) * kLineRecordSize);
   victim->first = -1;
   error = FilesOf(w).ReadAt(w.wrk.fd, first * kLineRecordSize, victim->bytes.data(),

@@ -10,7 +10,8 @@
 //
 // Any write of a line record (WorkFiles::lineWrites changes) empties the
 // cache at its next use, so a walk that writes (a replace) reads what it
-// wrote. The reads go through the store's file layer, so injected faults
+// wrote; the records an open journal group has written are read from the
+// group. The reads go through the store's file layer, so injected faults
 // reach the walk. The work file's current record is not touched.
 //
 //   store::LineCache cache;
@@ -41,6 +42,7 @@ struct LineCache {
   std::array<Block, kBlocks> blocks;
   uint64_t writesSeen = ~uint64_t(0);  // WorkFiles::lineWrites when last checked
   int64_t recordCount = 0;             // the work file's records then
+  int64_t fileRecords = 0;             // ... of them in the file (not only in an open journal group)
   uint64_t uses = 0;
   int64_t blockReads = 0;              // blocks read so far (for measurements)
 };

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "store/file_layer.h"
 #include "store/line_model.h"
 
@@ -26,6 +28,7 @@ void AssignNames(WorkFiles& w, const std::string& gedcomPath, const std::string&
   w.wrk.name = prefix + base + ".WRK";
   w.idx.name = prefix + base + ".IDX";
   w.fdx.name = prefix + base + ".FDX";
+  w.journal.name = prefix + base + ".JNL";
   w.wrk.recordSize = kLineRecordSize;
   w.idx.recordSize = w.fdx.recordSize = kIndexRecordSize;
 }
@@ -63,12 +66,14 @@ int OpenWorkFiles(WorkFiles& w) {
 }
 
 void CloseWorkFiles(WorkFiles& w) {
+  CloseJournal(w);
   CloseRecordFile(w, w.wrk);
   CloseRecordFile(w, w.idx);
   CloseRecordFile(w, w.fdx);
 }
 
 static int64_t RecordCount(const WorkFiles& w, const RecordFile& f, int size) {
+  if (f.groupRecords >= 0) return f.groupRecords;
   int64_t bytes = 0;
   if (f.fd < 0 || FilesOf(w).Size(f.fd, bytes) != 0) return 0;
   return bytes / size;
@@ -77,6 +82,7 @@ static int64_t RecordCount(const WorkFiles& w, const RecordFile& f, int size) {
 int64_t LineRecordCount(const WorkFiles& w) { return RecordCount(w, w.wrk, kLineRecordSize); }
 
 int64_t IndexRecordCount(const RecordFile& f) {
+  if (f.groupRecords >= 0) return f.groupRecords;
   struct stat st;
   if (f.fd < 0 || fstat(f.fd, &st) != 0) return 0;
   return st.st_size / kIndexRecordSize;
@@ -86,8 +92,12 @@ int ReadLine(WorkFiles& w, int32_t n) {
   if (w.wrk.fd < 0) return kErrFileClosed;
   if (n < 0) return kErrShortRead;
   uint8_t buf[kLineRecordSize];
-  int e = FilesOf(w).ReadAt(w.wrk.fd, int64_t(n) * kLineRecordSize, buf, sizeof buf);
-  if (e) return e;
+  if (const JournalImage* image = GroupImage(w, 0, n)) {
+    std::copy_n(image->after.data(), kLineRecordSize, buf);
+  } else {
+    int e = FilesOf(w).ReadAt(w.wrk.fd, int64_t(n) * kLineRecordSize, buf, sizeof buf);
+    if (e) return e;
+  }
   w.current = DecodeLine(buf);
   w.currentNumber = n;
   w.wrk.position = int64_t(n) + 1;
@@ -109,7 +119,8 @@ int WriteLine(WorkFiles& w, int32_t n) {
   ++w.lineWrites;  // also a failed write: it may have changed part of the record
   uint8_t buf[kLineRecordSize];
   EncodeLine(w.current, buf);
-  int e = FilesOf(w).WriteAt(w.wrk.fd, int64_t(n) * kLineRecordSize, buf, sizeof buf);
+  int e = JournalOpen(w) ? JournalWrite(w, 0, n, buf)
+                         : FilesOf(w).WriteAt(w.wrk.fd, int64_t(n) * kLineRecordSize, buf, sizeof buf);
   if (e) return e;
   w.currentNumber = n;
   w.wrk.position = int64_t(n) + 1;
@@ -128,8 +139,12 @@ int AppendLine(WorkFiles& w, int32_t& number) {
 int ReadIndex(WorkFiles& w, RecordFile& f, int64_t n) {
   if (f.fd < 0) return kErrFileClosed;
   uint8_t buf[kIndexRecordSize];
-  int e = FilesOf(w).ReadAt(f.fd, n * kIndexRecordSize, buf, sizeof buf);
-  if (e) return e;
+  if (const JournalImage* image = GroupImage(w, JournalFileOf(w, &f), n)) {
+    std::copy_n(image->after.data(), kIndexRecordSize, buf);
+  } else {
+    int e = FilesOf(w).ReadAt(f.fd, n * kIndexRecordSize, buf, sizeof buf);
+    if (e) return e;
+  }
   w.indexBuffer = DecodeIndex(buf);
   f.position = n + 1;
   return 0;
@@ -140,7 +155,9 @@ int AppendIndex(WorkFiles& w, RecordFile& f) {
   uint8_t buf[kIndexRecordSize];
   EncodeIndex(w.indexBuffer, buf);
   int64_t n = IndexRecordCount(f);
-  int e = FilesOf(w).WriteAt(f.fd, n * kIndexRecordSize, buf, sizeof buf);
+  const int file = JournalFileOf(w, &f);
+  int e = JournalOpen(w) && file > 0 ? JournalWrite(w, file, n, buf)
+                                     : FilesOf(w).WriteAt(f.fd, n * kIndexRecordSize, buf, sizeof buf);
   if (e == 0) f.position = n + 1;
   return e;
 }

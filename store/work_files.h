@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "store/journal.h"
 #include "store/store.h"
 
 namespace store {
@@ -23,6 +24,7 @@ struct RecordFile {
   int fd = -1;
   int recordSize = 0;
   int64_t position = 0;  // record number the next read or write uses
+  int64_t groupRecords = -1;  // while a journal group is open: the records it sees (else -1)
 };
 
 struct WorkFiles {
@@ -42,15 +44,18 @@ struct WorkFiles {
   // and the chain operations): a cache of line records read before it
   // changed is stale (line_cache.h).
   uint64_t lineWrites = 0;
+  // The journal beside the three files (journal.h); every write below goes
+  // through it while it is open.
+  Journal journal;
 };
 
-// Names of the three files for a GEDCOM path, in directory `dir`:
+// Names of the three files (and the journal) for a GEDCOM path, in directory `dir`:
 // "dir/family_2020.WRK" etc. for ".../family_2020.ged".
 void AssignNames(WorkFiles& w, const std::string& gedcomPath, const std::string& dir);
 
 bool IsOpen(const WorkFiles& w);       // the work file is open
-int OpenWorkFiles(WorkFiles& w);       // opens the three existing files
-void CloseWorkFiles(WorkFiles& w);     // closes whichever are open
+int OpenWorkFiles(WorkFiles& w);       // opens the three existing files (not the journal)
+void CloseWorkFiles(WorkFiles& w);     // closes whichever are open, the journal too
 int64_t LineRecordCount(const WorkFiles& w);  // records in the work file
 
 // Reads record n of the work file into `current` (sets currentNumber).

@@ -1,0 +1,639 @@
+// The journal: groups of record images, their commit, recovery, undo and
+// redo. See journal.h for the file layout.
+#include "store/journal.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "store/file_layer.h"
+#include "store/work_files.h"
+
+namespace store {
+
+namespace {
+
+constexpr char kMagic[8] = {'P', 'E', 'L', 'J', 'N', 'L', '0', '1'};
+constexpr uint32_t kEntryMark = 0x454C4E4A;
+constexpr size_t kEntryHead = 8;   // mark and length
+constexpr size_t kEntryTail = 4;   // checksum
+constexpr uint32_t kMaxEntry = 1u << 30;
+constexpr uint8_t kGroup = 1, kUndo = 2, kRedo = 3;
+constexpr int kFiles = 3;
+
+int RecordSize(int file) { return file == 0 ? kLineRecordSize : kIndexRecordSize; }
+
+RecordFile& FileNumbered(WorkFiles& w, int file) { return file == 0 ? w.wrk : file == 1 ? w.idx : w.fdx; }
+
+uint64_t Key(int file, int64_t record) { return uint64_t(file) << 32 | uint32_t(record); }
+
+// ---- Little-endian bytes ------------------------------------------------------
+
+void Put32(std::string& out, uint32_t v) {
+  char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+  out.append(b, 4);
+}
+void Put64(std::string& out, uint64_t v) {
+  Put32(out, uint32_t(v));
+  Put32(out, uint32_t(v >> 32));
+}
+uint32_t Get32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+// Reads a payload front to back; any read past the end makes it bad.
+struct Reader {
+  const uint8_t* p;
+  size_t left;
+  bool bad = false;
+  const uint8_t* Take(size_t n) {
+    if (bad || left < n) {
+      bad = true;
+      return nullptr;
+    }
+    const uint8_t* at = p;
+    p += n;
+    left -= n;
+    return at;
+  }
+  uint32_t U32() {
+    const uint8_t* b = Take(4);
+    return b ? Get32(b) : 0;
+  }
+  uint8_t U8() {
+    const uint8_t* b = Take(1);
+    return b ? *b : 0;
+  }
+};
+
+// ---- Entries ---------------------------------------------------------------
+
+struct Entry {
+  uint8_t kind = 0;
+  int64_t target = -1;  // undo, redo: the group entry's offset
+  std::string description;
+  JournalView viewBefore, viewAfter;
+  JournalCounts before, after;
+  std::vector<JournalImage> images;
+};
+
+void PutView(std::string& out, const JournalView& v) {
+  Put32(out, uint32_t(v.structureStart));
+  Put32(out, uint32_t(v.cursorRecord));
+}
+void PutCounts(std::string& out, const JournalCounts& c) {
+  for (uint32_t r : c.records) Put32(out, r);
+  Put32(out, c.persons);
+  Put32(out, c.families);
+}
+JournalView GetView(Reader& r) {
+  JournalView v;
+  v.structureStart = int32_t(r.U32());
+  v.cursorRecord = int32_t(r.U32());
+  return v;
+}
+JournalCounts GetCounts(Reader& r) {
+  JournalCounts c;
+  for (uint32_t& n : c.records) n = r.U32();
+  c.persons = r.U32();
+  c.families = r.U32();
+  return c;
+}
+
+// The whole entry (mark, length, payload, checksum) around a payload.
+std::string Frame(const std::string& payload) {
+  std::string entry;
+  entry.reserve(payload.size() + kEntryHead + kEntryTail);
+  Put32(entry, kEntryMark);
+  Put32(entry, uint32_t(payload.size()));
+  entry += payload;
+  Put32(entry, Crc32(entry.data(), entry.size()));
+  return entry;
+}
+
+std::string GroupPayload(const Journal& j, const JournalCounts& after) {
+  std::string out;
+  size_t imageBytes = 0;
+  for (const JournalImage& im : j.images) imageBytes += 6 + 2 * size_t(RecordSize(im.file));
+  out.reserve(80 + j.description.size() + imageBytes);
+  out += char(kGroup);
+  const size_t n = std::min<size_t>(j.description.size(), 255);
+  out += char(n);
+  out.append(j.description, 0, n);
+  PutView(out, j.viewBefore);
+  PutView(out, j.viewAfter);
+  PutCounts(out, j.countsBefore);
+  PutCounts(out, after);
+  Put32(out, uint32_t(j.images.size()));
+  for (const JournalImage& im : j.images) {
+    const size_t size = size_t(RecordSize(im.file));
+    out += char(im.file);
+    Put32(out, im.record);
+    out += char(im.existed ? 1 : 0);
+    if (im.existed) out.append(reinterpret_cast<const char*>(im.before.data()), size);
+    out.append(reinterpret_cast<const char*>(im.after.data()), size);
+  }
+  return out;
+}
+
+std::string StepPayload(uint8_t kind, int64_t target) {
+  std::string out(1, char(kind));
+  Put64(out, uint64_t(target));
+  return out;
+}
+
+bool ParsePayload(const uint8_t* p, size_t n, Entry& e) {
+  Reader r{p, n};
+  e.kind = r.U8();
+  if (e.kind == kUndo || e.kind == kRedo) {
+    uint64_t lo = r.U32(), hi = r.U32();
+    e.target = int64_t(lo | hi << 32);
+    return !r.bad && r.left == 0 && e.target >= kJournalHeaderSize;
+  }
+  if (e.kind != kGroup) return false;
+  const uint8_t length = r.U8();
+  const uint8_t* text = r.Take(length);
+  if (text) e.description.assign(reinterpret_cast<const char*>(text), length);
+  e.viewBefore = GetView(r);
+  e.viewAfter = GetView(r);
+  e.before = GetCounts(r);
+  e.after = GetCounts(r);
+  const uint32_t count = r.U32();
+  if (r.bad || count > r.left / 6) return false;
+  e.images.resize(count);
+  for (JournalImage& im : e.images) {
+    im.file = r.U8();
+    im.record = r.U32();
+    const uint8_t existed = r.U8();
+    if (r.bad || im.file >= kFiles || existed > 1 || im.record > uint32_t(INT32_MAX)) return false;
+    im.existed = existed == 1;
+    const size_t size = size_t(RecordSize(im.file));
+    if (im.existed) {
+      const uint8_t* b = r.Take(size);
+      if (!b) return false;
+      std::memcpy(im.before.data(), b, size);
+    }
+    const uint8_t* a = r.Take(size);
+    if (!a) return false;
+    std::memcpy(im.after.data(), a, size);
+  }
+  return !r.bad && r.left == 0;
+}
+
+// Reads the entry at `at`; `next` is the offset after it. False when there
+// is no whole, sound entry there.
+bool ReadEntry(WorkFiles& w, int64_t at, int64_t fileSize, Entry& e, int64_t& next) {
+  FileLayer& files = FilesOf(w);
+  if (fileSize - at < int64_t(kEntryHead + kEntryTail)) return false;
+  uint8_t head[kEntryHead];
+  if (files.ReadAt(w.journal.fd, at, head, sizeof head)) return false;
+  const uint32_t length = Get32(head + 4);
+  if (Get32(head) != kEntryMark || length > kMaxEntry ||
+      int64_t(length) > fileSize - at - int64_t(kEntryHead + kEntryTail))
+    return false;
+  std::vector<uint8_t> rest(length + kEntryTail);
+  if (files.ReadAt(w.journal.fd, at + int64_t(kEntryHead), rest.data(), rest.size())) return false;
+  uint32_t crc = Crc32(head, sizeof head);
+  crc = Crc32(rest.data(), length, crc);
+  if (crc != Get32(rest.data() + length)) return false;
+  e = Entry{};
+  if (!ParsePayload(rest.data(), length, e)) return false;
+  next = at + int64_t(kEntryHead + length + kEntryTail);
+  return true;
+}
+
+// ---- The work files' side ---------------------------------------------------------
+
+JournalCounts FileCounts(WorkFiles& w) {
+  JournalCounts c;
+  for (int f = 0; f < kFiles; ++f) {
+    RecordFile& file = FileNumbered(w, f);
+    int64_t bytes = 0;
+    if (file.fd >= 0) FilesOf(w).Size(file.fd, bytes);
+    c.records[f] = uint32_t(bytes / RecordSize(f));
+  }
+  c.persons = w.personCount;
+  c.families = w.familyCount;
+  return c;
+}
+
+void EndGroupState(WorkFiles& w) {
+  Journal& j = w.journal;
+  j.depth = 0;
+  j.description.clear();
+  j.images.clear();
+  j.imageAt.clear();
+  j.haveCountsBefore = false;
+  for (int f = 0; f < kFiles; ++f) FileNumbered(w, f).groupRecords = -1;
+}
+
+// Writes records (front to back in each file) and sets the file sizes and
+// counts. Returns the first error; goes on after one.
+int WriteOut(WorkFiles& w, std::vector<std::pair<uint64_t, const uint8_t*>>& writes, const JournalCounts& counts) {
+  std::sort(writes.begin(), writes.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  FileLayer& files = FilesOf(w);
+  int first = 0;
+  ++w.lineWrites;  // cached line records are stale
+  for (const auto& [key, bytes] : writes) {
+    const int file = int(key >> 32);
+    const int64_t record = int64_t(uint32_t(key));
+    if (record >= int64_t(counts.records[file])) continue;
+    RecordFile& f = FileNumbered(w, file);
+    if (f.fd < 0) continue;  // a missing index file
+    int e = files.WriteAt(f.fd, record * RecordSize(file), bytes, size_t(RecordSize(file)));
+    if (e && !first) first = e;
+  }
+  for (int file = 0; file < kFiles; ++file) {
+    RecordFile& f = FileNumbered(w, file);
+    if (f.fd < 0) continue;
+    int64_t bytes = 0;
+    int e = files.Size(f.fd, bytes);
+    const int64_t want = int64_t(counts.records[file]) * RecordSize(file);
+    if (!e && bytes > want) e = files.Truncate(f.fd, want);
+    if (e && !first) first = e;
+  }
+  w.personCount = counts.persons;
+  w.familyCount = counts.families;
+  return first;
+}
+
+// Applies a group's after-images (forward) or before-images (backward).
+int ApplyEntry(WorkFiles& w, const Entry& g, bool forward) {
+  std::vector<std::pair<uint64_t, const uint8_t*>> writes;
+  writes.reserve(g.images.size());
+  for (const JournalImage& im : g.images) {
+    if (forward) writes.emplace_back(Key(im.file, im.record), im.after.data());
+    else if (im.existed) writes.emplace_back(Key(im.file, im.record), im.before.data());
+  }
+  return WriteOut(w, writes, forward ? g.after : g.before);
+}
+
+// Appends an entry and syncs the journal. A failure cuts the journal back,
+// so that no part of the entry can count later.
+int AppendEntry(WorkFiles& w, const std::string& payload, int64_t& at) {
+  Journal& j = w.journal;
+  FileLayer& files = FilesOf(w);
+  const std::string entry = Frame(payload);
+  at = j.end;
+  int e = files.WriteAt(j.fd, j.end, entry.data(), entry.size());
+  if (!e) e = files.Sync(j.fd);
+  if (e) {
+    files.Truncate(j.fd, j.end);
+    return e;
+  }
+  j.end += int64_t(entry.size());
+  return 0;
+}
+
+std::string Header(const WorkFiles& w, const JournalCounts& c) {
+  std::string h(kMagic, sizeof kMagic);
+  for (uint32_t r : c.records) Put32(h, r);
+  Put32(h, c.persons);
+  Put32(h, c.families);
+  const std::string name = NamePart(w.wrk.name);
+  Put32(h, Crc32(name.data(), name.size()));
+  Put32(h, 0);
+  Put32(h, Crc32(h.data(), h.size()));
+  return h;
+}
+
+// A fresh journal: the work files as they are now are its starting point,
+// so they are synced first.
+int CreateJournal(WorkFiles& w) {
+  FileLayer& files = FilesOf(w);
+  Journal& j = w.journal;
+  for (int f = 0; f < kFiles; ++f) {
+    RecordFile& file = FileNumbered(w, f);
+    if (file.fd >= 0) {
+      if (int e = files.Sync(file.fd)) return e;
+    }
+  }
+  int e = files.Create(j.name, j.fd);
+  const std::string h = Header(w, FileCounts(w));
+  if (!e) e = files.WriteAt(j.fd, 0, h.data(), h.size());
+  if (!e) e = files.Sync(j.fd);
+  if (e) {
+    if (j.fd >= 0) files.Close(j.fd);
+    j.fd = -1;
+    files.Delete(j.name);
+    return e;
+  }
+  j.end = kJournalHeaderSize;
+  return 0;
+}
+
+// The header names these work files, and they hold at least the records
+// they held when the journal began (undo never goes below that).
+bool HeaderMatches(WorkFiles& w, const uint8_t* h, JournalCounts& base) {
+  if (std::memcmp(h, kMagic, sizeof kMagic) != 0) return false;
+  if (Crc32(h, kJournalHeaderSize - 4) != Get32(h + kJournalHeaderSize - 4)) return false;
+  const std::string name = NamePart(w.wrk.name);
+  if (Get32(h + 28) != Crc32(name.data(), name.size())) return false;
+  Reader r{h + 8, 20};
+  base = GetCounts(r);
+  // The index files are not asked: a missing one reads as empty, and the
+  // load goes on without it.
+  return FileCounts(w).records[0] >= base.records[0];
+}
+
+// A sound entry begins somewhere after `from`: the journal is damaged in
+// its middle, not merely cut short.
+bool EntryAfter(WorkFiles& w, int64_t from, int64_t size) {
+  const int64_t kChunk = 1 << 20;
+  std::vector<uint8_t> buf;
+  uint8_t mark[4];
+  for (int i = 0; i < 4; ++i) mark[i] = uint8_t(kEntryMark >> (8 * i));
+  for (int64_t at = from + 1; at + int64_t(kEntryHead + kEntryTail) <= size; at += kChunk) {
+    const int64_t n = std::min<int64_t>(kChunk + 3, size - at);
+    buf.resize(size_t(n));
+    if (FilesOf(w).ReadAt(w.journal.fd, at, buf.data(), buf.size())) return false;
+    for (size_t i = 0; i + 4 <= buf.size(); ++i) {
+      if (std::memcmp(&buf[i], mark, 4) != 0) continue;
+      Entry e;
+      int64_t next = 0;
+      if (ReadEntry(w, at + int64_t(i), size, e, next)) return true;
+    }
+  }
+  return false;
+}
+
+// Reads the journal, rebuilds the history and puts the work files in the
+// state after its last whole entry. False: the journal is damaged before
+// its end (nothing was written).
+bool Recover(WorkFiles& w, int64_t size, const JournalCounts& base, int& error) {
+  Journal& j = w.journal;
+  // The final image of every record touched, and the final counts.
+  std::unordered_map<uint64_t, std::array<uint8_t, 89>> finalImage;
+  JournalCounts counts = base;
+  int64_t at = kJournalHeaderSize;
+  Entry e, g;
+  for (;;) {
+    int64_t next = 0;
+    if (!ReadEntry(w, at, size, e, next)) break;
+    if (e.kind == kGroup) {
+      for (const JournalImage& im : e.images) finalImage[Key(im.file, im.record)] = im.after;
+      counts = e.after;
+      j.done.push_back(at);
+      j.undone.clear();
+    } else {
+      std::vector<int64_t>& from = e.kind == kUndo ? j.done : j.undone;
+      std::vector<int64_t>& to = e.kind == kUndo ? j.undone : j.done;
+      int64_t gNext = 0;
+      if (from.empty() || from.back() != e.target || !ReadEntry(w, e.target, size, g, gNext) || g.kind != kGroup)
+        break;
+      const bool forward = e.kind == kRedo;
+      for (const JournalImage& im : g.images) {
+        if (forward) finalImage[Key(im.file, im.record)] = im.after;
+        else if (im.existed) finalImage[Key(im.file, im.record)] = im.before;
+      }
+      counts = forward ? g.after : g.before;
+      to.push_back(from.back());
+      from.pop_back();
+    }
+    at = next;
+  }
+  if (at < size && EntryAfter(w, at, size)) {
+    j.done.clear();
+    j.undone.clear();
+    return false;
+  }
+  if (!j.done.empty() || !j.undone.empty()) {
+    std::vector<std::pair<uint64_t, const uint8_t*>> writes;
+    writes.reserve(finalImage.size());
+    for (const auto& [key, image] : finalImage) writes.emplace_back(key, image.data());
+    error = WriteOut(w, writes, counts);
+  }
+  // A torn or corrupt tail is dropped: the next entry goes where it began.
+  if (at < size) {
+    int e2 = FilesOf(w).Truncate(j.fd, at);
+    if (!error) error = e2;
+  }
+  j.end = at;
+  return true;
+}
+
+int Step(WorkFiles& w, bool forward, JournalStep& step, bool* done) {
+  Journal& j = w.journal;
+  if (done) *done = false;
+  std::vector<int64_t>& from = forward ? j.undone : j.done;
+  std::vector<int64_t>& to = forward ? j.done : j.undone;
+  if (!JournalOpen(w) || j.depth > 0 || from.empty()) return 0;
+  int64_t size = 0;
+  int e = FilesOf(w).Size(j.fd, size);
+  if (e) return e;
+  Entry g;
+  int64_t next = 0;
+  if (!ReadEntry(w, from.back(), size, g, next) || g.kind != kGroup) return kErrShortRead;
+  int64_t at = 0;
+  if ((e = AppendEntry(w, StepPayload(forward ? kRedo : kUndo, from.back()), at))) return e;
+  to.push_back(from.back());
+  from.pop_back();
+  if (done) *done = true;
+  step.description = g.description;
+  step.view = forward ? g.viewAfter : g.viewBefore;
+  return ApplyEntry(w, g, forward);
+}
+
+}  // namespace
+
+uint32_t Crc32(const void* data, size_t n, uint32_t crc) {
+  static const auto table = [] {
+    std::array<std::array<uint32_t, 256>, 4> t{};
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[0][i] = c;
+    }
+    for (uint32_t i = 0; i < 256; ++i)
+      for (int s = 1; s < 4; ++s) t[s][i] = (t[s - 1][i] >> 8) ^ t[0][t[s - 1][i] & 0xFF];
+    return t;
+  }();
+  const auto* p = static_cast<const uint8_t*>(data);
+  crc = ~crc;
+  while (n >= 4) {
+    crc ^= uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    crc = table[3][crc & 0xFF] ^ table[2][(crc >> 8) & 0xFF] ^ table[1][(crc >> 16) & 0xFF] ^ table[0][crc >> 24];
+    p += 4;
+    n -= 4;
+  }
+  while (n--) crc = table[0][(crc ^ *p++) & 0xFF] ^ (crc >> 8);
+  return ~crc;
+}
+
+bool JournalOpen(const WorkFiles& w) { return w.journal.fd >= 0; }
+
+std::string OpenJournal(WorkFiles& w, int* error) {
+  if (error) *error = 0;
+  auto fail = [&](int e) {
+    if (error) *error = e;
+    return std::string();
+  };
+  CloseJournal(w);
+  Journal& j = w.journal;
+  FileLayer& files = FilesOf(w);
+  if (!IsOpen(w) || j.name.empty()) return fail(kErrFileClosed);
+  if (!files.Exists(j.name)) return fail(CreateJournal(w));
+  if (int e = files.Open(j.name, j.fd)) {
+    j.fd = -1;
+    return fail(e);
+  }
+  int64_t size = 0;
+  int e = files.Size(j.fd, size);
+  if (e) {
+    CloseJournal(w);
+    return fail(e);
+  }
+  uint8_t header[kJournalHeaderSize] = {};
+  JournalCounts base;
+  bool sound = size >= kJournalHeaderSize && files.ReadAt(j.fd, 0, header, sizeof header) == 0 &&
+               HeaderMatches(w, header, base);
+  int recoverError = 0;
+  if (sound) sound = Recover(w, size, base, recoverError);
+  if (sound) return fail(recoverError);
+  // Set aside: kept for a look, out of the way of a fresh journal.
+  CloseJournal(w);
+  const std::string aside = j.name + ".bad";
+  files.Delete(aside);
+  e = files.Rename(j.name, aside);
+  if (!e) e = CreateJournal(w);
+  if (error) *error = e;
+  return NamePart(j.name) + ".JNL does not fit the work files: set aside, no undo history";
+}
+
+void CloseJournal(WorkFiles& w) {
+  Journal& j = w.journal;
+  EndGroupState(w);
+  if (j.fd >= 0) FilesOf(w).Close(j.fd);
+  j.fd = -1;
+  j.end = 0;
+  j.done.clear();
+  j.undone.clear();
+}
+
+int DeleteJournal(WorkFiles& w) {
+  CloseJournal(w);
+  if (w.journal.name.empty() || !FilesOf(w).Exists(w.journal.name)) return 0;
+  return FilesOf(w).Delete(w.journal.name);
+}
+
+void BeginGroup(WorkFiles& w, const std::string& description, JournalView before) {
+  Journal& j = w.journal;
+  if (j.depth++ > 0) return;
+  j.description = description;
+  j.viewBefore = before;
+  j.viewAfter = before;
+  j.images.clear();
+  j.imageAt.clear();
+  j.haveCountsBefore = false;
+  j.countsBefore = JournalCounts{};
+  j.countsBefore.persons = w.personCount;
+  j.countsBefore.families = w.familyCount;
+}
+
+void DescribeGroup(WorkFiles& w, const std::string& description) {
+  if (w.journal.depth > 0) w.journal.description = description;
+}
+
+bool GroupOpen(const WorkFiles& w) { return w.journal.depth > 0; }
+
+int EndGroup(WorkFiles& w, JournalView after) {
+  Journal& j = w.journal;
+  if (j.depth == 0) return 0;
+  if (--j.depth > 0) return 0;
+  if (!JournalOpen(w)) {
+    EndGroupState(w);
+    return 0;
+  }
+  if (!j.haveCountsBefore) {
+    // No record written: a group only when the counts changed.
+    if (w.personCount == j.countsBefore.persons && w.familyCount == j.countsBefore.families) {
+      EndGroupState(w);
+      return 0;
+    }
+    JournalCounts now = FileCounts(w);
+    for (int f = 0; f < kFiles; ++f) {
+      j.countsBefore.records[f] = now.records[f];
+      FileNumbered(w, f).groupRecords = now.records[f];
+    }
+    j.haveCountsBefore = true;
+  }
+  j.viewAfter = after;
+  JournalCounts counts = j.countsBefore;
+  for (int f = 0; f < kFiles; ++f) counts.records[f] = uint32_t(FileNumbered(w, f).groupRecords);
+  counts.persons = w.personCount;
+  counts.families = w.familyCount;
+  int64_t at = 0;
+  int e = AppendEntry(w, GroupPayload(j, counts), at);
+  if (e) {
+    // Not committed: the files keep their state before the group.
+    w.personCount = j.countsBefore.persons;
+    w.familyCount = j.countsBefore.families;
+    EndGroupState(w);
+    return e;
+  }
+  j.done.push_back(at);
+  j.undone.clear();
+  std::vector<std::pair<uint64_t, const uint8_t*>> writes;
+  writes.reserve(j.images.size());
+  for (const JournalImage& im : j.images) writes.emplace_back(Key(im.file, im.record), im.after.data());
+  e = WriteOut(w, writes, counts);
+  EndGroupState(w);
+  return e;
+}
+
+int JournalFileOf(const WorkFiles& w, const void* recordFile) {
+  if (recordFile == &w.wrk) return 0;
+  if (recordFile == &w.idx) return 1;
+  if (recordFile == &w.fdx) return 2;
+  return -1;
+}
+
+const JournalImage* GroupImage(const WorkFiles& w, int file, int64_t record) {
+  const Journal& j = w.journal;
+  if (j.images.empty() || file < 0) return nullptr;
+  auto it = j.imageAt.find(Key(file, record));
+  return it == j.imageAt.end() ? nullptr : &j.images[it->second];
+}
+
+int JournalWrite(WorkFiles& w, int file, int64_t record, const uint8_t* bytes) {
+  Journal& j = w.journal;
+  if (record < 0 || record > INT32_MAX) return kErrShortWrite;
+  if (j.depth == 0) {
+    // A write outside any group is a group of its own.
+    BeginGroup(w, "change");
+    int e = JournalWrite(w, file, record, bytes);
+    int e2 = EndGroup(w);
+    return e ? e : e2;
+  }
+  if (!j.haveCountsBefore) {
+    const JournalCounts now = FileCounts(w);
+    std::copy_n(now.records, kFiles, j.countsBefore.records);
+    j.haveCountsBefore = true;
+    for (int f = 0; f < kFiles; ++f) FileNumbered(w, f).groupRecords = j.countsBefore.records[f];
+  }
+  RecordFile& f = FileNumbered(w, file);
+  const size_t size = size_t(RecordSize(file));
+  auto [it, fresh] = j.imageAt.try_emplace(Key(file, record), uint32_t(j.images.size()));
+  if (fresh) {
+    JournalImage im;
+    im.file = uint8_t(file);
+    im.record = uint32_t(record);
+    im.existed = record < int64_t(j.countsBefore.records[file]);
+    if (im.existed) {
+      if (int e = FilesOf(w).ReadAt(f.fd, record * int64_t(size), im.before.data(), size)) {
+        j.imageAt.erase(it);
+        return e;
+      }
+    }
+    j.images.push_back(im);
+  }
+  std::memcpy(j.images[it->second].after.data(), bytes, size);
+  f.groupRecords = std::max<int64_t>(f.groupRecords, record + 1);
+  return 0;
+}
+
+bool CanUndo(const WorkFiles& w) { return JournalOpen(w) && !w.journal.done.empty(); }
+bool CanRedo(const WorkFiles& w) { return JournalOpen(w) && !w.journal.undone.empty(); }
+
+int Undo(WorkFiles& w, JournalStep& step, bool* done) { return Step(w, false, step, done); }
+int Redo(WorkFiles& w, JournalStep& step, bool* done) { return Step(w, true, step, done); }
+
+}  // namespace store

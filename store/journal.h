@@ -1,0 +1,149 @@
+// The journal beside the work files (family.JNL): every change to the work
+// files is a group of record images that is made durable in the journal
+// before the work files are written, so that a change survives a crash
+// whole or not at all, and can be undone and redone across restarts.
+//
+// How it works. While a group is open, the writes of the store (WriteLine,
+// AppendLine, AppendIndex and everything built on them) go into the group
+// instead of the files: the group keeps the image each touched record had
+// before and has now, and the reads of the store see the group's own
+// writes. EndGroup commits: it appends the group to the journal, syncs the
+// journal, and only then writes the work files. A write made while no group
+// is open is a group of its own. Without an open journal (OpenJournal not
+// called) every write goes straight to the files, as before.
+//
+// Undo writes the before-images of the last group back, redo its
+// after-images; each is itself a small committed entry of the journal that
+// names the group. A new group after undos drops the undone groups from the
+// redo history.
+//
+// Journal file, little-endian:
+//   header, 40 bytes:
+//     0   8  "PELJNL01"
+//     8   4  record counts of .WRK, .IDX and .FDX when the journal was made
+//    20   4  person count, family count (the work files' counts then)
+//    28   4  checksum of the work files' name part
+//    32   4  reserved (0)
+//    36   4  CRC-32 of bytes 0..35
+//   entries, one after the other:
+//     0   4  entry mark 0x454C4E4A
+//     4   4  payload length L
+//     8   L  payload
+//   8+L   4  CRC-32 of bytes 0..8+L-1
+//   payload of a group: kind 1, description (length byte and text), the
+//     view before and after (structure start record, cursor record; int32
+//     each), the counts before and after (five uint32 each: .WRK, .IDX, .FDX
+//     records, persons, families), the image count (uint32) and the images:
+//     file (0 .WRK, 1 .IDX, 2 .FDX), record number (uint32), 1 when the
+//     record existed before, the before-image (when it existed), the
+//     after-image.
+//   payload of an undo (kind 2) or redo (kind 3): the offset (int64) of the
+//     group entry it undoes or redoes.
+//
+// Recovery (OpenJournal on existing work files) reads the entries up to the
+// last whole one, writes the final image of every record they touched and
+// the final file sizes (doing so again does no harm), cuts off a torn or
+// corrupt tail, and rebuilds the undo and redo history. A journal whose
+// header does not match the work files, or that is damaged before its last
+// entry, is set aside (renamed to family.JNL.bad) and a fresh one is begun.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace store {
+
+struct WorkFiles;  // work_files.h
+
+constexpr int kJournalHeaderSize = 40;
+
+// Where the editor shows a group: the structure's first record and the
+// record of the line with the cursor.
+struct JournalView {
+  int32_t structureStart = -1;
+  int32_t cursorRecord = -1;
+};
+
+// Record counts and the two index counts of WorkFiles.
+struct JournalCounts {
+  uint32_t records[3] = {0, 0, 0};  // .WRK, .IDX, .FDX
+  uint32_t persons = 0, families = 0;
+  friend bool operator==(const JournalCounts&, const JournalCounts&) = default;
+};
+
+struct JournalImage {
+  uint8_t file = 0;  // 0 .WRK, 1 .IDX, 2 .FDX
+  bool existed = false;  // the record was in the file before the group
+  uint32_t record = 0;
+  std::array<uint8_t, 89> before{}, after{};
+};
+
+struct Journal {
+  std::string name;  // "dir/family.JNL"
+  int fd = -1;       // open: the work files are journalled
+  int64_t end = 0;   // bytes of whole entries
+
+  // History: offsets of the group entries applied (oldest first) and of
+  // those undone (the next to redo last).
+  std::vector<int64_t> done, undone;
+
+  // The open group.
+  int depth = 0;  // BeginGroup nesting; the outermost EndGroup commits
+  std::string description;
+  JournalView viewBefore, viewAfter;
+  JournalCounts countsBefore;
+  bool haveCountsBefore = false;
+  std::vector<JournalImage> images;
+  std::unordered_map<uint64_t, uint32_t> imageAt;  // (file, record) -> index in images
+};
+
+// Opens the journal of the open work files (w.journal.name, set by
+// AssignNames): creates it when there is none (the work files are synced
+// first, so that they are the journal's durable starting point), or
+// recovers from it. Returns a message for the user when the journal was set
+// aside ("" otherwise); I/O errors leave the work files unjournalled and
+// are returned through *error.
+std::string OpenJournal(WorkFiles& w, int* error = nullptr);
+void CloseJournal(WorkFiles& w);
+// Closes and deletes the journal (Save and Abort, a fresh import).
+int DeleteJournal(WorkFiles& w);
+bool JournalOpen(const WorkFiles& w);
+
+// Groups. Nested groups join the outermost one; its description and view
+// before are the outermost BeginGroup's. EndGroup commits the group (the
+// view after is given there) and returns the first I/O error of the commit
+// or of the writes it makes; a group that changed nothing is dropped.
+void BeginGroup(WorkFiles& w, const std::string& description, JournalView before = {});
+int EndGroup(WorkFiles& w, JournalView after = {});
+bool GroupOpen(const WorkFiles& w);
+// Sets the description of the open group (a command that learns what it
+// did only as it goes).
+void DescribeGroup(WorkFiles& w, const std::string& description);
+
+// What an undo or redo step did.
+struct JournalStep {
+  std::string description;
+  JournalView view;  // where the document now shows the change
+};
+bool CanUndo(const WorkFiles& w);
+bool CanRedo(const WorkFiles& w);
+// Undo / redo the last group. Returns the I/O error (0: done); *done is
+// false when there was nothing to undo (redo).
+int Undo(WorkFiles& w, JournalStep& step, bool* done = nullptr);
+int Redo(WorkFiles& w, JournalStep& step, bool* done = nullptr);
+
+// ---- Used by the store's record procedures ----------------------------------
+// File number of a record file of w (0 .WRK, 1 .IDX, 2 .FDX; -1 another).
+int JournalFileOf(const WorkFiles& w, const void* recordFile);
+// The open group's image of a record, or null.
+const JournalImage* GroupImage(const WorkFiles& w, int file, int64_t record);
+// Puts a record write into the group (opened for it when none is open).
+int JournalWrite(WorkFiles& w, int file, int64_t record, const uint8_t* bytes);
+
+// CRC-32 (the common polynomial 0xEDB88320).
+uint32_t Crc32(const void* data, size_t n, uint32_t crc = 0);
+
+}  // namespace store

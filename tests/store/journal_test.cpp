@@ -1,0 +1,450 @@
+// The journal: groups, undo and redo against a model, recovery after a
+// crash at every write, a cut or damaged journal.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "store/file_layer.h"
+#include "store/journal.h"
+#include "store/store.h"
+#include "store/work_files.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using namespace store;
+using test_support::ReadFile;
+using test_support::TempDir;
+
+using Doc = std::vector<std::string>;
+
+// The three work files and the journal, byte for byte.
+struct Files {
+  std::string wrk, idx, fdx, jnl;
+  bool operator==(const Files& o) const { return wrk == o.wrk && idx == o.idx && fdx == o.fdx; }
+};
+
+Files Snapshot(const TempDir& dir) {
+  return {ReadFile(dir.File("family.WRK")), ReadFile(dir.File("family.IDX")), ReadFile(dir.File("family.FDX")),
+          ReadFile(dir.File("family.JNL"))};
+}
+
+void Restore(const TempDir& dir, const Files& f) {
+  dir.Write("family.WRK", f.wrk);
+  dir.Write("family.IDX", f.idx);
+  dir.Write("family.FDX", f.fdx);
+  dir.Write("family.JNL", f.jnl);
+}
+
+// Work files of a small document: "0 HEAD @P@" and `lines` lines, the chain
+// ending at the record count as a fresh import leaves it; one person.
+void MakeWorkFiles(const TempDir& dir, int lines) {
+  WorkFiles w;
+  AssignNames(w, "family.ged", dir.path());
+  ASSERT_EQ(CreateRecordFile(w, w.wrk), 0);
+  ASSERT_EQ(CreateRecordFile(w, w.idx), 0);
+  ASSERT_EQ(CreateRecordFile(w, w.fdx), 0);
+  for (int i = 0; i <= lines; ++i) {
+    SetText(w.current, i == 0 ? std::string("0 HEAD @P@") : "1 NOTE line " + std::to_string(i));
+    w.current.previous = i - 1;
+    w.current.next = i + 1;
+    ASSERT_EQ(WriteLine(w, i), 0);
+  }
+  SetLabel(w.indexBuffer, "P@");
+  w.indexBuffer.record = 0;
+  ASSERT_EQ(AppendIndex(w, w.idx), 0);
+  CloseWorkFiles(w);
+}
+
+// Opens the work files of `dir` through `files`; returns the journal's message.
+std::string Open(WorkFiles& w, const TempDir& dir, FileLayer* files = nullptr) {
+  w = WorkFiles{};
+  w.files = files;
+  AssignNames(w, "family.ged", dir.path());
+  EXPECT_EQ(OpenWorkFiles(w), 0);
+  w.personCount = static_cast<uint32_t>(IndexRecordCount(w.idx));
+  return OpenJournal(w);
+}
+
+// The document: the chain from record 0, with the record numbers.
+Doc Read(WorkFiles& w, std::vector<int32_t>* records = nullptr) {
+  Doc doc;
+  if (records) records->clear();
+  int64_t steps = LineRecordCount(w);
+  if (ReadLine(w, 0)) return doc;
+  do {
+    doc.emplace_back(Text(w.current));
+    if (records) records->push_back(w.currentNumber);
+  } while (ReadNextLine(w, steps));
+  return doc;
+}
+
+// One random change of the document, made through the store and in the model.
+int RandomChange(WorkFiles& w, Doc& model, std::mt19937& random) {
+  std::vector<int32_t> records;
+  Read(w, &records);
+  const auto pick = [&](size_t from, size_t to) { return from + random() % (to - from + 1); };
+  const std::string text = "1 NOTE change " + std::to_string(random() % 1000);
+  switch (random() % 4) {
+    case 0: {  // a line edit (never the head line)
+      if (model.size() < 2) return 0;
+      size_t i = pick(1, model.size() - 1);
+      if (int e = ReadLine(w, records[i])) return e;
+      SetText(w.current, text);
+      model[i] = text;
+      return WriteLine(w, records[i]);
+    }
+    case 1: {  // a line inserted
+      size_t i = pick(0, model.size() - 1);
+      int e = 0;
+      InsertLineAfter(w, records[i], text, &e);
+      model.insert(model.begin() + static_cast<long>(i) + 1, text);
+      return e;
+    }
+    case 2: {  // lines unlinked
+      if (model.size() < 3) return 0;
+      size_t f = pick(1, model.size() - 1), n = pick(f + 1, model.size());
+      model.erase(model.begin() + static_cast<long>(f), model.begin() + static_cast<long>(n));
+      return UnlinkLines(w, records[f], n < records.size() ? records[n] : -1);
+    }
+    default: {  // a person added to the index
+      SetLabel(w.indexBuffer, "P@");
+      w.indexBuffer.record = 0;
+      ++w.personCount;
+      return AppendIndex(w, w.idx);
+    }
+  }
+}
+
+// One user action: a group of one to three changes.
+int RandomGroup(WorkFiles& w, Doc& model, std::mt19937& random) {
+  BeginGroup(w, "change");
+  int first = 0;
+  for (unsigned n = 1 + random() % 3; n > 0; --n) {
+    int e = RandomChange(w, model, random);
+    if (e && !first) first = e;
+  }
+  int e = EndGroup(w);
+  return first ? first : e;
+}
+
+TEST(Journal, RandomEditsUndosAndRedosFollowTheModel) {
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    TempDir dir;
+    MakeWorkFiles(dir, 6);
+    WorkFiles w;
+    ASSERT_EQ(Open(w, dir), "");
+    std::mt19937 random(seed);
+    const Files loaded = Snapshot(dir);
+    // The history as the model sees it: documents and files after each group.
+    std::vector<Doc> docs{Read(w)};
+    std::vector<Files> files{loaded};
+    std::vector<uint32_t> persons{w.personCount};
+    size_t at = 0;  // groups applied
+    for (int step = 0; step < 60; ++step) {
+      const unsigned what = random() % 10;
+      JournalStep s;
+      bool done = false;
+      if (what < 2) {
+        ASSERT_EQ(Undo(w, s, &done), 0);
+        ASSERT_EQ(done, at > 0);
+        if (done) --at;
+      } else if (what < 3) {
+        ASSERT_EQ(Redo(w, s, &done), 0);
+        ASSERT_EQ(done, at + 1 < docs.size());
+        if (done) ++at;
+      } else {
+        Doc model = docs[at];
+        const int64_t end = w.journal.end;
+        ASSERT_EQ(RandomGroup(w, model, random), 0);
+        if (w.journal.end == end) {  // nothing changed: no group
+          ASSERT_EQ(model, docs[at]);
+          continue;
+        }
+        docs.resize(at + 1);
+        files.resize(at + 1);
+        persons.resize(at + 1);
+        docs.push_back(model);
+        files.push_back(Snapshot(dir));
+        persons.push_back(w.personCount);
+        ++at;
+      }
+      ASSERT_EQ(Read(w), docs[at]) << "step " << step;
+      ASSERT_TRUE(Snapshot(dir) == files[at]) << "step " << step;
+      ASSERT_EQ(w.personCount, persons[at]);
+      ASSERT_EQ(CheckWorkFiles(w), std::vector<std::string>{});
+    }
+    // Across a restart: the same history. Undo^n then redo^n comes back to
+    // the same document; undoing everything gives the files as loaded.
+    CloseWorkFiles(w);
+    ASSERT_EQ(Open(w, dir), "");
+    ASSERT_EQ(w.journal.done.size(), at);
+    ASSERT_EQ(w.journal.undone.size(), docs.size() - 1 - at);
+    ASSERT_EQ(Read(w), docs[at]);
+    JournalStep s;
+    size_t n = at;
+    for (size_t i = 0; i < n; ++i) ASSERT_EQ(Undo(w, s), 0);
+    ASSERT_TRUE(Snapshot(dir) == loaded);
+    ASSERT_EQ(Read(w), docs[0]);
+    bool done = true;
+    ASSERT_EQ(Undo(w, s, &done), 0);
+    EXPECT_FALSE(done);
+    for (size_t i = 0; i < n; ++i) ASSERT_EQ(Redo(w, s), 0);
+    ASSERT_EQ(Read(w), docs[at]);
+    ASSERT_TRUE(Snapshot(dir) == files[at]);
+  }
+}
+
+TEST(Journal, AGroupSeesItsOwnWritesAndReachesTheFilesOnlyAtItsEnd) {
+  TempDir dir;
+  MakeWorkFiles(dir, 3);
+  WorkFiles w;
+  ASSERT_EQ(Open(w, dir), "");
+  const std::string before = ReadFile(dir.File("family.WRK"));
+  BeginGroup(w, "line edit in @I1@", {0, 2});
+  ASSERT_EQ(ReadLine(w, 2), 0);
+  SetText(w.current, "1 NOTE new");
+  ASSERT_EQ(WriteLine(w, 2), 0);
+  const int32_t added = InsertLineAfter(w, 2, "2 CONT more");
+  ASSERT_EQ(added, 4);
+  EXPECT_EQ(LineRecordCount(w), 5);
+  ASSERT_EQ(ReadLine(w, 2), 0);
+  EXPECT_EQ(Text(w.current), "1 NOTE new");
+  EXPECT_EQ(w.current.next, added);
+  EXPECT_EQ(ReadFile(dir.File("family.WRK")), before);  // nothing written yet
+  ASSERT_EQ(EndGroup(w, {0, added}), 0);
+  EXPECT_EQ(LineRecordCount(w), 5);
+  EXPECT_EQ(Read(w), (Doc{"0 HEAD @P@", "1 NOTE line 1", "1 NOTE new", "2 CONT more", "1 NOTE line 3"}));
+  JournalStep s;
+  ASSERT_EQ(Undo(w, s), 0);
+  EXPECT_EQ(s.description, "line edit in @I1@");
+  EXPECT_EQ(s.view.cursorRecord, 2);
+  EXPECT_EQ(ReadFile(dir.File("family.WRK")), before);
+  ASSERT_EQ(Redo(w, s), 0);
+  EXPECT_EQ(s.view.cursorRecord, added);
+  // A group that writes nothing leaves no entry.
+  const int64_t end = w.journal.end;
+  BeginGroup(w, "nothing");
+  ASSERT_EQ(ReadLine(w, 1), 0);
+  ASSERT_EQ(EndGroup(w), 0);
+  EXPECT_EQ(w.journal.end, end);
+  // A write outside any group is a group of its own.
+  ASSERT_EQ(ReadLine(w, 1), 0);
+  SetText(w.current, "1 NOTE alone");
+  ASSERT_EQ(WriteLine(w, 1), 0);
+  EXPECT_EQ(w.journal.done.size(), 2u);
+}
+
+// A scenario of actions (groups, undos, redos) run through a file layer;
+// stops at the first failure. Returns the actions completed; docs gets the
+// document after each (docs[0]: as loaded).
+size_t RunScenario(const TempDir& dir, FaultyFileLayer& layer, std::vector<Doc>* docs, int* changesAtOpen) {
+  WorkFiles w;
+  std::string message = Open(w, dir, &layer);
+  if (changesAtOpen) *changesAtOpen = layer.changes;
+  if (!JournalOpen(w)) return 0;
+  std::mt19937 random(7);
+  Doc model = Read(w);
+  if (docs) docs->assign(1, model);
+  size_t completed = 0;
+  for (int action = 0; action < 14; ++action) {
+    JournalStep s;
+    int e = 0;
+    if (action == 5 || action == 6 || action == 11) e = Undo(w, s);
+    else if (action == 7) e = Redo(w, s);
+    else e = RandomGroup(w, model, random);
+    if (e) break;
+    ++completed;
+    if (docs) docs->push_back(Read(w));
+  }
+  CloseWorkFiles(w);
+  return completed;
+}
+
+TEST(Journal, ACrashAtAnyWriteOrSyncLosesAtMostTheActionUnderWay) {
+  std::vector<Doc> docs;
+  int atOpen = 0, total = 0;
+  {
+    TempDir dir;
+    MakeWorkFiles(dir, 8);
+    FaultyFileLayer layer;
+    ASSERT_EQ(RunScenario(dir, layer, &docs, &atOpen), 14u);
+    total = layer.changes;
+  }
+  ASSERT_GT(total, atOpen);
+  int lost = 0, kept = 0;  // crashes that lost or kept the action under way
+  for (int n = 1; n <= total; ++n) {
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+      SCOPED_TRACE("crash at change " + std::to_string(n) + ", seed " + std::to_string(seed));
+      TempDir dir;
+      MakeWorkFiles(dir, 8);
+      FaultyFileLayer layer;
+      layer.crashAt = n;
+      layer.crashSeed = seed;
+      size_t k = RunScenario(dir, layer, nullptr, nullptr);
+      ASSERT_TRUE(layer.crashed);
+      WorkFiles w;
+      std::string message = Open(w, dir);
+      ASSERT_TRUE(JournalOpen(w));
+      Doc doc = Read(w);
+      ASSERT_EQ(CheckWorkFiles(w), std::vector<std::string>{});
+      if (n <= atOpen) {
+        // While the journal was being made: no history, the files as loaded.
+        ASSERT_EQ(doc, docs[0]);
+        continue;
+      }
+      ASSERT_EQ(message, "");
+      ASSERT_TRUE(doc == docs[k] || doc == docs[k + 1]) << "after " << k << " actions";
+      ++(doc == docs[k] ? lost : kept);
+      // Undoing all of it gives the document as loaded.
+      JournalStep s;
+      while (CanUndo(w)) ASSERT_EQ(Undo(w, s), 0);
+      ASSERT_EQ(Read(w), docs[0]);
+      ASSERT_EQ(CheckWorkFiles(w), std::vector<std::string>{});
+    }
+  }
+  EXPECT_GT(lost, 0);
+  EXPECT_GT(kept, 0);
+  std::printf("%d changes, %d crashes lost the action under way, %d kept it\n", total, lost, kept);
+}
+
+// Three groups; the files before the last one, and the journal after it.
+struct ThreeGroups {
+  Files beforeLast, after;
+  std::vector<Doc> docs;
+  int64_t lastEntry = 0;  // where the last group's entry begins
+};
+
+ThreeGroups MakeThreeGroups(const TempDir& dir) {
+  ThreeGroups t;
+  MakeWorkFiles(dir, 5);
+  WorkFiles w;
+  EXPECT_EQ(Open(w, dir), "");
+  std::mt19937 random(3);
+  Doc model = Read(w);
+  t.docs.push_back(model);
+  for (int g = 0; g < 3; ++g) {
+    if (g == 2) {
+      t.beforeLast = Snapshot(dir);
+      t.lastEntry = w.journal.end;
+    }
+    EXPECT_EQ(RandomGroup(w, model, random), 0);
+    t.docs.push_back(Read(w));
+  }
+  CloseWorkFiles(w);
+  t.after = Snapshot(dir);
+  return t;
+}
+
+TEST(Journal, ACutOrDamagedLastGroupIsDroppedOnLoad) {
+  TempDir dir;
+  const ThreeGroups t = MakeThreeGroups(dir);
+  const auto size = static_cast<int64_t>(t.after.jnl.size());
+  auto expectTwoGroups = [&](const std::string& what) {
+    WorkFiles w;
+    ASSERT_EQ(Open(w, dir), "") << what;
+    ASSERT_EQ(Read(w), t.docs[2]) << what;
+    ASSERT_EQ(w.journal.done.size(), 2u) << what;
+    ASSERT_EQ(w.journal.end, t.lastEntry) << what;
+    CloseWorkFiles(w);
+    ASSERT_EQ(static_cast<int64_t>(ReadFile(dir.File("family.JNL")).size()), t.lastEntry) << what;
+  };
+  for (int64_t cut = t.lastEntry; cut < size; ++cut) {
+    Files f = t.beforeLast;
+    f.jnl = t.after.jnl.substr(0, static_cast<size_t>(cut));
+    Restore(dir, f);
+    expectTwoGroups("cut at " + std::to_string(cut));
+  }
+  for (int64_t at = t.lastEntry; at < size; ++at) {
+    Files f = t.beforeLast;
+    f.jnl = t.after.jnl;
+    f.jnl[static_cast<size_t>(at)] = static_cast<char>(f.jnl[static_cast<size_t>(at)] ^ (1 << (at % 8)));
+    Restore(dir, f);
+    expectTwoGroups("bit flipped at " + std::to_string(at));
+  }
+  // Whole, the journal gives all three groups again (the work files as
+  // before the last group: its writes never reached them).
+  Files f = t.beforeLast;
+  f.jnl = t.after.jnl;
+  Restore(dir, f);
+  WorkFiles w;
+  ASSERT_EQ(Open(w, dir), "");
+  EXPECT_EQ(Read(w), t.docs[3]);
+  EXPECT_TRUE(Snapshot(dir) == t.after);
+}
+
+TEST(Journal, AJournalThatDoesNotFitIsSetAside) {
+  TempDir dir;
+  const ThreeGroups t = MakeThreeGroups(dir);
+  struct Case {
+    const char* what;
+    int64_t at;  // byte to flip (-1: a journal of other work files)
+  };
+  const Case cases[] = {{"damaged header", 3}, {"damaged first group", kJournalHeaderSize + 20}, {"other files", -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Files f = t.after;
+    if (c.at >= 0) {
+      f.jnl[static_cast<size_t>(c.at)] ^= 1;
+    } else {
+      // Work files that are shorter than the journal's beginning.
+      f.wrk.resize(f.wrk.size() / 2 / kLineRecordSize * kLineRecordSize);
+      f.wrk.resize(kLineRecordSize);
+    }
+    Restore(dir, f);
+    WorkFiles w;
+    EXPECT_EQ(Open(w, dir), "family.JNL does not fit the work files: set aside, no undo history");
+    EXPECT_TRUE(JournalOpen(w));
+    EXPECT_FALSE(CanUndo(w));
+    EXPECT_EQ(ReadFile(dir.File("family.JNL.bad")), f.jnl);
+    EXPECT_EQ(ReadFile(dir.File("family.WRK")), f.wrk);  // the work files as they were
+    // The fresh journal works.
+    ASSERT_EQ(ReadLine(w, 0), 0);
+    ASSERT_EQ(WriteLine(w, 0), 0);
+    EXPECT_TRUE(CanUndo(w));
+    CloseWorkFiles(w);
+  }
+}
+
+TEST(Journal, WorkFilesWithoutAJournalOpenWithAnEmptyHistory) {
+  TempDir dir;
+  MakeWorkFiles(dir, 2);
+  WorkFiles w;
+  EXPECT_EQ(Open(w, dir), "");
+  EXPECT_TRUE(dir.Exists("family.JNL"));
+  EXPECT_FALSE(CanUndo(w));
+  EXPECT_FALSE(CanRedo(w));
+  EXPECT_EQ(DeleteJournal(w), 0);
+  EXPECT_FALSE(dir.Exists("family.JNL"));
+  // Unjournalled, a write goes straight to the file.
+  ASSERT_EQ(ReadLine(w, 1), 0);
+  SetText(w.current, "1 NOTE direct");
+  ASSERT_EQ(WriteLine(w, 1), 0);
+  EXPECT_NE(ReadFile(dir.File("family.WRK")).find("1 NOTE direct"), std::string::npos);
+}
+
+TEST(Journal, AFailedCommitLeavesTheFilesAsBefore) {
+  TempDir dir;
+  MakeWorkFiles(dir, 3);
+  FaultyFileLayer layer;
+  WorkFiles w;
+  ASSERT_EQ(Open(w, dir, &layer), "");
+  const Files before = Snapshot(dir);
+  layer.failWriteAt = layer.writes + 1;  // the journal append
+  BeginGroup(w, "edit");
+  ASSERT_EQ(ReadLine(w, 1), 0);
+  SetText(w.current, "1 NOTE lost");
+  ASSERT_EQ(WriteLine(w, 1), 0);
+  EXPECT_EQ(EndGroup(w), kErrShortWrite);
+  EXPECT_TRUE(Snapshot(dir) == before);
+  EXPECT_EQ(ReadFile(dir.File("family.JNL")), before.jnl);
+  EXPECT_FALSE(CanUndo(w));
+  ASSERT_EQ(ReadLine(w, 1), 0);
+  EXPECT_EQ(Text(w.current), "1 NOTE line 1");
+}
+
+}  // namespace
