@@ -297,6 +297,7 @@ int FaultyFileLayer::Sync(int fd) {
     Tracked& t = tracked_[p->second];
     t.synced = Contents(fd);
     t.unsynced.clear();
+    return 0;  // what a crash keeps is simulated: the disk need not be asked
   }
   return FileLayer::Sync(fd);
 }

@@ -88,16 +88,22 @@ int64_t IndexRecordCount(const RecordFile& f) {
   return st.st_size / kIndexRecordSize;
 }
 
+// Reads record n of a work or index file as the store sees it: an open
+// journal group's own image of it, else the file's.
+static int ReadRecord(const WorkFiles& w, const RecordFile& f, int64_t n, uint8_t* buf) {
+  const size_t size = &f == &w.wrk ? kLineRecordSize : kIndexRecordSize;
+  if (const JournalImage* image = GroupImage(w, JournalFileOf(w, &f), n)) {
+    std::copy_n(image->after.data(), size, buf);
+    return 0;
+  }
+  return FilesOf(w).ReadAt(f.fd, n * int64_t(size), buf, size);
+}
+
 int ReadLine(WorkFiles& w, int32_t n) {
   if (w.wrk.fd < 0) return kErrFileClosed;
   if (n < 0) return kErrShortRead;
   uint8_t buf[kLineRecordSize];
-  if (const JournalImage* image = GroupImage(w, 0, n)) {
-    std::copy_n(image->after.data(), kLineRecordSize, buf);
-  } else {
-    int e = FilesOf(w).ReadAt(w.wrk.fd, int64_t(n) * kLineRecordSize, buf, sizeof buf);
-    if (e) return e;
-  }
+  if (int e = ReadRecord(w, w.wrk, n, buf)) return e;
   w.current = DecodeLine(buf);
   w.currentNumber = n;
   w.wrk.position = int64_t(n) + 1;
@@ -108,7 +114,7 @@ int PeekLine(const WorkFiles& w, int32_t n, LineRecord& out) {
   if (w.wrk.fd < 0) return kErrFileClosed;
   if (n < 0) return kErrShortRead;
   uint8_t buf[kLineRecordSize];
-  int e = FilesOf(w).ReadAt(w.wrk.fd, int64_t(n) * kLineRecordSize, buf, sizeof buf);
+  int e = ReadRecord(w, w.wrk, n, buf);
   if (e == 0) out = DecodeLine(buf);
   return e;
 }
@@ -139,12 +145,7 @@ int AppendLine(WorkFiles& w, int32_t& number) {
 int ReadIndex(WorkFiles& w, RecordFile& f, int64_t n) {
   if (f.fd < 0) return kErrFileClosed;
   uint8_t buf[kIndexRecordSize];
-  if (const JournalImage* image = GroupImage(w, JournalFileOf(w, &f), n)) {
-    std::copy_n(image->after.data(), kIndexRecordSize, buf);
-  } else {
-    int e = FilesOf(w).ReadAt(f.fd, n * kIndexRecordSize, buf, sizeof buf);
-    if (e) return e;
-  }
+  if (int e = ReadRecord(w, f, n, buf)) return e;
   w.indexBuffer = DecodeIndex(buf);
   f.position = n + 1;
   return 0;

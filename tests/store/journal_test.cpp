@@ -9,6 +9,7 @@
 
 #include "store/file_layer.h"
 #include "store/journal.h"
+#include "store/line_cache.h"
 #include "store/store.h"
 #include "store/work_files.h"
 #include "tests/support/temp_dir.h"
@@ -215,6 +216,16 @@ TEST(Journal, AGroupSeesItsOwnWritesAndReachesTheFilesOnlyAtItsEnd) {
   ASSERT_EQ(ReadLine(w, 2), 0);
   EXPECT_EQ(Text(w.current), "1 NOTE new");
   EXPECT_EQ(w.current.next, added);
+  LineRecord peeked;
+  ASSERT_EQ(PeekLine(w, added, peeked), 0);
+  EXPECT_EQ(Text(peeked), "2 CONT more");
+  LineCache cache;
+  int error = 0;
+  for (int32_t n : {2, 1, added}) {
+    const uint8_t* raw = CachedLine(w, cache, n, error);
+    ASSERT_NE(raw, nullptr) << n;
+    EXPECT_EQ(RawText(raw), n == 2 ? "1 NOTE new" : n == 1 ? "1 NOTE line 1" : "2 CONT more");
+  }
   EXPECT_EQ(ReadFile(dir.File("family.WRK")), before);  // nothing written yet
   ASSERT_EQ(EndGroup(w, {0, added}), 0);
   EXPECT_EQ(LineRecordCount(w), 5);
@@ -272,6 +283,7 @@ TEST(Journal, ACrashAtAnyWriteOrSyncLosesAtMostTheActionUnderWay) {
     TempDir dir;
     MakeWorkFiles(dir, 8);
     FaultyFileLayer layer;
+    layer.crashAt = INT32_MAX;  // tracked as the crashing runs are, never crashing
     ASSERT_EQ(RunScenario(dir, layer, &docs, &atOpen), 14u);
     total = layer.changes;
   }
