@@ -1,5 +1,6 @@
 #include "editor/commands.h"
 
+#include "editor/add_structure.h"
 #include "editor/line_operations.h"
 #include "editor/list_report_help_commands.h"
 #include "editor/navigation_commands.h"
@@ -11,6 +12,7 @@ void InstallEditorCommands(EditorState& ed) {
   InstallListReportAndHelpCommands(ed);
   InstallNavigationCommands(ed);
   InstallLineOperations(ed);
+  InstallAddStructure(ed);
 }
 
 }  // namespace editor

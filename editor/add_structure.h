@@ -1,0 +1,39 @@
+// F7: adds a new individual, family or submitter built from template rows
+// that the user tags, under a fresh cross-reference label, and shows it.
+//
+// The label: one above the greatest number among the labels of its kind
+// (the index's labels for individuals and families, the level-0 "0 @S"
+// lines for submitters), checked not to be in use. The place: after the
+// last line of the live structure that carries that greatest label; with
+// none, before "0 TRLR". Nothing is written until the user has chosen
+// everything; ESC at any step adds nothing.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "page/editor_state.h"
+
+namespace editor {
+
+void InstallAddStructure(EditorState& ed);
+
+void AddStructure(EditorState& ed, int& row);  // F7
+
+// ---- The pieces, for their tests --------------------------------------------
+
+// The number of a label of kind `kind` ('I', 'F', 'S'): the digits after its
+// first character up to its "@" (or its end, for a label an older import cut
+// short), read as a 64-bit number. Nothing when the label is of another
+// kind, has no digits or anything else there, or does not fit.
+std::optional<int64_t> LabelNumberOf(std::string_view label, char kind);
+
+// The first label of kind `kind` ("I22@") numbered above every label in
+// `labels`, that no label in `labels` stands for (equal, or the start of it
+// for a label cut short). Empty when it would be longer than maxLength.
+std::string FreshLabel(const std::vector<std::string>& labels, char kind, size_t maxLength);
+
+}  // namespace editor

@@ -1,0 +1,252 @@
+// F7: the new structure's lines, label, place, index entry and counts, each
+// scenario ending with the work-file checker clean.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "editor/add_structure.h"
+#include "tests/editor/editor_fixture.h"
+
+namespace editor_test {
+namespace {
+
+std::string Repeat(const std::string& key, int n) {
+  std::string keys;
+  for (int i = 0; i < n; ++i) keys += key;
+  return keys;
+}
+std::string Downs(int n) { return Repeat("<down>", n); }
+
+// Tags the rows given (1-based, rising) in an open list and picks.
+std::string Tag(const std::vector<int>& rows) {
+  std::string keys;
+  int at = 1;
+  for (int r : rows) {
+    keys += Downs(r - at) + "<space>";
+    at = r;
+  }
+  return keys + "<ret>";
+}
+
+const std::string kIndividual = "<F7><ret>";
+const std::string kFamily = "<F7><down><ret>";
+const std::string kSubmitter = "<F7><down><down><ret>";
+
+void ExpectClean(EditorFixture& f) {
+  std::vector<std::string> problems = store::CheckWorkFiles(f.work);
+  EXPECT_TRUE(problems.empty()) << problems.front();
+}
+
+std::vector<std::string> IndexLabels(EditorFixture& f, store::RecordFile& file) {
+  std::vector<std::string> labels;
+  store::WorkFiles copy = f.work;
+  for (int64_t i = 0; i < store::IndexRecordCount(file); ++i) {
+    EXPECT_EQ(store::ReadIndex(copy, file, i), 0);
+    labels.emplace_back(store::Label(copy.indexBuffer));
+  }
+  return labels;
+}
+
+std::vector<std::string> Lines(std::initializer_list<std::vector<std::string>> parts) {
+  return Join(parts);
+}
+
+TEST(AddStructure, AnIndividualAfterTheLastOneWithItsIndexEntryAndCount) {
+  EditorFixture f;
+  f.Load(Gedcom(Join({Individual("I20", 2), Individual("I21", 3), {"0 @F1@ FAM"}})));
+  f.Edit(kIndividual + Tag({1, 24}));
+  EXPECT_EQ(f.Document(), Lines({{"0 HEAD"}, Individual("I20", 2), Individual("I21", 3),
+                                 {"0 @I22@ INDI", "1 NAME ", "1 FAMS @F???@", "0 @F1@ FAM", "0 TRLR"}}));
+  EXPECT_EQ(IndexLabels(f, f.work.idx), (std::vector<std::string>{"I20@", "I21@", "I22@"}));
+  EXPECT_EQ(f.work.personCount, 3u);
+  // The new structure is shown, the chain starts again from the one before.
+  EXPECT_EQ(f.Field(1), "0 @I22@ INDI");
+  EXPECT_EQ(f.cursorRow(), 1);
+  ASSERT_EQ(f.ed.chain.length, 2);
+  EXPECT_EQ(f.Record(f.ed.chain.entries[1]), "0 @I21@ INDI");
+  EXPECT_GT(test_support::FindOnRow(f.screen(), 23, "[ Persons 3 ]"), 0);
+  ExpectClean(f);
+}
+
+TEST(AddStructure, AFamilyWithReferencesAndASubmitterAfterTheSources) {
+  EditorFixture f;
+  f.Load(Gedcom(Join({Individual("I1", 2), {"0 @F1@ FAM", "1 HUSB @I1@", "0 @F2@ FAM", "0 @S1@ SUBM",
+                                            "1 NAME Ann", "0 @S3@ SOUR", "1 TITL Census"},
+                      Individual("I2", 2)})));
+  // HUSB, WIFE, CHIL, MARR (a group's head), NCHI, CHAN.
+  f.Edit(kFamily + Tag({1, 2, 3, 9, 55, 65}));
+  EXPECT_EQ(f.Field(1), "0 @F3@ FAM");
+  const std::vector<std::string> family{"0 @F3@ FAM",   "1 HUSB @I????@", "1 WIFE @I????@", "1 CHIL @I????@",
+                                        "1 MARR ",      "1 NCHI ",        "1 CHAN "};
+  std::vector<std::string> doc = f.Document();
+  EXPECT_EQ(std::vector<std::string>(doc.begin() + 6, doc.begin() + 13), family);
+  EXPECT_EQ(doc[5], "0 @F2@ FAM");
+  EXPECT_EQ(f.work.familyCount, 3u);
+
+  // Sources share the "S" labels: the new submitter is numbered above them
+  // and follows the greatest.
+  f.More(kSubmitter + Tag({1, 2}));
+  doc = f.Document();
+  const auto at = std::find(doc.begin(), doc.end(), "0 @S4@ SUBM");
+  ASSERT_NE(at, doc.end());
+  EXPECT_EQ(*(at - 1), "1 TITL Census");
+  EXPECT_EQ(*(at + 1), "1 NAME ");
+  EXPECT_EQ(*(at + 2), "1 ADDR ");
+  EXPECT_EQ(*(at + 3), "0 @I2@ INDI");
+  EXPECT_EQ(f.Field(1), "0 @S4@ SUBM");
+  EXPECT_EQ(f.work.familyCount, 3u);
+  EXPECT_EQ(f.work.personCount, 2u);
+  ExpectClean(f);
+}
+
+TEST(AddStructure, EmptyIndexAndNoSubmitterGoBeforeTheTrailer) {
+  EditorFixture f;
+  f.Load(Gedcom(Individual("I1", 2)));
+  f.Edit(kFamily + Tag({1}));
+  f.More(kSubmitter + Tag({1}));
+  EXPECT_EQ(f.Document(), Lines({{"0 HEAD"}, Individual("I1", 2),
+                                 {"0 @F1@ FAM", "1 HUSB @I????@", "0 @S1@ SUBM", "1 NAME ", "0 TRLR"}}));
+  EXPECT_EQ(IndexLabels(f, f.work.fdx), std::vector<std::string>{"F1@"});
+  EXPECT_EQ(f.ed.chain.length, 2);
+  EXPECT_EQ(f.ed.chain.entries[1], 0);
+  ExpectClean(f);
+}
+
+TEST(AddStructure, GreatestLabelNotTheLastAndAStructureAcrossMarks) {
+  EditorFixture f;
+  f.Load(Gedcom(Join({Individual("I5", 2), Individual("I30", 200), Individual("I7", 2)})));
+  f.Edit(kIndividual + Tag({6}));
+  std::vector<std::string> doc = f.Document();
+  // After the 200 lines of I30, across its two page-break marks.
+  ASSERT_GT(doc.size(), size_t(205));
+  EXPECT_EQ(doc[203], "0 @I31@ INDI");
+  EXPECT_EQ(doc[204], "1 SEX ");
+  EXPECT_EQ(doc[205], "0 @I7@ INDI");
+  EXPECT_EQ(f.Record(f.ed.chain.entries[1]), "0 @I30@ INDI");
+  ExpectClean(f);
+}
+
+TEST(AddStructure, TheLabelNumber) {
+  struct Case {
+    std::vector<std::string> labels;
+    char kind;
+    std::string fresh;
+  } cases[] = {
+      {{"I21@"}, 'I', "I22@"},
+      {{"I9999@"}, 'I', "I10000@"},
+      {{"I5@", "I30@", "I7@"}, 'I', "I31@"},
+      {{"I123456", "I2@"}, 'I', "I123457@"},       // cut short by an older import
+      {{"I123457", "I123456@"}, 'I', "I123458@"},  // "I123457" may be "I123457@"
+      {{"IX@", "I@", "I1A@", "F9@"}, 'I', "I1@"},
+      {{}, 'F', "F1@"},
+      {{"I99999999@"}, 'I', ""},  // "I100000000@" would not fit the index
+      {{"S4294967296@"}, 'S', "S4294967297@"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fresh);
+    const size_t limit = c.kind == 'S' ? 80 : 10;
+    EXPECT_EQ(editor::FreshLabel(c.labels, c.kind, limit), c.fresh);
+  }
+  EXPECT_EQ(editor::LabelNumberOf("I9223372036854775808@", 'I'), std::nullopt);
+  EXPECT_EQ(editor::LabelNumberOf("I9223372036854775807@", 'I'), INT64_MAX);
+}
+
+TEST(AddStructure, ALabelThatDoesNotFitIsRefusedWithAMessage) {
+  EditorFixture f;
+  f.Load(Gedcom(Individual("I99999999", 2)));
+  const std::vector<std::string> before = f.Document();
+  f.Edit(kIndividual + Tag({1}) + "x");
+  EXPECT_TRUE(f.console.EverShown(24, "No new INDI label fits the index (10 characters). Press any key."));
+  EXPECT_EQ(f.Document(), before);
+  EXPECT_EQ(f.work.personCount, 1u);
+  ExpectClean(f);
+}
+
+TEST(AddStructure, StarredRowsExpandInPlace) {
+  struct Case {
+    std::string keys;
+    std::vector<std::string> lines;
+  } cases[] = {
+      // EVEN*, then BIRT and DEAT of the events: they replace the line.
+      {kIndividual + Tag({1, 7, 12}) + Tag({6, 32}), {"1 NAME ", "1 BIRT ", "1 DEAT ", "1 OCCU "}},
+      // SOUR*, then TITL: the source line stays, its title below it.
+      {kIndividual + Tag({32}) + Tag({4, 6}), {"1 SOUR ", "2 TITL ", "2 PAGE "}},
+      // SOUR*, then its EVEN* (level 2), then BIRT with its DATE.
+      {kIndividual + Tag({32}) + Tag({2, 4}) + Tag({6, 8}), {"1 SOUR ", "2 BIRT ", "3 DATE ", "2 TITL "}},
+      // Nothing tagged in the sub-selection: the plain line.
+      {kIndividual + Tag({7, 32}) + "<ret><ret>", {"1 EVEN ", "1 SOUR "}},
+      // The family's source.
+      {kFamily + Tag({60}) + Tag({1}), {"1 SOUR ", "2 CLAS "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines.front() + c.lines.back());
+    EditorFixture f;
+    f.Load(Gedcom(Individual("I1", 2)));
+    f.Edit(c.keys);
+    std::vector<std::string> doc = f.Document();
+    auto head = std::find_if(doc.begin(), doc.end(), [](const std::string& l) {
+      return l == "0 @I2@ INDI" || l == "0 @F1@ FAM";
+    });
+    ASSERT_NE(head, doc.end());
+    EXPECT_EQ(std::vector<std::string>(head + 1, doc.end() - 1), c.lines);
+    for (const std::string& l : doc) EXPECT_EQ(l.find('*'), std::string::npos) << l;
+    ExpectClean(f);
+  }
+}
+
+TEST(AddStructure, EscapeAtAnyStepAddsNothing) {
+  const std::string cases[] = {
+      "<F7><esc>",
+      "<F7><rclick:40,9>",
+      kIndividual + "<space><esc>",
+      kIndividual + "<ret>",                           // nothing tagged
+      kIndividual + Tag({7}) + "<space><esc>",         // in the event list
+      kIndividual + Tag({32}) + Tag({2}) + "<esc>",    // in the nested event list
+  };
+  for (const std::string& keys : cases) {
+    SCOPED_TRACE(keys);
+    EditorFixture f;
+    f.Load(Gedcom(Individual("I1", 3)));
+    f.Edit("<pgdn><down>");
+    const std::vector<std::string> before = f.Document();
+    const int64_t records = store::LineRecordCount(f.work);
+    f.More(keys);
+    EXPECT_EQ(f.Document(), before);
+    EXPECT_EQ(store::LineRecordCount(f.work), records);
+    EXPECT_EQ(f.work.personCount, 1u);
+    EXPECT_EQ(f.ed.parent.level + f.ed.parent.tag, "0INDI");
+    EXPECT_EQ(f.cursorRow(), 2);
+    EXPECT_EQ(f.Field(1), "0 @I1@ INDI");
+    ExpectClean(f);
+  }
+}
+
+TEST(AddStructure, AFailedInsertStopsBeforeTheIndexEntry) {
+  EditorFixture f;
+  f.Load(Gedcom(Individual("I1", 2)));
+  f.Edit("");
+  const std::vector<std::string> before = f.Document();
+  f.files.writes = 0;
+  f.files.failWriteAt = 1;
+  f.More(kIndividual + Tag({1}));
+  EXPECT_EQ(f.ioErrors, std::vector<int>{store::kErrShortWrite});
+  EXPECT_EQ(f.Document(), before);
+  EXPECT_EQ(IndexLabels(f, f.work.idx), std::vector<std::string>{"I1@"});
+  EXPECT_EQ(f.work.personCount, 1u);
+  ExpectClean(f);
+}
+
+TEST(AddStructure, TheTypeWindow) {
+  EditorFixture f;
+  f.Load(Gedcom({}));
+  f.Edit("<F7>");
+  const ui::Screen& s = f.screen();
+  EXPECT_TRUE(test_support::TextAt(s, 33, 7, "[ Select structure ]", ui::kYellow, ui::kBlack));
+  EXPECT_TRUE(test_support::TextAt(s, 35, 8, "INDIvidual", ui::kBlack, ui::kYellow));
+  EXPECT_TRUE(test_support::TextAt(s, 35, 9, "FAMily    ", ui::kYellow, ui::kBlack));
+  EXPECT_TRUE(test_support::TextAt(s, 35, 10, "SUBMitter ", ui::kYellow, ui::kBlack));
+}
+
+}  // namespace
+}  // namespace editor_test
