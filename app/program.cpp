@@ -9,6 +9,7 @@
 #include "page/structure_page.h"
 #include "gedcom_io/gedcom_io.h"
 #include "help/help.h"
+#include "report/family_report.h"
 #include "ui/screen.h"
 #include "ui/widgets.h"
 
@@ -156,7 +157,9 @@ void DispatchMenuChoice(Program& p) {
   } else if (main == 3 && (sub == 1 || sub == 2)) {
     gedcom_io::SaveGedcomFile(p.ui, p.frame, p.work, sub == 2);
   } else if (main == 4 && sub == 1) {
-    // The family report itself is not built yet.
+    // In report mode the report's loads add nothing to the chain.
+    p.editor.mode = editor::EditorMode::kReport;
+    report::PrintFamilyReport(p.editor, true);
     p.editor.mode = editor::EditorMode::kNormal;
   }
   // Every other pick is an "Unused" item (or main pick 0): nothing to do.
@@ -172,6 +175,7 @@ void LoadFileFromCommandLine(Program& p, const std::string& path) {
 void PrepareProgram(Program& p, ui::Console& console) {
   p.ui.console = &console;
   p.frame.startDirectory = CurrentDirectory();
+  p.ui.printer.target = ui::PrinterTargetFromEnvironment(p.frame.startDirectory);
   ui::FillScreen(p.ui.screen, ui::kLightGrey, ui::kBlack);
   ui::ShowCursor(p.ui.screen, false);
   DefineEditorFields(p);

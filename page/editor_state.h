@@ -131,6 +131,7 @@ struct EditorState {
 
   int crossReferenceMark = 0;  // page line next to the cursor that holds "@"; 0: none
   std::string goToLabel;       // shared with go-to and the family report
+  std::string familyId;        // the last family reported, without its closing "@" ("F23")
   bool altBarFlag = false;     // the Alt key bar is on row 24 and not yet replaced
   bool altBarByHold = false;   // ... shown because Alt is held (cleared on release)
   bool altBarByKey = false;    // ... shown by F12 or a free Alt combination, until the next key

@@ -14,6 +14,7 @@
 
 #include "ui/console.h"
 #include "ui/key.h"
+#include "ui/printer.h"
 #include "ui/screen.h"
 
 namespace ui {
@@ -24,6 +25,13 @@ namespace ui {
 struct ProgramEnded {
   int exitCode = 0;
 };
+
+// Screen-store slots. Slot 1 is the short-lived one: messages and the shell
+// save it and release it around themselves. The lists and the report hold a
+// screen while lookups and messages run, so they keep slots of their own.
+constexpr int kSlotMessages = 1;
+constexpr int kSlotLists = 2;
+constexpr int kSlotReport = 3;
 
 struct PopUp {
   Screen beneath;  // what the window covers, restored when it closes
@@ -40,6 +48,8 @@ struct Ui {
   std::function<void()> idle;
   // F1 in the file picker: the help on its keys (unset: F1 is refused).
   std::function<void()> pickerHelp;
+  // Where the reports go.
+  Printer printer;
 };
 
 // Waits for a key, calling the idle routine about every 100 ms meanwhile.

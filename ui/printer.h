@@ -1,0 +1,44 @@
+// The printer output: where a finished report's bytes go.
+//
+// The target is a file or device that each report is appended to, or, when
+// it begins with "|", a command run through /bin/sh that gets the report on
+// its standard input (one pipe per report, closed when the report has been
+// written, so each report prints as it ends). The report is handed over
+// whole: a file is opened, written and closed per report (so it is flushed),
+// a device is opened without blocking (a device that is not there or not
+// ready fails at once instead of hanging the program). A refusal at any
+// point is one problem text; nothing here ever ends the program (SIGPIPE is
+// ignored while a pipe is written; EPIPE and EINTR are handled).
+//
+// Tests put a PrinterTestSink in place of the target.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ui {
+
+// A stand-in printer: keeps what it gets and refuses on demand.
+struct PrinterTestSink {
+  std::string bytes;            // every byte printed, report after report
+  int reports = 0;              // reports handed over
+  bool refuseOpen = false;      // the printer cannot be reached
+  int64_t failAfterBytes = -1;  // a write error once this many bytes are in (-1: never)
+};
+
+struct Printer {
+  std::string target;                  // "|command", or a file or device path
+  PrinterTestSink* testSink = nullptr;  // when set, takes the place of the target
+};
+
+// The target named by the environment: PELORIN_PRINTER when set and not
+// empty, else LPT1.PRN in `startDirectory`.
+std::string PrinterTargetFromEnvironment(const std::string& startDirectory);
+
+// Hands one whole report to the printer. Returns true when every byte was
+// taken; otherwise false with `problem` saying what went wrong, in words for
+// the message line ("cannot open /dev/lp0: No such device").
+bool PrintReportBytes(Printer& printer, std::string_view bytes, std::string& problem);
+
+}  // namespace ui
