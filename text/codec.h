@@ -116,6 +116,10 @@ int CharWidth(char32_t c);
 // A combining accent (Unicode categories Mn, Me, Mc): it belongs to the
 // character before it.
 bool IsCombining(char32_t c);
+// The capital of a letter (the letter itself when it has none).
+char32_t UpperCase(char32_t c);
+// A letter (Unicode categories L*), in any script.
+bool IsLetter(char32_t c);
 // A character a user may type into a text: printable, not an escape, not a
 // control character, a surrogate or a non-character.
 bool IsTypeable(char32_t c);

@@ -1,7 +1,6 @@
 #include "ui/charset.h"
 
-#include <array>
-#include <unordered_map>
+#include "text/codec.h"
 
 namespace ui {
 namespace {
@@ -32,34 +31,6 @@ constexpr char32_t kHigh[129] = {
     U'\u2261', U'\u00B1', U'\u2265', U'\u2264', U'\u2320', U'\u2321', U'\u00F7', U'\u2248',
     U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0'};
 
-const std::unordered_map<char32_t, uint8_t>& ReverseTable() {
-  static const std::unordered_map<char32_t, uint8_t> table = [] {
-    std::unordered_map<char32_t, uint8_t> t;
-    for (int b = 255; b >= 1; --b) t[ByteToGlyph(static_cast<uint8_t>(b))] = static_cast<uint8_t>(b);
-    t[U' '] = ' ';
-    return t;
-  }();
-  return table;
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 }  // namespace
 
 char32_t ByteToGlyph(uint8_t b) {
@@ -68,43 +39,13 @@ char32_t ByteToGlyph(uint8_t b) {
   return kHigh[b - 127];
 }
 
-int GlyphToByte(char32_t c) {
-  if (c >= 32 && c < 127) return static_cast<int>(c);
-  const auto& t = ReverseTable();
-  auto it = t.find(c);
-  return it == t.end() ? -1 : it->second;
-}
+char32_t CellGlyph(char32_t c) { return text::IsEscape(c) ? ByteToGlyph(text::EscapedByte(c)) : c; }
 
 std::string BytesToUtf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (unsigned char b : bytes) AppendUtf8(out, ByteToGlyph(b));
-  return out;
-}
-
-std::string Utf8ToBytes(std::string_view s) {
-  std::string out;
-  size_t i = 0;
-  while (i < s.size()) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    char32_t cp = 0;
-    int extra = 0;
-    if (c < 0x80) { cp = c; }
-    else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; extra = 1; }
-    else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; extra = 2; }
-    else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; extra = 3; }
-    else { out += '?'; ++i; continue; }
-    bool ok = true;
-    for (int k = 1; k <= extra; ++k) {
-      if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) { ok = false; break; }
-      cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    }
-    if (!ok) { out += '?'; ++i; continue; }
-    i += extra + 1;
-    int b = GlyphToByte(cp);
-    out += b < 0 ? '?' : static_cast<char>(b);
-  }
-  return out;
+  std::u32string glyphs;
+  glyphs.reserve(bytes.size());
+  for (unsigned char b : bytes) glyphs += ByteToGlyph(b);
+  return text::ToUtf8(glyphs);
 }
 
 }  // namespace ui

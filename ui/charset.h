@@ -1,9 +1,9 @@
-// The one place where document bytes and screen glyphs meet.
+// The PC glyphs: how a byte looks on the PC screen (code page 437 with its
+// pictures for the control bytes: 16 is ►, the filler 176 is ░).
 //
-// Screen cells hold document bytes (code page 437): every byte shows as a
-// glyph and every byte survives a round trip through the screen. The terminal
-// backend turns cells into Unicode with ByteToGlyph, and typed characters are
-// turned back into bytes with GlyphToByte.
+// Screen cells hold characters (screen.h). A document byte that does not
+// decode in the document's set is an escape (text/codec.h) and shows as its
+// PC glyph, so the page's filler and page-break mark look as they always did.
 #pragma once
 
 #include <cstdint>
@@ -15,13 +15,11 @@ namespace ui {
 // The Unicode code point that shows byte b.
 char32_t ByteToGlyph(uint8_t b);
 
-// The byte shown by code point c, or -1 when no byte shows it.
-int GlyphToByte(char32_t c);
+// What a cell holding character c shows: the PC glyph of an escape's byte,
+// any other character itself.
+char32_t CellGlyph(char32_t c);
 
-// Bytes as UTF-8 text of their glyphs (for tests and logs).
+// Bytes as UTF-8 text of their PC glyphs (for tests and logs).
 std::string BytesToUtf8(std::string_view bytes);
-
-// UTF-8 text to bytes; characters with no byte become '?'.
-std::string Utf8ToBytes(std::string_view utf8);
 
 }  // namespace ui

@@ -153,8 +153,8 @@ void SplitStartPath(std::string_view path, std::string& dir, std::string& mask) 
 constexpr uint8_t kPickerFg = kYellow, kPickerBg = kBlue, kLitBg = kRed;
 constexpr uint8_t kDirFg = kWhite;
 constexpr uint8_t kFieldFg = kWhite, kFieldBg = kBlack;
-constexpr uint8_t kSepLeft = 0xC3, kSepLine = 0xC4, kSepRight = 0xB4;  // ├ ─ ┤
-constexpr uint8_t kFrameSide = 0xB3;  // │, the sides of kFrameDoubleHorizontal
+constexpr char32_t kSepLeft = U'├', kSepLine = U'─', kSepRight = U'┤';
+constexpr char32_t kFrameSide = U'│';  // the sides of kFrameDoubleHorizontal
 
 struct PickerRun {
   Ui& ui;
@@ -228,9 +228,9 @@ struct PickerRun {
   }
 
   void Separator(int row, std::string_view text) {
-    WriteText(ui.screen, 1, row, kPickerFg, kPickerBg, std::string(1, static_cast<char>(kSepLeft)));
-    WriteText(ui.screen, 2, row, kPickerFg, kPickerBg, std::string(kScreenCols - 2, static_cast<char>(kSepLine)));
-    WriteText(ui.screen, kScreenCols, row, kPickerFg, kPickerBg, std::string(1, static_cast<char>(kSepRight)));
+    FillRect(ui.screen, 1, row, 1, row, kPickerFg, kPickerBg, kSepLeft);
+    FillRect(ui.screen, 2, row, kScreenCols - 1, row, kPickerFg, kPickerBg, kSepLine);
+    FillRect(ui.screen, kScreenCols, row, kScreenCols, row, kPickerFg, kPickerBg, kSepRight);
     if (!text.empty()) WriteText(ui.screen, 3, row, kPickerFg, kPickerBg, text);
   }
 
@@ -238,8 +238,8 @@ struct PickerRun {
     FillRect(ui.screen, 2, Top() + 1, kScreenCols - 1, Bottom() - 1, kPickerFg, kPickerBg);
     WriteCentredBetween(ui.screen, 1, kScreenCols, Top(), kPickerFg, kPickerBg, "[ Choose a file ]");
     std::string where = Join(dir, mask);
-    constexpr size_t kRoom = kScreenCols - 4;
-    if (where.size() > kRoom) where = "..." + where.substr(where.size() - (kRoom - 3));
+    constexpr int kRoom = kScreenCols - 4;
+    if (TextColumns(where) > kRoom) where = "..." + FitTextEnd(where, kRoom - 3);
     WriteText(ui.screen, 3, Top() + 1, kPickerFg, kPickerBg, where);
     Separator(Top() + 2, "");
     std::string sortText = byExtension ? "[ Sorted by extension  F3=Sort ]" : "[ Sorted by name  F3=Sort ]";
@@ -253,16 +253,15 @@ struct PickerRun {
         if (i >= Count()) continue;
         const Entry& e = entries[static_cast<size_t>(i)];
         std::string cell = " " + Label(e);
-        cell.resize(static_cast<size_t>(cw - 1), ' ');
+        cell += std::string(static_cast<size_t>(std::max(0, cw - 1 - TextColumns(cell))), ' ');
         uint8_t fg = e.directory ? kDirFg : kPickerFg;
         WriteText(ui.screen, 2 + c * cw, GridTop() + r, fg, i == lit ? kLitBg : kPickerBg, cell);
       }
     }
     if (Count() == 0) WriteText(ui.screen, 3, GridTop(), kPickerFg, kPickerBg, "No files");
     // More names to the left or right: an arrow in the frame, else the frame.
-    CellAt(ui.screen, 1, GridTop() + rows / 2).ch = leftCol > 0 ? 0x1B : kFrameSide;  // ←
-    CellAt(ui.screen, kScreenCols, GridTop() + rows / 2).ch =
-        (leftCol + cols) * rows < Count() ? 0x1A : kFrameSide;  // →
+    CellAt(ui.screen, 1, GridTop() + rows / 2).ch = leftCol > 0 ? U'←' : kFrameSide;
+    CellAt(ui.screen, kScreenCols, GridTop() + rows / 2).ch = (leftCol + cols) * rows < Count() ? U'→' : kFrameSide;
     WriteText(ui.screen, 3, FieldRow(), kPickerFg, kPickerBg, "Name: ");
     int fieldCol = 9, fieldWidth = kScreenCols - 2 - fieldCol;
     if (!typed.text.empty() || Count() == 0) {
@@ -271,7 +270,7 @@ struct PickerRun {
       // Not typing: the field shows the highlighted name, which ENTER takes.
       LineEdit shown;
       shown.maxLength = 255;
-      shown.text = entries[static_cast<size_t>(lit)].name;
+      shown.SetBytes(entries[static_cast<size_t>(lit)].name);
       shown.Draw(ui, fieldCol, FieldRow(), fieldWidth, kFieldFg, kFieldBg, false);
       SetCursor(ui.screen, fieldCol, FieldRow());
       ShowCursor(ui.screen, true);
@@ -292,7 +291,7 @@ struct PickerRun {
 
   // ENTER on the typed text. Returns true with `chosen` set when a file is chosen.
   bool TakeTyped(std::string& chosen) {
-    fs::path p(typed.text);
+    fs::path p(typed.Bytes());
     std::string full = Normal(p.is_absolute() ? p : fs::path(dir) / p);
     ClearTyped();
     if (IsDirectory(full)) {

@@ -1,9 +1,12 @@
 // The data-entry form engine.
 //
 // Invariants while a form runs:
-//  - buffers[n-1] holds field n's text, at most its width long;
-//  - 0 <= cursorPos <= MaxCursor(current field): the cursor never leaves the
-//    field's cells, so on a full field it rests on the last character;
+//  - buffers[n-1] holds field n's characters; encoded they take at most the
+//    field's width in bytes, and so never more than its width in columns;
+//  - 0 <= cursorPos <= MaxCursor(current field), at the start of a character
+//    (never between a letter and its accents): the cursor never leaves the
+//    field's cells, so on a field with no free cell it rests on the last
+//    character;
 //  - only the engine's keys touch the buffers; the bound strings change only
 //    when a field is stored (the cursor leaves it, or F10 ends the form).
 //
@@ -15,6 +18,7 @@
 #include <algorithm>
 #include <array>
 
+#include "ui/screen.h"
 #include "ui/widget_parts.h"
 
 namespace ui {
@@ -27,76 +31,172 @@ constexpr char kEraseAllQuestion[] = "Erase all entries!  Are you sure? (Y/N)";
 
 bool ValidField(const Form& form, int n) { return n >= 1 && n <= static_cast<int>(form.fields.size()); }
 FormField& FieldOf(Form& form, int n) { return form.fields[n - 1]; }
-std::string& BufferOf(Form& form, int n) { return form.buffers[n - 1]; }
+std::u32string& BufferOf(Form& form, int n) { return form.buffers[n - 1]; }
 int Width(const FormField& field) { return static_cast<int>(field.picture.size()); }
 
-// The last position the cursor may take in field n.
-int MaxCursor(Form& form, int n) {
-  int width = Width(FieldOf(form, n));
-  int len = static_cast<int>(BufferOf(form, n).size());
-  return std::max(0, std::min(len, width - 1));
+const text::Codec& CodecOf(const Form& form) {
+  static const text::Codec utf8 = text::Utf8Codec();
+  return form.codec ? *form.codec : utf8;
 }
 
-bool IsNumberChar(int c) { return (c >= '0' && c <= '9') || c == '-' || c == '.' || c == 'E' || c == 'e'; }
-bool IsLetter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+// ---- Characters: a letter and the accents after it are one -----------------
 
-// Whether character c may stand at 0-based column pos of the picture.
-bool PictureAllows(const std::string& picture, int pos, int c) {
-  if (!IsTypedChar(c) || pos < 0 || pos >= static_cast<int>(picture.size())) return false;
-  switch (picture[pos]) {
+size_t NextChar(const std::u32string& b, size_t i) {
+  if (i >= b.size()) return b.size();
+  ++i;
+  while (i < b.size() && text::IsCombining(b[i])) ++i;
+  return i;
+}
+
+size_t PreviousChar(const std::u32string& b, size_t i) {
+  if (i == 0) return 0;
+  --i;
+  while (i > 0 && text::IsCombining(b[i])) --i;
+  return i;
+}
+
+// The starts of the characters of b.
+std::vector<size_t> CharStarts(const std::u32string& b) {
+  std::vector<size_t> starts;
+  for (size_t i = 0; i < b.size(); i = NextChar(b, i)) starts.push_back(i);
+  return starts;
+}
+
+// Which character (0-based) begins at index i.
+int CharNumber(const std::u32string& b, size_t i) {
+  int n = 0;
+  for (size_t k = 0; k < i && k < b.size(); k = NextChar(b, k)) ++n;
+  return n;
+}
+
+int ColumnsBefore(const std::u32string& b, size_t i) { return Columns(std::u32string_view(b).substr(0, i)); }
+
+// The last position the cursor may take in field n: after the text while
+// a cell is free there, else on the last character.
+int MaxCursor(Form& form, int n) {
+  const std::u32string& b = BufferOf(form, n);
+  if (Columns(b) < Width(FieldOf(form, n))) return static_cast<int>(b.size());
+  return static_cast<int>(PreviousChar(b, b.size()));
+}
+
+bool IsNumberChar(char32_t c) { return (c >= '0' && c <= '9') || c == '-' || c == '.' || c == 'E' || c == 'e'; }
+
+// Whether character c may stand at character position pos of the picture.
+// A byte of the document that does not decode (an escape) stands where any
+// character may.
+bool PictureAllows(const std::string& picture, int pos, char32_t c) {
+  if (pos < 0 || pos >= static_cast<int>(picture.size())) return false;
+  const char p = picture[static_cast<size_t>(pos)];
+  if (text::IsEscape(c)) return p != '#' && p != 'A' && p != '9';
+  if (!IsTypedChar(static_cast<int>(c))) return false;
+  switch (p) {
     case '#': return IsNumberChar(c);
-    case 'A': return IsLetter(c);
+    case 'A': return text::IsLetter(c);
     case '9': return c >= '0' && c <= '9';
     default: return true;  // '*' and anything unknown: any printable character
   }
 }
 
 // Whether an edit that turns `before` into `after` keeps the picture: every
-// column whose character changed must allow its new one. (Deleting shifts
-// the rest left, so Del at column 1 of "2 PLAC x" would put the blank where
-// the level must stand.) Columns the edit left as they were are not judged.
-bool EditKeepsPicture(const std::string& picture, const std::string& before, const std::string& after) {
-  for (size_t i = 0; i < after.size(); ++i) {
-    if (i < before.size() && before[i] == after[i]) continue;
-    if (!PictureAllows(picture, static_cast<int>(i), static_cast<unsigned char>(after[i]))) return false;
+// character position whose character changed must allow its new one.
+// (Deleting shifts the rest left, so Del at column 1 of "2 PLAC x" would put
+// the blank where the level must stand.) Positions the edit left as they
+// were are not judged.
+bool EditKeepsPicture(const std::string& picture, const std::u32string& before, const std::u32string& after) {
+  const std::vector<size_t> b = CharStarts(before), a = CharStarts(after);
+  for (size_t i = 0; i < a.size(); ++i) {
+    const size_t aEnd = i + 1 < a.size() ? a[i + 1] : after.size();
+    if (i < b.size()) {
+      const size_t bEnd = i + 1 < b.size() ? b[i + 1] : before.size();
+      if (std::u32string_view(before).substr(b[i], bEnd - b[i]) == std::u32string_view(after).substr(a[i], aEnd - a[i]))
+        continue;
+    }
+    if (!PictureAllows(picture, static_cast<int>(i), after[a[i]])) return false;
   }
   return true;
 }
 
 void DrawField(Ui& ui, Form& form, int n) {
   const FormField& field = FieldOf(form, n);
-  std::string text = BufferOf(form, n);
-  text.resize(Width(field), ' ');
-  bool active = n == form.current;
-  WriteText(ui.screen, field.col, field.row, active ? form.activeFg : form.fieldFg,
-            active ? form.activeBg : form.fieldBg, text);
+  const bool active = n == form.current;
+  const uint8_t fg = active ? form.activeFg : form.fieldFg, bg = active ? form.activeBg : form.fieldBg;
+  const int width = Width(field);
+  const int used = WriteChars(ui.screen, field.col, field.row, fg, bg, BufferOf(form, n), width);
+  if (used < width) WriteChars(ui.screen, field.col + used, field.row, fg, bg, std::u32string(width - used, U' '), width - used);
 }
 
+// The characters of field n's bound string, as many as fit the field's bytes.
 void LoadBuffer(Form& form, int n) {
   const FormField& field = FieldOf(form, n);
-  BufferOf(form, n) = field.bound ? field.bound->substr(0, Width(field)) : std::string();
+  std::u32string& b = BufferOf(form, n);
+  b.clear();
+  if (field.bound) {
+    const std::string& bytes = *field.bound;
+    std::vector<size_t> offsets;
+    std::u32string chars = text::DecodeWithOffsets(CodecOf(form), bytes, offsets);
+    const size_t width = static_cast<size_t>(Width(field));
+    size_t keep = 0;
+    while (keep < chars.size()) {
+      size_t next = NextChar(chars, keep);
+      size_t end = next < chars.size() ? offsets[next] : bytes.size();
+      if (end > width) break;
+      keep = next;
+    }
+    b = chars.substr(0, keep);
+  }
+  form.loaded[static_cast<size_t>(n - 1)] = b;
 }
 
-// Stores field n's buffer in its bound string. A bound string longer than
-// the field keeps its tail as long as the visible part was not changed.
+// Stores field n's buffer in its bound string. Characters that are still
+// those loaded leave the bound string as it is (a longer one keeps its tail,
+// and no byte of an untouched line changes).
 void StoreField(Form& form, int n) {
   const FormField& field = FieldOf(form, n);
   if (!field.bound) return;
-  const std::string& buffer = BufferOf(form, n);
-  size_t width = Width(field);
-  if (field.bound->size() > width && field.bound->compare(0, width, buffer) == 0) return;
-  *field.bound = buffer;
+  const std::u32string& buffer = BufferOf(form, n);
+  std::u32string& loaded = form.loaded[static_cast<size_t>(n - 1)];
+  if (buffer == loaded) return;
+  std::string bytes;
+  if (!text::Encode(CodecOf(form), buffer, bytes)) return;  // cannot happen: typing checks every character
+  *field.bound = std::move(bytes);
+  loaded = buffer;
 }
 
 void ClampCursor(Form& form) {
-  if (ValidField(form, form.current)) form.cursorPos = std::clamp(form.cursorPos, 0, MaxCursor(form, form.current));
+  if (!ValidField(form, form.current)) return;
+  const std::u32string& b = BufferOf(form, form.current);
+  form.cursorPos = std::clamp(form.cursorPos, 0, MaxCursor(form, form.current));
+  // Never inside a character.
+  while (form.cursorPos > 0 && form.cursorPos < static_cast<int>(b.size()) &&
+         text::IsCombining(b[static_cast<size_t>(form.cursorPos)]))
+    --form.cursorPos;
 }
 
 void PlaceCursor(Ui& ui, Form& form) {
   if (!ValidField(form, form.current)) return;
   const FormField& field = FieldOf(form, form.current);
-  SetCursor(ui.screen, field.col + form.cursorPos, field.row);
+  SetCursor(ui.screen, field.col + ColumnsBefore(BufferOf(form, form.current), static_cast<size_t>(form.cursorPos)),
+            field.row);
   ShowCursor(ui.screen, true);
+}
+
+// ---- The notice row ----
+
+void ShowNotice(Ui& ui, Form& form, std::string_view message) {
+  const int row = std::clamp(form.noticeRow, 1, kScreenRows);
+  if (!form.noticeShown) form.noticeBeneath = ui.screen.cells[row - 1];
+  form.noticeShown = true;
+  std::u32string shown = text::FromUtf8(message);
+  WriteChars(ui.screen, 2, row, kMessageFg, kMessageBg, shown, kScreenCols - 2);
+  const int used = Columns(shown);
+  if (used < kScreenCols - 2)
+    WriteChars(ui.screen, 2 + used, row, kMessageFg, kMessageBg, std::u32string(kScreenCols - 2 - used, U' '));
+}
+
+void ClearNotice(Ui& ui, Form& form) {
+  if (!form.noticeShown) return;
+  form.noticeShown = false;
+  ui.screen.cells[std::clamp(form.noticeRow, 1, kScreenRows) - 1] = form.noticeBeneath;
 }
 
 // Carries out a hook's refresh request; returns true when the form must end.
@@ -139,6 +239,17 @@ bool MoveTo(Ui& ui, Form& form, int target, int pos) {
   return false;
 }
 
+// The character shown in the given column (0-based) of a field: the index
+// of its start, or the text's end past it.
+int CharAtColumn(const std::u32string& b, int column) {
+  int col = 0;
+  for (size_t i = 0; i < b.size(); i = NextChar(b, i)) {
+    col += Columns(std::u32string_view(b).substr(i, NextChar(b, i) - i));
+    if (col > column) return static_cast<int>(i);
+  }
+  return static_cast<int>(b.size());
+}
+
 // The field under a mouse cell, or 0.
 int FieldAt(const Form& form, int col, int row) {
   for (size_t i = 0; i < form.fields.size(); ++i) {
@@ -171,28 +282,55 @@ bool ConfirmEraseAll(Ui& ui, Form& form) {
   }
 }
 
-void TypeChar(Ui& ui, Form& form, int c) {
+// Whether `after` can be the field's text: the set holds every character
+// and the bytes fit the field. A refusal beeps and says why.
+bool Fits(Ui& ui, Form& form, const FormField& field, const std::u32string& after) {
+  std::string bytes;
+  char32_t bad = 0;
+  const text::Codec& codec = CodecOf(form);
+  if (!text::Encode(codec, after, bytes, &bad)) {
+    Beep(ui);
+    ShowNotice(ui, form, "\u201C" + text::ToUtf8(std::u32string(1, bad)) + "\u201D cannot be written in " + codec.name);
+    return false;
+  }
+  if (bytes.size() > static_cast<size_t>(Width(field))) {
+    Beep(ui);
+    ShowNotice(ui, form, "No room: the line holds at most " + std::to_string(Width(field)) + " bytes");
+    return false;
+  }
+  return true;
+}
+
+void TypeChar(Ui& ui, Form& form, char32_t c) {
   const FormField& field = FieldOf(form, form.current);
-  std::string& buffer = BufferOf(form, form.current);
-  int width = Width(field);
-  int pos = form.cursorPos;
-  bool overwrite = !form.insertMode && pos < static_cast<int>(buffer.size());
-  if (!PictureAllows(field.picture, pos, c) || (!overwrite && static_cast<int>(buffer.size()) >= width)) {
-    Beep(ui);
-    return;
-  }
-  std::string after = buffer;
-  if (overwrite) {
-    after[pos] = static_cast<char>(c);
+  std::u32string& buffer = BufferOf(form, form.current);
+  const int width = Width(field);
+  const size_t pos = static_cast<size_t>(form.cursorPos);
+  std::u32string after = buffer;
+  if (text::IsCombining(c)) {
+    // An accent typed alone joins the character before the cursor.
+    if (pos == 0) {
+      Beep(ui);
+      return;
+    }
+    after.insert(pos, 1, c);
   } else {
-    after.insert(after.begin() + pos, static_cast<char>(c));
+    const bool overwrite = !form.insertMode && pos < buffer.size();
+    if (!PictureAllows(field.picture, CharNumber(buffer, pos), c)) {
+      Beep(ui);
+      return;
+    }
+    if (overwrite) after.replace(pos, NextChar(buffer, pos) - pos, 1, c);
+    else after.insert(pos, 1, c);
+    if (Columns(after) > width || !EditKeepsPicture(field.picture, buffer, after)) {
+      Beep(ui);
+      return;
+    }
   }
-  if (!EditKeepsPicture(field.picture, buffer, after)) {
-    Beep(ui);
-    return;
-  }
+  if (!Fits(ui, form, field, after)) return;
   buffer = std::move(after);
-  form.cursorPos = std::min(pos + 1, width - 1);
+  form.cursorPos = static_cast<int>(NextChar(buffer, pos));
+  ClampCursor(form);
   DrawField(ui, form, form.current);
 }
 
@@ -207,11 +345,11 @@ Outcome Ended(Key exit) { return {true, exit}; }
 Outcome HandleKey(Ui& ui, Form& form, const Key& key) {
   const int cur = form.current;
   const FormField& field = FieldOf(form, cur);
-  std::string& buffer = BufferOf(form, cur);
+  std::u32string& buffer = BufferOf(form, cur);
   auto neighbour = [&](int n) { return ValidField(form, n) ? n : cur; };
 
   if (IsTypedChar(key.code)) {
-    TypeChar(ui, form, key.code);
+    TypeChar(ui, form, static_cast<char32_t>(key.code));
     return {};
   }
   switch (key.code) {
@@ -220,25 +358,26 @@ Outcome HandleKey(Ui& ui, Form& form, const Key& key) {
       return {};
     case kBackspace:
     case kDel: {
-      const int at = key.code == kBackspace ? form.cursorPos - 1 : form.cursorPos;
-      if (at < 0 || at >= static_cast<int>(buffer.size())) return {};
-      std::string after = buffer;
-      after.erase(static_cast<size_t>(at), 1);
+      const size_t pos = static_cast<size_t>(form.cursorPos);
+      if (key.code == kBackspace ? pos == 0 : pos >= buffer.size()) return {};
+      const size_t at = key.code == kBackspace ? PreviousChar(buffer, pos) : pos;
+      std::u32string after = buffer;
+      after.erase(at, NextChar(buffer, at) - at);
       if (!EditKeepsPicture(field.picture, buffer, after)) {
         Beep(ui);
         return {};
       }
       buffer = std::move(after);
-      form.cursorPos = at;
+      form.cursorPos = static_cast<int>(at);
       ClampCursor(form);
       DrawField(ui, form, cur);
       return {};
     }
     case kLeft:
-      form.cursorPos = std::max(0, form.cursorPos - 1);
+      form.cursorPos = static_cast<int>(PreviousChar(buffer, static_cast<size_t>(form.cursorPos)));
       return {};
     case kRight:
-      form.cursorPos = std::min(MaxCursor(form, cur), form.cursorPos + 1);
+      form.cursorPos = std::min(MaxCursor(form, cur), static_cast<int>(NextChar(buffer, static_cast<size_t>(form.cursorPos))));
       return {};
     case kHome:
       form.cursorPos = 0;
@@ -263,9 +402,9 @@ Outcome HandleKey(Ui& ui, Form& form, const Key& key) {
       if (target == 0) {
         Beep(ui);
       } else if (target == cur) {
-        form.cursorPos = key.col - field.col;
+        form.cursorPos = CharAtColumn(buffer, key.col - field.col);
         ClampCursor(form);
-      } else if (MoveTo(ui, form, target, key.col - FieldOf(form, target).col)) {
+      } else if (MoveTo(ui, form, target, CharAtColumn(BufferOf(form, target), key.col - FieldOf(form, target).col))) {
         return Ended(Key{});
       }
       return {};
@@ -323,6 +462,7 @@ Key RunEmptyForm(Ui& ui, Form& form) {
 int AddField(Form& form, const FormField& field) {
   form.fields.push_back(field);
   form.buffers.resize(form.fields.size());
+  form.loaded.resize(form.fields.size());
   int n = static_cast<int>(form.fields.size());
   LoadBuffer(form, n);
   return n;
@@ -331,6 +471,7 @@ int AddField(Form& form, const FormField& field) {
 void RefreshField(Ui& ui, Form& form, int field) {
   if (!ValidField(form, field)) return;
   form.buffers.resize(form.fields.size());
+  form.loaded.resize(form.fields.size());
   LoadBuffer(form, field);
   if (field == form.current) ClampCursor(form);
   DrawField(ui, form, field);
@@ -338,6 +479,7 @@ void RefreshField(Ui& ui, Form& form, int field) {
 
 void RefreshFields(Ui& ui, Form& form) {
   form.buffers.resize(form.fields.size());
+  form.loaded.resize(form.fields.size());
   for (int n = 1; n <= static_cast<int>(form.fields.size()); ++n) LoadBuffer(form, n);
   ClampCursor(form);
   for (int n = 1; n <= static_cast<int>(form.fields.size()); ++n) DrawField(ui, form, n);
@@ -359,6 +501,7 @@ Key RunForm(Ui& ui, Form& form, int startField) {
     // previous key sees it, so moving the mouse between two Downs changes
     // nothing.
     Key key = WaitForKey(ui);
+    ClearNotice(ui, form);  // a refused character's message lasts until the next key
     int row = form.current;
     int refresh = kRefreshNone;
     if (form.keyHook) form.keyHook(key, row, refresh);

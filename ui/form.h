@@ -13,13 +13,24 @@
 //
 // A field's buffer is stored in its bound string when the cursor leaves the
 // field (or the form ends through F10); then the leave hook runs for it.
+//
+// Bound strings hold bytes in the form's codec (text/codec.h; UTF-8 when
+// none is set); buffers hold the characters. A buffer whose characters are
+// still those loaded leaves its bound string untouched, byte for byte. A
+// field holds at most as many BYTES as its picture is wide (so never more
+// columns). Every key works on whole characters (a letter with its accents
+// is one): the cursor, Backspace, Del, overwrite. A typed character the
+// codec cannot write is refused with the beep and a message on the notice
+// row; so is one that would make the field's bytes too many.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "text/codec.h"
 #include "ui/key.h"
 #include "ui/ui.h"
 
@@ -27,7 +38,8 @@ namespace ui {
 
 // Picture characters: '#' a number character (digits, '-', '.', 'E', 'e'),
 // '*' any printable character, 'A' a letter, '9' a digit. The picture's
-// length is the field's width.
+// length is the field's width in columns and its limit in bytes; picture
+// position n judges the field's n-th character.
 struct FormField {
   int col = 1;
   int row = 1;
@@ -45,20 +57,25 @@ using FormLeaveHook = std::function<void(int row, int& refresh)>;
 
 struct Form {
   std::vector<FormField> fields;  // field n is fields[n-1]
-  std::vector<std::string> buffers;
+  std::vector<std::u32string> buffers;
+  std::vector<std::u32string> loaded;  // each buffer's characters as last loaded from its bound string
+  const text::Codec* codec = nullptr;  // the bound strings' set; null: UTF-8
   FormKeyHook keyHook;
   FormLeaveHook leaveHook;
   bool escEnds = true;           // ESC ends the form
   bool rightButtonEnds = true;   // the right mouse button ends the form
-  int messageRow = 23;           // row for the engine's own messages
+  int messageRow = 23;           // row for the engine's own question (Alt-E)
+  int noticeRow = 24;            // row for a refused character's message (until the next key)
   uint8_t fieldFg = kBlue, fieldBg = kLightGrey;     // fields without the cursor
   uint8_t activeFg = kWhite, activeBg = kBlue;       // the field with the cursor
   // Run state.
   int current = 1;         // field with the cursor
-  int cursorPos = 0;       // 0-based position in the current buffer
+  int cursorPos = 0;       // 0-based character index in the current buffer (at a character's start)
   bool insertMode = true;
   Key previousKey;         // the key the engine handled before the present one
   Key exitKey;             // the key that ended the form
+  bool noticeShown = false;  // the notice row holds a message; noticeBeneath what it covers
+  std::array<Cell, kScreenCols> noticeBeneath{};
 };
 
 // Adds a field; returns its number (1-based).

@@ -14,8 +14,9 @@ void ClearWorkArea(Ui& ui, const FrameState& frame) {
 }
 
 void ShowProgressLine(Ui& ui, const FrameState& frame, std::string_view text) {
-  std::string shown(text.substr(0, 20));
-  shown.resize(20, ' ');
+  // The text is a line of the document being read: whole characters only.
+  std::string shown = FitText(text, 20);
+  shown += std::string(static_cast<size_t>(20 - TextColumns(shown)), ' ');
   WriteText(ui.screen, 24, frame.MessageRow(), kYellow, kBlack, shown);
 }
 
@@ -27,7 +28,7 @@ void ShowCounters(Ui& ui, const FrameState& frame, uint32_t persons, uint32_t fa
   int row = frame.CountersRow();
   // The counters stand on the bottom frame's top line: draw the line anew
   // first, so a shorter number leaves nothing of a longer one behind.
-  WriteText(ui.screen, 2, row, kBlack, kLightGrey, std::string(kScreenCols - 2, '\xCD'));
+  FillRect(ui.screen, 2, row, kScreenCols - 1, row, kBlack, kLightGrey, U'═');
   WriteText(ui.screen, 5, row, kBlack, kLightGrey, "[ Persons " + std::to_string(persons) + " ]");
   WriteText(ui.screen, 60, row, kBlack, kLightGrey, "[ Families " + std::to_string(families) + " ]");
   WriteCentred(ui.screen, row, kBlack, kLightGrey, "[ Disk Space " + std::to_string(freeBytes) + " ]");

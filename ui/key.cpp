@@ -1,6 +1,9 @@
 #include "ui/key.h"
 
+#include "text/codec.h"
+
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 namespace ui {
@@ -52,6 +55,14 @@ bool ParseName(std::string_view name, ScriptItem& item) {
     item.key.code = AltLetter(name[2]);
     return true;
   }
+  if (name.size() > 2 && name.substr(0, 2) == "u+") {  // a character by its code point: <u+00B0>
+    std::string hex(name.substr(2));
+    char* end = nullptr;
+    long cp = std::strtol(hex.c_str(), &end, 16);
+    if (*end || cp < 1 || cp >= 0x110000) return false;
+    item.key.code = static_cast<int>(cp);
+    return true;
+  }
   auto colon = name.find(':');
   if (colon == std::string_view::npos) return false;
   std::string_view verb = name.substr(0, colon), arg = name.substr(colon + 1);
@@ -60,11 +71,6 @@ bool ParseName(std::string_view name, ScriptItem& item) {
     item.kind = ScriptItem::kWait;
     if (!ParseNumber(arg, v) || v < 0 || v > INT_MAX) return false;
     item.waitMs = static_cast<int>(v);
-    return true;
-  }
-  if (verb == "byte") {  // a document byte typed as such: <byte:176>
-    if (!ParseNumber(arg, v) || v < 1 || v > 255) return false;
-    item.key.code = static_cast<int>(v);
     return true;
   }
   int code = verb == "lclick" ? kMouseLeft : verb == "rclick" ? kMouseRight : verb == "move" ? kMouseMove : 0;
@@ -86,7 +92,15 @@ std::string KeyName(const Key& key) {
   if (key.code == '<') return "<lt>";
   if (key.code > 32 && key.code < 127) return std::string(1, static_cast<char>(key.code));
   if (key.code == kNoKey) return "<none>";
-  return "<byte:" + std::to_string(key.code) + ">";
+  if (IsTypedChar(key.code)) return text::ToUtf8(std::u32string(1, static_cast<char32_t>(key.code)));
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "<u+%04X>", static_cast<unsigned>(key.code));
+  return hex;
+}
+
+bool IsTypedChar(int code) {
+  return code >= 32 && code < 0x110000 && text::IsTypeable(static_cast<char32_t>(code)) &&
+         !text::IsEscape(static_cast<char32_t>(code));
 }
 
 bool ParseKeyScript(std::string_view script, std::vector<ScriptItem>& items, std::string& error) {
@@ -107,12 +121,26 @@ bool ParseKeyScript(std::string_view script, std::vector<ScriptItem>& items, std
       i = close + 1;
       continue;
     }
-    // A literal character: UTF-8 text is taken byte by byte as typed (the
-    // scripts of the tests are ASCII; use <byte:N> for other bytes).
+    // A literal character: an ASCII byte, or one UTF-8 sequence (an invalid
+    // byte is refused).
+    if (static_cast<unsigned char>(script[i]) < 0x80) {
+      ScriptItem item;
+      item.key.code = static_cast<unsigned char>(script[i]);
+      items.push_back(item);
+      ++i;
+      continue;
+    }
+    size_t end = i + 1;
+    while (end < script.size() && (static_cast<unsigned char>(script[end]) & 0xC0) == 0x80 && end - i < 4) ++end;
+    std::u32string chars = text::FromUtf8(script.substr(i, end - i));
+    if (chars.size() != 1 || text::IsEscape(chars[0])) {
+      error = std::string(script.substr(i, end - i));
+      return false;
+    }
     ScriptItem item;
-    item.key.code = static_cast<unsigned char>(script[i]);
+    item.key.code = static_cast<int>(chars[0]);
     items.push_back(item);
-    ++i;
+    i = end;
   }
   return true;
 }

@@ -1,10 +1,12 @@
 // Keys as small values with readable names.
 //
 // A Key carries a code and, for mouse events, the 1-based cell it happened
-// in. Codes 1..255 are characters: the control characters ENTER (13), ESC
-// (27), Tab (9) and Backspace (8), and typed characters as document bytes
-// (code page 437, see charset.h). Codes from 256 up are the named keys below.
-// Code 0 means "no key" (the editor's hooks use it for "consumed").
+// in. Codes below 0x110000 are characters: the control characters ENTER
+// (13), ESC (27), Tab (9) and Backspace (8), and typed characters as Unicode
+// code points (a form turns them into the document's bytes through its
+// codec, text/codec.h). Codes from kFirstNamedKey up, past every code point,
+// are the named keys below. Code 0 means "no key" (the editor's hooks use it
+// for "consumed").
 #pragma once
 
 #include <cstdint>
@@ -22,7 +24,8 @@ enum KeyCode : int {
   kEsc = 27,
   kSpace = 32,
 
-  kF1 = 0x101, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
+  kFirstNamedKey = 0x110100,
+  kF1 = kFirstNamedKey + 1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
   kAltF5, kAltF6,
   kUp, kDown, kLeft, kRight,
   kHome, kEnd, kPgUp, kPgDn, kCtrlPgUp, kCtrlPgDn,
@@ -31,7 +34,7 @@ enum KeyCode : int {
   kMouseRight,  // right button pressed at (col,row)
   kMouseMove,   // pointer moved to (col,row)
   kResize,      // the terminal changed size; the screen must be drawn anew
-  kAltA = 0x200,  // kAltA + (letter - 'a') for Alt with a letter, a..z
+  kAltA = 0x110200,  // kAltA + (letter - 'a') for Alt with a letter, a..z
   kAltZ = kAltA + 25,
 };
 
@@ -48,14 +51,16 @@ inline bool IsAltLetter(int code) { return code >= kAltA && code <= kAltZ; }
 inline bool IsMouse(int code) {
   return code == kMouseLeft || code == kMouseRight || code == kMouseMove;
 }
-// A character the user typed into a text (document byte 32..255 except DEL).
-inline bool IsTypedChar(int code) { return code >= 32 && code <= 255 && code != 127; }
+// A character the user typed into a text: a printable code point (no
+// control character, surrogate, escape or non-character).
+bool IsTypedChar(int code);
 
 // "<F5>", "<a-F6>", "<c-pgup>", "<ret>", "a", "<lclick:10,5>" ...
 std::string KeyName(const Key& key);
 
-// Parses a key script: literal characters stand for themselves, names in
-// angle brackets for named keys ("<lt>" is '<'). Besides keys a script holds
+// Parses a key script: literal characters (UTF-8) stand for themselves,
+// names in angle brackets for named keys ("<lt>" is '<', "<u+00B0>" the
+// character of that code point). Besides keys a script holds
 // "<wait:MS>" (virtual time passes with no key) and "<alt+>" / "<alt->" (the
 // Alt key pressed / released alone). Returns false with the offending text
 // in `error` when the script does not parse.

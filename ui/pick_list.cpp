@@ -16,14 +16,21 @@ constexpr int kTopFrameRow = 4;
 constexpr int kMostVisible = 20;  // rows 5..24 with the bottom frame on row 25
 constexpr int kChrome = 5;        // frame, tag mark, blank | text | blank, frame
 constexpr uint8_t kListFg = kYellow, kListBg = kBlue, kLitBg = kRed;
-constexpr uint8_t kTagMark = 0xFB;  // √
-constexpr uint8_t kMoreAbove = 0x18, kMoreBelow = 0x19;  // ↑ ↓ on the frame
+constexpr char32_t kTagMark = U'√';
+constexpr char32_t kMoreAbove = U'↑', kMoreBelow = U'↓';  // on the frame
 constexpr int kLastTaggableRow = 255;
 
-size_t ShownLength(const std::string& row, int width) {
-  size_t len = std::min(row.size(), static_cast<size_t>(std::max(width, 0)));
-  while (len > 0 && row[len - 1] == ' ') --len;
-  return len;
+// A row's characters: the document's through its codec, else program text.
+std::u32string RowChars(const std::string& row, const text::Codec* codec) {
+  return codec ? text::Decode(*codec, row) : text::FromUtf8(row);
+}
+
+// The columns of a row shown at most `width` wide, without trailing blanks.
+size_t ShownLength(const std::u32string& row, int width) {
+  std::u32string_view v(row);
+  while (!v.empty() && Columns(v) > width) v.remove_suffix(1);
+  while (!v.empty() && v.back() == U' ') v.remove_suffix(1);
+  return static_cast<size_t>(Columns(v));
 }
 
 struct ListRun {
@@ -39,7 +46,7 @@ struct ListRun {
 
   void LayOut(int width) {
     size_t longest = 1;
-    for (const std::string& row : rows) longest = std::max(longest, ShownLength(row, width));
+    for (const std::string& row : rows) longest = std::max(longest, ShownLength(RowChars(row, state.codec), width));
     textWidth = static_cast<int>(std::min<size_t>(longest, kScreenCols - kChrome));
     int total = textWidth + kChrome;
     col1 = (kScreenCols - total) / 2 + 1;
@@ -59,11 +66,14 @@ struct ListRun {
     for (int i = 0; i < visible; ++i) {
       int r = top + i;
       uint8_t bg = r == lit ? kLitBg : kListBg;
-      std::string line(2, ' ');
-      if (r <= kLastTaggableRow && state.tagFlags[static_cast<size_t>(r)]) line[0] = static_cast<char>(kTagMark);
-      line += rows[static_cast<size_t>(r - 1)].substr(0, static_cast<size_t>(textWidth));
-      line.resize(static_cast<size_t>(textWidth) + 3, ' ');
-      WriteText(ui.screen, col1 + 1, kTopFrameRow + 1 + i, kListFg, bg, line);
+      std::u32string line(2, U' ');
+      if (r <= kLastTaggableRow && state.tagFlags[static_cast<size_t>(r)]) line[0] = kTagMark;
+      const int row = kTopFrameRow + 1 + i;
+      WriteChars(ui.screen, col1 + 1, row, kListFg, bg, line);
+      int used = 2 + WriteChars(ui.screen, col1 + 3, row, kListFg, bg,
+                                RowChars(rows[static_cast<size_t>(r - 1)], state.codec), textWidth);
+      const int total = textWidth + 3;
+      if (used < total) WriteChars(ui.screen, col1 + 1 + used, row, kListFg, bg, std::u32string(total - used, U' '));
     }
     if (top > 1) CellAt(ui.screen, col2 - 1, kTopFrameRow).ch = kMoreAbove;
     if (top + visible <= count) CellAt(ui.screen, col2 - 1, Bottom()).ch = kMoreBelow;

@@ -42,8 +42,8 @@ bool InputPrompt(Ui& ui, int col, int row, int width, std::string_view prompt, s
 bool InputPrompt(Ui& ui, int col, int row, int width, std::string_view prompt, std::string& value,
                  const InputOptions& options) {
   width = std::max(width, 1);
-  std::string shownPrompt(prompt.substr(0, std::min<size_t>(prompt.size(), kScreenCols - 3)));
-  int promptLen = static_cast<int>(shownPrompt.size());
+  const std::string shownPrompt = FitText(prompt, kScreenCols - 3);
+  int promptLen = TextColumns(shownPrompt);
   int fieldWidth = std::min(width, kScreenCols - 2 - promptLen);
   int boxCol = BoxColumn(col, promptLen + fieldWidth);
   int boxRow = BoxRow(row);
@@ -51,9 +51,13 @@ bool InputPrompt(Ui& ui, int col, int row, int width, std::string_view prompt, s
   LineEdit edit;
   edit.maxLength = static_cast<size_t>(options.maxLength > 0 ? options.maxLength : width);
   edit.upperCase = options.upperCase;
-  edit.text = value.substr(0, edit.maxLength);
+  edit.codec = options.codec;
+  edit.SetBytes(value);
+  // A preset longer than the field is cut to whole characters that fit.
+  while (edit.Bytes().size() > edit.maxLength) edit.text.pop_back();
   edit.asTyped = edit.text;
-  if (options.upperCase && options.upperCasePreset) edit.text = UpperAscii(edit.text);
+  if (options.upperCase && options.upperCasePreset)
+    for (char32_t& c : edit.text) c = text::UpperCase(c);
   edit.pos = edit.text.size();
   bool presetUntouched = options.replacePreset;
 
@@ -65,8 +69,8 @@ bool InputPrompt(Ui& ui, int col, int row, int width, std::string_view prompt, s
     edit.Draw(ui, fieldCol, boxRow + 1, fieldWidth, kFieldFg, kFieldBg, true);
     Key key = ReadKey(ui);
     if (key.code == kEnter) {
-      value = edit.text;
-      if (options.asTyped) *options.asTyped = edit.TypedText();
+      value = edit.Bytes();
+      if (options.asTyped) *options.asTyped = edit.TypedBytes();
       return true;
     }
     if (key.code == kEsc) return false;

@@ -13,42 +13,111 @@ bool OnScreen(int col, int row) {
 Cell& CellAt(Screen& s, int col, int row) { return s.cells[row - 1][col - 1]; }
 const Cell& CellAt(const Screen& s, int col, int row) { return s.cells[row - 1][col - 1]; }
 
-void WriteText(Screen& s, int col, int row, uint8_t fg, uint8_t bg, std::string_view text) {
-  if (row < 1 || row > kScreenRows) return;
-  for (size_t i = 0; i < text.size(); ++i) {
-    int c = col + static_cast<int>(i);
-    if (c > kScreenCols) break;
-    if (c < 1) continue;
-    CellAt(s, c, row) = Cell{static_cast<uint8_t>(text[i]), fg, bg};
+void PutCell(Screen& s, int col, int row, const Cell& cell) {
+  if (!OnScreen(col, row)) return;
+  Cell& at = CellAt(s, col, row);
+  // Overwriting the right half of a wide character: its left half goes.
+  if (at.ch == kWideRight && col > 1) {
+    Cell& left = CellAt(s, col - 1, row);
+    if (text::CharWidth(left.ch) == 2) left = Cell{U' ', 0, left.fg, left.bg};
   }
+  // Overwriting a wide character with anything else: its right half goes.
+  if (at.ch != kWideRight && text::CharWidth(at.ch) == 2 && col < kScreenCols && cell.ch != at.ch) {
+    Cell& right = CellAt(s, col + 1, row);
+    if (right.ch == kWideRight) right = Cell{U' ', 0, right.fg, right.bg};
+  }
+  at = cell;
+}
+
+int Columns(std::u32string_view chars) {
+  int cols = 0;
+  for (char32_t c : chars) cols += text::CharWidth(c);
+  return cols;
+}
+
+int TextColumns(std::string_view text) { return Columns(text::FromUtf8(text)); }
+
+std::string FitText(std::string_view text, int columns) {
+  std::u32string chars = text::FromUtf8(text);
+  while (!chars.empty() && Columns(chars) > columns) chars.pop_back();
+  while (!chars.empty() && text::IsCombining(chars.back()) && Columns(chars) > columns) chars.pop_back();
+  return text::ToUtf8(chars);
+}
+
+std::string FitTextEnd(std::string_view text, int columns) {
+  std::u32string chars = text::FromUtf8(text);
+  size_t start = 0;
+  while (start < chars.size() && Columns(std::u32string_view(chars).substr(start)) > columns) ++start;
+  while (start < chars.size() && text::IsCombining(chars[start])) ++start;
+  return text::ToUtf8(std::u32string_view(chars).substr(start));
+}
+
+int WriteChars(Screen& s, int col, int row, uint8_t fg, uint8_t bg, std::u32string_view chars, int maxCols) {
+  if (row < 1 || row > kScreenRows) return 0;
+  const int limit = std::min(col + maxCols, kScreenCols + 1);  // first column not written
+  int c = col;
+  for (char32_t ch : chars) {
+    const int width = text::CharWidth(ch);
+    if (width == 0) {
+      // An accent: into the cell of the character before it (the first only).
+      if (c > col && c - 1 >= 1 && c - 1 <= kScreenCols) {
+        int at = c - 1;
+        if (CellAt(s, at, row).ch == kWideRight && at > 1) --at;
+        Cell& cell = CellAt(s, at, row);
+        if (cell.accent == 0) cell.accent = ch;
+      }
+      continue;
+    }
+    if (c >= limit) break;
+    if (width == 2 && c + 1 >= limit) {
+      if (c >= 1) PutCell(s, c, row, Cell{U' ', 0, fg, bg});
+      ++c;
+      break;
+    }
+    if (c >= 1) {
+      PutCell(s, c, row, Cell{ch, 0, fg, bg});
+      if (width == 2) PutCell(s, c + 1, row, Cell{kWideRight, 0, fg, bg});
+    } else if (width == 2 && c + 1 >= 1) {
+      PutCell(s, c + 1, row, Cell{U' ', 0, fg, bg});  // the left half is off the screen
+    }
+    c += width;
+  }
+  return c - col;
+}
+
+int WriteDocumentText(Screen& s, int col, int row, uint8_t fg, uint8_t bg, const text::Codec& codec,
+                      std::string_view bytes, int maxCols) {
+  return WriteChars(s, col, row, fg, bg, text::Decode(codec, bytes), maxCols);
+}
+
+void WriteText(Screen& s, int col, int row, uint8_t fg, uint8_t bg, std::string_view text) {
+  WriteChars(s, col, row, fg, bg, text::FromUtf8(text));
 }
 
 void WriteCentred(Screen& s, int row, uint8_t fg, uint8_t bg, std::string_view text) {
-  WriteText(s, 40 - static_cast<int>(text.size() / 2), row, fg, bg, text);
+  WriteText(s, 40 - TextColumns(text) / 2, row, fg, bg, text);
 }
 
 void WriteCentredBetween(Screen& s, int col1, int col2, int row, uint8_t fg, uint8_t bg,
                          std::string_view text) {
   int width = col2 - col1 + 1;
-  int start = col1 + (width - static_cast<int>(text.size())) / 2;
+  int start = col1 + (width - TextColumns(text)) / 2;
   WriteText(s, std::max(start, col1), row, fg, bg, text);
 }
 
 namespace {
 struct FrameChars {
-  uint8_t tl, tr, bl, br, h, v;
+  char32_t tl, tr, bl, br, h, v;
 };
 FrameChars CharsFor(int style) {
   switch (style) {
-    case kFrameDouble: return {0xC9, 0xBB, 0xC8, 0xBC, 0xCD, 0xBA};           // ╔╗╚╝═║
-    case kFrameDoubleVertical: return {0xD6, 0xB7, 0xD3, 0xBD, 0xC4, 0xBA};   // ╓╖╙╜─║
-    case kFrameDoubleHorizontal: return {0xD5, 0xB8, 0xD4, 0xBE, 0xCD, 0xB3}; // ╒╕╘╛═│
-    default: return {0xDA, 0xBF, 0xC0, 0xD9, 0xC4, 0xB3};                     // ┌┐└┘─│
+    case kFrameDouble: return {U'╔', U'╗', U'╚', U'╝', U'═', U'║'};
+    case kFrameDoubleVertical: return {U'╓', U'╖', U'╙', U'╜', U'─', U'║'};
+    case kFrameDoubleHorizontal: return {U'╒', U'╕', U'╘', U'╛', U'═', U'│'};
+    default: return {U'┌', U'┐', U'└', U'┘', U'─', U'│'};
   }
 }
-void Put(Screen& s, int col, int row, uint8_t ch, uint8_t fg, uint8_t bg) {
-  if (OnScreen(col, row)) CellAt(s, col, row) = Cell{ch, fg, bg};
-}
+void Put(Screen& s, int col, int row, char32_t ch, uint8_t fg, uint8_t bg) { PutCell(s, col, row, Cell{ch, 0, fg, bg}); }
 }  // namespace
 
 void DrawFrame(Screen& s, int col1, int row1, int col2, int row2, uint8_t fg, uint8_t bg, int style) {
@@ -67,9 +136,9 @@ void DrawFrame(Screen& s, int col1, int row1, int col2, int row2, uint8_t fg, ui
   Put(s, col2, row2, f.br, fg, bg);
 }
 
-void FillRect(Screen& s, int col1, int row1, int col2, int row2, uint8_t fg, uint8_t bg, uint8_t ch) {
+void FillRect(Screen& s, int col1, int row1, int col2, int row2, uint8_t fg, uint8_t bg, char32_t ch) {
   for (int r = std::max(row1, 1); r <= std::min(row2, kScreenRows); ++r)
-    for (int c = std::max(col1, 1); c <= std::min(col2, kScreenCols); ++c) CellAt(s, c, r) = Cell{ch, fg, bg};
+    for (int c = std::max(col1, 1); c <= std::min(col2, kScreenCols); ++c) PutCell(s, c, r, Cell{ch, 0, fg, bg});
 }
 
 void FillScreen(Screen& s, uint8_t fg, uint8_t bg) { FillRect(s, 1, 1, kScreenCols, kScreenRows, fg, bg); }
@@ -81,16 +150,20 @@ void SetCursor(Screen& s, int col, int row) {
 
 void ShowCursor(Screen& s, bool visible) { s.cursorVisible = visible; }
 
-std::string RowBytes(const Screen& s, int row) { return TextAt(s, 1, row, kScreenCols); }
-
-std::string RowText(const Screen& s, int row) { return BytesToUtf8(RowBytes(s, row)); }
+std::string RowText(const Screen& s, int row) { return TextAt(s, 1, row, kScreenCols); }
+std::string RowBytes(const Screen& s, int row) { return RowText(s, row); }
 
 std::string TextAt(const Screen& s, int col, int row, int len) {
-  std::string out;
-  if (row < 1 || row > kScreenRows) return out;
-  for (int c = col; c < col + len && c <= kScreenCols; ++c)
-    if (c >= 1) out += static_cast<char>(CellAt(s, c, row).ch);
-  return out;
+  std::u32string shown;
+  if (row < 1 || row > kScreenRows) return {};
+  for (int c = col; c < col + len && c <= kScreenCols; ++c) {
+    if (c < 1) continue;
+    const Cell& cell = CellAt(s, c, row);
+    if (cell.ch == kWideRight) continue;
+    shown += CellGlyph(cell.ch);
+    if (cell.accent) shown += cell.accent;
+  }
+  return text::ToUtf8(shown);
 }
 
 }  // namespace ui

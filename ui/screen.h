@@ -1,14 +1,24 @@
 // The program's own 80x25 screen of cells and its drawing operations.
 //
 // Columns and rows are 1-based, as the program's layout is written. Every
-// operation clips to the screen: nothing is ever written outside it. Texts
-// are document bytes (charset.h); colours are the 16 PC text colours 0..15.
+// operation clips to the screen: nothing is ever written outside it.
+// Colours are the 16 PC text colours 0..15.
+//
+// A cell holds a character (a Unicode code point), not a byte. The
+// program's own texts are UTF-8 (WriteText); the document's texts reach the
+// screen through the document's codec (WriteDocumentText, or characters the
+// caller decoded with text::Decode, WriteChars). An escape (a document byte
+// that does not decode, text/codec.h) shows as that byte's PC glyph
+// (charset.h). A character two columns wide fills its cell and the next,
+// which holds kWideRight; a combining accent goes into its letter's cell.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "text/codec.h"
 
 namespace ui {
 
@@ -20,8 +30,12 @@ enum Colour : uint8_t {
   kDarkGrey, kLightBlue, kLightGreen, kLightCyan, kLightRed, kLightMagenta, kYellow, kWhite,
 };
 
+// The cell right of a character two columns wide.
+constexpr char32_t kWideRight = 0;
+
 struct Cell {
-  uint8_t ch = ' ';
+  char32_t ch = ' ';
+  char32_t accent = 0;  // a combining accent drawn over ch (0: none)
   uint8_t fg = kLightGrey;
   uint8_t bg = kBlack;
   friend bool operator==(const Cell&, const Cell&) = default;
@@ -44,22 +58,44 @@ Cell& CellAt(Screen& s, int col, int row);  // col/row must be on screen
 const Cell& CellAt(const Screen& s, int col, int row);
 bool OnScreen(int col, int row);
 
-// Text at (col,row), cut at the end of the row (so at most 80 characters).
+// Program text (UTF-8) at (col,row), cut at the end of the row. Bytes that
+// are no UTF-8 show as their PC glyphs.
 void WriteText(Screen& s, int col, int row, uint8_t fg, uint8_t bg, std::string_view text);
-// Centred on the row: starts at column 40 - (length div 2).
+// Characters at (col,row), in at most maxCols columns (and never past the
+// row's end); returns the columns used. A wide character that does not fit
+// leaves a blank.
+int WriteChars(Screen& s, int col, int row, uint8_t fg, uint8_t bg, std::u32string_view chars,
+               int maxCols = kScreenCols);
+// Document bytes, decoded through the document's codec.
+int WriteDocumentText(Screen& s, int col, int row, uint8_t fg, uint8_t bg, const text::Codec& codec,
+                      std::string_view bytes, int maxCols = kScreenCols);
+// The columns characters take on the screen (accents none, wide ones two).
+int Columns(std::u32string_view chars);
+// The columns of program text (UTF-8).
+int TextColumns(std::string_view text);
+// The longest start (end) of program text made of whole characters that
+// takes at most `columns` columns.
+std::string FitText(std::string_view text, int columns);
+std::string FitTextEnd(std::string_view text, int columns);
+// Centred on the row: starts at column 40 - (columns div 2).
 void WriteCentred(Screen& s, int row, uint8_t fg, uint8_t bg, std::string_view text);
 // Centred between two columns.
 void WriteCentredBetween(Screen& s, int col1, int col2, int row, uint8_t fg, uint8_t bg,
                          std::string_view text);
 void DrawFrame(Screen& s, int col1, int row1, int col2, int row2, uint8_t fg, uint8_t bg, int style);
-void FillRect(Screen& s, int col1, int row1, int col2, int row2, uint8_t fg, uint8_t bg, uint8_t ch = ' ');
+void FillRect(Screen& s, int col1, int row1, int col2, int row2, uint8_t fg, uint8_t bg, char32_t ch = U' ');
+// Puts one cell, keeping wide characters whole: a wide character whose
+// half is overwritten is replaced by a blank.
+void PutCell(Screen& s, int col, int row, const Cell& cell);
 void FillScreen(Screen& s, uint8_t fg, uint8_t bg);
 void SetCursor(Screen& s, int col, int row);
 void ShowCursor(Screen& s, bool visible);
 
-// Reading the screen back (tests, the pick list's own use).
-std::string RowBytes(const Screen& s, int row);                 // 80 bytes
-std::string RowText(const Screen& s, int row);                  // UTF-8, trailing blanks kept
-std::string TextAt(const Screen& s, int col, int row, int len); // bytes
+// Reading the screen back (tests, the pick list's own use), as UTF-8 of
+// what the cells show: escapes as their PC glyphs, accents after their
+// letter, the right half of a wide character as nothing.
+std::string RowText(const Screen& s, int row);                  // trailing blanks kept
+std::string RowBytes(const Screen& s, int row);                 // the same as RowText (older name)
+std::string TextAt(const Screen& s, int col, int row, int len); // `len` cells from col
 
 }  // namespace ui

@@ -32,6 +32,7 @@
 #include <ctime>
 #include <iterator>
 
+#include "text/codec.h"
 #include "ui/charset.h"
 
 namespace ui {
@@ -196,8 +197,10 @@ Key DecodeCurses(int getWchResult, wint_t ch, const KeyTable& table, bool altPre
     default: break;
   }
   if (ch < 32) return Key{static_cast<int>(ch)};
-  int b = GlyphToByte(static_cast<char32_t>(ch));
-  return IsTypedChar(b) ? Key{b} : Key{};
+  // A typed character is its code point; the form turns it into the
+  // document's bytes.
+  const int c = static_cast<int>(ch);
+  return IsTypedChar(c) ? Key{c} : Key{};
 }
 
 Key DecodeMouse(uint32_t bstate, int x, int y) {
@@ -375,13 +378,34 @@ void TerminalConsole::Present(const Screen& screen) {
   for (int r = 0; r < kScreenRows; ++r) {
     for (int c = 0; c < kScreenCols; ++c) {
       const Cell& cell = screen.cells[r][c];
-      if (shownValid_ && shown_.cells[r][c] == cell) continue;
-      wchar_t text[2] = {static_cast<wchar_t>(ByteToGlyph(cell.ch)), 0};
-      if (text[0] < 32 || (text[0] >= 127 && text[0] < 160) || wcwidth(text[0]) != 1) text[0] = L'?';
+      const bool wide = cell.ch != kWideRight && text::CharWidth(cell.ch) == 2;
+      // A wide character covers the cell on its right: both are drawn
+      // when either changed.
+      const bool rightChanged = wide && c + 1 < kScreenCols && shownValid_ &&
+                                !(shown_.cells[r][c + 1] == screen.cells[r][c + 1]);
+      if (shownValid_ && shown_.cells[r][c] == cell && !rightChanged) continue;
+      const bool underWide = cell.ch == kWideRight && c > 0 && screen.cells[r][c - 1].ch != kWideRight &&
+                             text::CharWidth(screen.cells[r][c - 1].ch) == 2;
+      if (underWide) continue;  // drawn with its left half
+      wchar_t text[3] = {static_cast<wchar_t>(CellGlyph(cell.ch)), 0, 0};
+      if (cell.ch == kWideRight) text[0] = L' ';  // no wide character on its left
+      // The terminal must agree on the width, or the rest of the row would shift.
+      const bool printable = text[0] >= 32 && !(text[0] >= 127 && text[0] < 160);
+      bool drawnWide = wide;
+      if (!printable || wcwidth(text[0]) != (wide ? 2 : 1)) {
+        text[0] = L'?';
+        drawnWide = false;
+      }
+      if (cell.accent && wcwidth(static_cast<wchar_t>(cell.accent)) == 0) text[1] = static_cast<wchar_t>(cell.accent);
       CellStyle style = StyleFor(cell.fg, cell.bg, colourMode_);
       cchar_t cc;
       setcchar(&cc, text, style.attrs, static_cast<short>(style.pair), nullptr);
       mvwadd_wch(stdscr, r, c, &cc);
+      if (wide && !drawnWide && c + 1 < kScreenCols) {
+        wchar_t blank[2] = {L' ', 0};
+        setcchar(&cc, blank, style.attrs, static_cast<short>(style.pair), nullptr);
+        mvwadd_wch(stdscr, r, c + 1, &cc);
+      }
     }
   }
   shown_ = screen;

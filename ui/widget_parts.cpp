@@ -50,21 +50,64 @@ CursorKeeper::~CursorKeeper() {
   ShowCursor(ui_.screen, visible_);
 }
 
-const std::string& LineEdit::TypedText() const { return asTyped.size() == text.size() ? asTyped : text; }
+namespace {
+
+const text::Codec& CodecOr(const text::Codec* codec) {
+  static const text::Codec utf8 = text::Utf8Codec();
+  return codec ? *codec : utf8;
+}
+
+size_t NextChar(const std::u32string& b, size_t i) {
+  if (i >= b.size()) return b.size();
+  ++i;
+  while (i < b.size() && text::IsCombining(b[i])) ++i;
+  return i;
+}
+
+size_t PreviousChar(const std::u32string& b, size_t i) {
+  if (i == 0) return 0;
+  --i;
+  while (i > 0 && text::IsCombining(b[i])) --i;
+  return i;
+}
+
+std::string EncodeOrEmpty(const text::Codec& codec, const std::u32string& chars) {
+  std::string out;
+  text::Encode(codec, chars, out);
+  return out;
+}
+
+}  // namespace
+
+std::string LineEdit::Bytes() const { return EncodeOrEmpty(CodecOr(codec), text); }
+
+std::string LineEdit::TypedBytes() const {
+  return EncodeOrEmpty(CodecOr(codec), asTyped.size() == text.size() ? asTyped : text);
+}
+
+void LineEdit::SetBytes(std::string_view bytes) {
+  text = text::Decode(CodecOr(codec), bytes);
+  asTyped = text;
+  pos = std::min(pos, text.size());
+}
 
 bool LineEdit::Handle(const Key& key, bool& refused) {
   refused = false;
   // A text set from outside without its typed twin is taken as typed.
   if (asTyped.size() != text.size()) asTyped = text;
   if (IsTypedChar(key.code)) {
-    if (text.size() >= maxLength) {
+    const char32_t c = static_cast<char32_t>(key.code);
+    std::u32string after = text, typedAfter = asTyped;
+    after.insert(pos, 1, upperCase ? text::UpperCase(c) : c);
+    typedAfter.insert(pos, 1, c);
+    std::string bytes;
+    if (!text::Encode(CodecOr(codec), after, bytes) || bytes.size() > maxLength) {
       refused = true;
       return true;
     }
-    char c = static_cast<char>(key.code);
-    text.insert(text.begin() + static_cast<std::ptrdiff_t>(pos), upperCase ? UpperAscii(c) : c);
-    asTyped.insert(asTyped.begin() + static_cast<std::ptrdiff_t>(pos), c);
-    ++pos;
+    text = std::move(after);
+    asTyped = std::move(typedAfter);
+    pos = NextChar(text, pos);
     return true;
   }
   switch (key.code) {
@@ -72,23 +115,26 @@ bool LineEdit::Handle(const Key& key, bool& refused) {
       if (pos == 0) {
         refused = true;
       } else {
-        text.erase(--pos, 1);
-        asTyped.erase(pos, 1);
+        size_t at = PreviousChar(text, pos);
+        text.erase(at, pos - at);
+        asTyped.erase(at, pos - at);
+        pos = at;
       }
       return true;
     case kDel:
       if (pos >= text.size()) {
         refused = true;
       } else {
-        text.erase(pos, 1);
-        asTyped.erase(pos, 1);
+        size_t end = NextChar(text, pos);
+        text.erase(pos, end - pos);
+        asTyped.erase(pos, end - pos);
       }
       return true;
     case kLeft:
-      if (pos == 0) refused = true; else --pos;
+      if (pos == 0) refused = true; else pos = PreviousChar(text, pos);
       return true;
     case kRight:
-      if (pos >= text.size()) refused = true; else ++pos;
+      if (pos >= text.size()) refused = true; else pos = NextChar(text, pos);
       return true;
     case kHome:
       pos = 0;
@@ -103,16 +149,17 @@ bool LineEdit::Handle(const Key& key, bool& refused) {
 
 void LineEdit::Draw(Ui& ui, int col, int row, int width, uint8_t fg, uint8_t bg, bool cursor) {
   if (width < 1) return;
-  size_t w = static_cast<size_t>(width);
   // Keep the editing position inside the shown part; the cell after the
-  // last byte counts, so a full field shows its end with the cursor on it.
+  // last character counts, so a full field shows its end with the cursor on it.
+  pos = std::min(pos, text.size());
   if (pos < viewStart) viewStart = pos;
-  if (pos >= viewStart + w) viewStart = pos - w + 1;
-  std::string shown = text.size() > viewStart ? text.substr(viewStart, w) : std::string();
-  shown.resize(w, ' ');
-  WriteText(ui.screen, col, row, fg, bg, shown);
+  while (viewStart < pos && Columns(std::u32string_view(text).substr(viewStart, pos - viewStart)) >= width)
+    viewStart = NextChar(text, viewStart);
+  std::u32string_view rest = viewStart < text.size() ? std::u32string_view(text).substr(viewStart) : std::u32string_view();
+  int used = WriteChars(ui.screen, col, row, fg, bg, rest, width);
+  if (used < width) WriteChars(ui.screen, col + used, row, fg, bg, std::u32string(static_cast<size_t>(width - used), U' '));
   if (cursor) {
-    SetCursor(ui.screen, col + static_cast<int>(pos - viewStart), row);
+    SetCursor(ui.screen, col + Columns(std::u32string_view(text).substr(viewStart, pos - viewStart)), row);
     ShowCursor(ui.screen, true);
   }
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "text/codec.h"
 #include "ui/key.h"
 #include "ui/ui.h"
 
@@ -53,22 +54,29 @@ class CursorKeeper {
   bool visible_;
 };
 
-// A text being edited on one line: insert mode, at most maxLength bytes.
-// Invariant: 0 <= pos <= text.size() <= maxLength.
+// A text being edited on one line: insert mode, at most maxLength bytes
+// once encoded in the codec (UTF-8, the file names' set, when none is set).
+// The text is characters; Bytes() is what the caller stores.
+// Invariant: 0 <= pos <= text.size(), at a character's start.
 struct LineEdit {
-  std::string text;
+  std::u32string text;
   size_t pos = 0;
   size_t maxLength = 80;
-  bool upperCase = false;  // letters typed become capitals
-  std::string asTyped;     // the same text as typed, before any capitals (as long as text)
-  size_t viewStart = 0;    // first byte shown when the field is narrower than the text
+  const text::Codec* codec = nullptr;
+  bool upperCase = false;   // letters typed become capitals
+  std::u32string asTyped;   // the same text as typed, before any capitals (as long as text)
+  size_t viewStart = 0;     // first character shown when the field is narrower than the text
 
-  // The text as typed; `text` itself when it was set without its typed twin.
-  const std::string& TypedText() const;
+  // The text in the codec's bytes; the text as typed in them; setting the
+  // text from bytes (the typed twin follows it).
+  std::string Bytes() const;
+  std::string TypedBytes() const;
+  void SetBytes(std::string_view bytes);
 
   // Typing, Backspace, Del, Left, Right, Home, End. Returns false for a key
   // that is not an editing key; `refused` is set when an editing key could
-  // not act (a full field, Backspace at the start...).
+  // not act (a full field, a character the codec cannot write, Backspace at
+  // the start...).
   bool Handle(const Key& key, bool& refused);
   // Draws the field `width` cells wide at (col,row) and, when `cursor`, puts
   // the visible cursor on the editing position.

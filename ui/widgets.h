@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "text/codec.h"
 #include "ui/key.h"
 #include "ui/ui.h"
 
@@ -43,6 +44,11 @@ void RunPullDownMenu(Ui& ui, const std::vector<std::string>& definition, int& ma
 // buttons are refused with the error tone. The box is removed afterwards.
 // When `asTyped` is given, ENTER also stores there the text as it was typed,
 // before the capitals (a path's directory part must keep its case).
+// `value` is bytes in the options' codec (UTF-8, the set of file names,
+// unless one is given); the field takes at most maxLength (or `width`)
+// BYTES. A search or replacement text passes the document's codec
+// (FrameState::documentCodec), so that what comes back are the document's
+// bytes; a character the codec cannot write is refused with the beep.
 bool InputPrompt(Ui& ui, int col, int row, int width, std::string_view prompt, std::string& value,
                  bool upperCase = false, bool upperCasePreset = false, std::string* asTyped = nullptr);
 // The same with every choice named. replacePreset: the first character
@@ -55,6 +61,7 @@ struct InputOptions {
   bool replacePreset = false;
   int maxLength = 0;
   std::string* asTyped = nullptr;
+  const text::Codec* codec = nullptr;  // the set of `value`'s bytes; null: UTF-8
 };
 bool InputPrompt(Ui& ui, int col, int row, int width, std::string_view prompt, std::string& value,
                  const InputOptions& options);
@@ -87,6 +94,9 @@ struct PickListState {
   Key exitKey;                   // out: ENTER, left button, ESC or right button
   std::array<uint8_t, 256> tagFlags{};  // out: 1 for tagged rows 1..255 (index = row)
   bool tagging = false;          // in: SPACE toggles the highlighted row's tag
+  // in: the rows are the document's bytes in this codec (FrameState::
+  // documentCodec); null: they are program text (UTF-8).
+  const text::Codec* codec = nullptr;
 };
 // Rows are 1-based in the state; rows[0] is row 1. The list opens in its own
 // framed window (top frame on row 4, centred, as wide as `width` plus frame,

@@ -94,7 +94,7 @@ TEST(Frame, ClockKeepsTicking) {
   ProgramFixture g("<wait:2300>");
   g.Start();
   EXPECT_NE(ui::TextAt(g.screen(), 68, 2, 13), first);
-  EXPECT_EQ(ui::TextAt(g.screen(), 68, 2, 13), ui::Utf8ToBytes(ui::TimeText(g.p().ui)));
+  EXPECT_EQ(ui::TextAt(g.screen(), 68, 2, 13), ui::TimeText(g.p().ui));
 }
 
 // The menu redraws its headings after every key; the clock beside them

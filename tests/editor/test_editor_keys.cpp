@@ -272,8 +272,8 @@ TEST(Screen, RowsTwoThreeAndTheCounters) {
   ui::WriteText(f.ui.screen, 5, 23, ui::kBlack, ui::kLightGrey, "[ Persons 34567 ]");
   ui::WriteText(f.ui.screen, 60, 23, ui::kBlack, ui::kLightGrey, "[ Families 12345 ]");
   f.Edit("");
-  EXPECT_EQ(ui::TextAt(f.screen(), 18, 23, 2), "\xCD\xCD") << ui::RowText(f.screen(), 23);
-  EXPECT_EQ(ui::TextAt(f.screen(), 74, 23, 6), "\xCD\xCD\xCD\xCD\xCD\xCD") << ui::RowText(f.screen(), 23);
+  EXPECT_EQ(ui::TextAt(f.screen(), 18, 23, 2), "══") << ui::RowText(f.screen(), 23);
+  EXPECT_EQ(ui::TextAt(f.screen(), 74, 23, 6), "══════") << ui::RowText(f.screen(), 23);
   EXPECT_TRUE(TextAt(f.screen(), 1, 2, "Editing: " + f.frame.currentFileName, ui::kYellow, ui::kBlue));
   EXPECT_TRUE(TextAt(f.screen(), 1, 3, std::string(7, ' ') + editor::kEditorHint + std::string(9, ' '), ui::kYellow,
                      ui::kBlack));

@@ -32,7 +32,7 @@ Shown Now(EditorFixture& f) {
     if (editor::IsFillerLine(f.ed.page.lines[r])) continue;
     s.records.push_back(f.ed.page.recordNumbers[r]);
     // The field shows the page line.
-    EXPECT_EQ(f.ed.form.buffers[r - 1], f.ed.page.lines[r]) << "row " << r;
+    EXPECT_EQ(test_support::Buffers(f.ed.form)[r - 1], f.ed.page.lines[r]) << "row " << r;
   }
   return s;
 }

@@ -226,7 +226,7 @@ TEST(NextScreen, MovesLinesWithTheirRecordsAndEmptyLinesBecomeFiller) {
   EXPECT_EQ(f.ed.page.lines[76], "1 NOTE 95");
   EXPECT_EQ(f.ed.page.recordNumbers[76], 1095);
   for (int i = 77; i <= kPageLines; ++i) EXPECT_TRUE(editor::IsFillerLine(f.ed.page.lines[i])) << i;
-  EXPECT_EQ(f.ed.form.buffers[0], "1 NOTE 20");  // the fields are refreshed
+  EXPECT_EQ(test_support::Buffers(f.ed.form)[0], "1 NOTE 20");  // the fields are refreshed
 }
 
 TEST(NextScreen, WithNothingBeyondTheScreenReloadsBelowTheChainTop) {

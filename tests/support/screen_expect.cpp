@@ -1,8 +1,15 @@
 #include "tests/support/screen_expect.h"
 
+#include "text/codec.h"
 #include "ui/charset.h"
 
 namespace test_support {
+
+std::vector<std::string> Buffers(const ui::Form& form) {
+  std::vector<std::string> out;
+  for (const std::u32string& b : form.buffers) out.push_back(text::ToUtf8(b));
+  return out;
+}
 
 std::string Row(const ui::Screen& s, int row) { return ui::RowText(s, row); }
 
@@ -17,22 +24,21 @@ std::string Dump(const ui::Screen& s) {
 }
 
 int FindOnRow(const ui::Screen& s, int row, std::string_view utf8) {
-  const std::string bytes = ui::Utf8ToBytes(utf8);
-  const std::string line = ui::RowBytes(s, row);
-  size_t at = line.find(bytes);
-  return at == std::string::npos ? 0 : static_cast<int>(at) + 1;
+  const std::string line = ui::RowText(s, row);
+  size_t at = line.find(utf8);
+  return at == std::string::npos ? 0 : ui::TextColumns(std::string_view(line).substr(0, at)) + 1;
 }
 
 ::testing::AssertionResult TextAt(const ui::Screen& s, int col, int row, std::string_view utf8, int fg,
                                   int bg) {
-  const std::string bytes = ui::Utf8ToBytes(utf8);
-  const std::string got = ui::TextAt(s, col, row, static_cast<int>(bytes.size()));
-  if (got != bytes) {
+  const int cells = ui::TextColumns(utf8);
+  const std::string got = ui::TextAt(s, col, row, cells);
+  if (got != utf8) {
     return ::testing::AssertionFailure() << "row " << row << " col " << col << ": expected \"" << utf8
-                                         << "\", got \"" << ui::BytesToUtf8(got) << "\"\n"
+                                         << "\", got \"" << got << "\"\n"
                                          << Dump(s);
   }
-  for (size_t i = 0; i < bytes.size(); ++i) {
+  for (int i = 0; i < cells; ++i) {
     const ui::Cell& c = ui::CellAt(s, col + static_cast<int>(i), row);
     if (c.fg != fg || c.bg != bg) {
       return ::testing::AssertionFailure() << "row " << row << " col " << col + i << " (\"" << utf8

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/form.h"
 #include "ui/screen.h"
 #include "ui/scripted_console.h"
 
@@ -21,6 +22,9 @@ std::string Row(const ui::Screen& s, int row);
 std::string Dump(const ui::Screen& s);
 // The 1-based column where `utf8` first appears on the row, 0 when absent.
 int FindOnRow(const ui::Screen& s, int row, std::string_view utf8);
+
+// A form's buffers (characters) as UTF-8, to compare with texts.
+std::vector<std::string> Buffers(const ui::Form& form);
 
 // Passes when the cells from (col,row) on show `utf8` in fg on bg.
 ::testing::AssertionResult TextAt(const ui::Screen& s, int col, int row, std::string_view utf8,

@@ -2,6 +2,9 @@
 // reader's idle routine, date and time texts, the screen store and pop-ups.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "text/codec.h"
 #include "ui/charset.h"
 #include "ui/key.h"
 #include "ui/scripted_console.h"
@@ -11,22 +14,46 @@
 namespace ui {
 namespace {
 
-TEST(Charset, EveryByteSurvivesTheRoundTripThroughItsGlyph) {
-  for (int b = 1; b < 256; ++b) {
-    if (b == 32) continue;
-    EXPECT_EQ(GlyphToByte(ByteToGlyph(static_cast<uint8_t>(b))), b) << b;
-  }
+TEST(Charset, EveryByteHasItsOwnPcGlyphAndEscapesShowIt) {
+  std::u32string glyphs;
+  for (int b = 1; b < 256; ++b) glyphs += ByteToGlyph(static_cast<uint8_t>(b));
+  std::u32string sorted = glyphs;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end()) << "two bytes share a glyph";
   EXPECT_EQ(ByteToGlyph(176), U'\u2591');  // filler ░
   EXPECT_EQ(ByteToGlyph(16), U'\u25BA');   // page-break mark ►
   EXPECT_EQ(BytesToUtf8("\xD5\xCD\xB8"), "╒═╕");
-  EXPECT_EQ(Utf8ToBytes("╘═╛é"), "\xD4\xCD\xBE\x82");
-  EXPECT_EQ(Utf8ToBytes("\xE2\x82"), "??");  // a cut sequence never reads past the end
+  EXPECT_EQ(CellGlyph(text::EscapeOf(0xB0)), U'░');
+  EXPECT_EQ(CellGlyph(U'é'), U'é');
+}
+
+TEST(Screen, CellsHoldCharactersWideOnesTwoAndAccentsInTheirLettersCell) {
+  Screen s;
+  // Program text is UTF-8; bytes that are no UTF-8 show as their PC glyphs.
+  WriteText(s, 1, 1, kYellow, kBlack, "J\xC3\xBCrgen \xB0");
+  EXPECT_TRUE(RowText(s, 1).starts_with("Jürgen ░"));
+  // A wide character fills two cells; an accent goes into its letter's cell.
+  EXPECT_EQ(WriteChars(s, 1, 2, kYellow, kBlack, U"a\u4E2Db e\u0301x"), 7);
+  EXPECT_EQ(CellAt(s, 3, 2).ch, kWideRight);
+  EXPECT_EQ(CellAt(s, 6, 2).accent, U'\u0301');
+  EXPECT_EQ(TextAt(s, 1, 2, 7), "a\u4E2Db e\u0301x");
+  // Overwriting half of a wide character blanks the other half.
+  WriteText(s, 3, 2, kYellow, kBlack, "z");
+  EXPECT_EQ(TextAt(s, 1, 2, 4), "a zb");
+  // A wide character that does not fit leaves a blank; nothing passes the row's end.
+  EXPECT_EQ(WriteChars(s, 80, 3, kYellow, kBlack, U"\u4E2D"), 1);
+  EXPECT_EQ(TextAt(s, 80, 3, 1), " ");
+  // Document bytes through the document's codec.
+  WriteDocumentText(s, 1, 4, kYellow, kBlack, text::Windows1252Codec(), "M\xFCller \xB0");
+  EXPECT_EQ(TextAt(s, 1, 4, 8), "Müller °");
+  EXPECT_EQ(FitText("Jürgen", 3), "Jür");
+  EXPECT_EQ(FitTextEnd("Jürgen", 3), "gen");
 }
 
 TEST(KeyScript, NamesParseAndPrintBack) {
   const char* script =
       "a<F1><F10><a-F5><a-F6><c-pgup><s-tab><home><end><up><down><left><right><pgup><pgdn>"
-      "<ins><del><bs><tab><ret><esc><a-i><a-f><F12><lclick:10,5><rclick:1,25><move:80,2><lt><byte:176>";
+      "<ins><del><bs><tab><ret><esc><a-i><a-f><F12><lclick:10,5><rclick:1,25><move:80,2><lt>°é";
   std::vector<ScriptItem> items;
   std::string error;
   ASSERT_TRUE(ParseKeyScript(script, items, error)) << error;
@@ -39,7 +66,7 @@ TEST(KeyScript, NamesParseAndPrintBack) {
 }
 
 TEST(KeyScript, MalformedScriptsAreRefused) {
-  for (const char* bad : {"<nokey>", "<F5", "<wait:x>", "<lclick:3>", "<byte:0>"}) {
+  for (const char* bad : {"<nokey>", "<F5", "<wait:x>", "<lclick:3>", "<u+0>", "<u+110000>", "\xB0"}) {
     std::vector<ScriptItem> items;
     std::string error;
     EXPECT_FALSE(ParseKeyScript(bad, items, error)) << bad;
@@ -61,9 +88,9 @@ TEST(Screen, FrameStyleFourHasDoubleHorizontalAndSingleVerticalLines) {
   Screen s;
   DrawFrame(s, 1, 23, 80, 25, kBlack, kLightGrey, kFrameDoubleHorizontal);
   EXPECT_EQ(RowText(s, 23), "╒" + [] { std::string r; for (int i = 0; i < 78; ++i) r += "═"; return r; }() + "╕");
-  EXPECT_EQ(TextAt(s, 1, 24, 1), "\xB3");
-  EXPECT_EQ(TextAt(s, 80, 25, 1), "\xBE");
-  EXPECT_EQ(CellAt(s, 40, 25), (Cell{0xCD, kBlack, kLightGrey}));
+  EXPECT_EQ(TextAt(s, 1, 24, 1), "│");
+  EXPECT_EQ(TextAt(s, 80, 25, 1), "╛");
+  EXPECT_EQ(CellAt(s, 40, 25), (Cell{U'═', 0, kBlack, kLightGrey}));
 }
 
 TEST(DateAndTime, TextsFollowTheLongEnglishForm) {
@@ -124,7 +151,7 @@ TEST(ScreenStore, SlotsAndPopUpsRestoreWhatWasBeneath) {
   Screen before = ui.screen;
   SaveScreen(ui, 1);
   OpenPopUp(ui, 20, 10, 60, 12, kYellow, kBlue, kFrameDouble);
-  EXPECT_EQ(TextAt(ui.screen, 20, 10, 1), "\xC9");
+  EXPECT_EQ(TextAt(ui.screen, 20, 10, 1), "╔");
   OpenPopUp(ui, 1, 1, 10, 3, kYellow, kBlue, kFrameSingle);
   ClosePopUp(ui);
   ClosePopUp(ui);

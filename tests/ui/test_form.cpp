@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/screen_expect.h"
+#include "text/codec.h"
+#include "ui/charset.h"
 #include "ui/form.h"
 #include "ui/scripted_console.h"
 
@@ -95,8 +98,8 @@ TEST(FormEditing, KeysInsideOneField) {
       {"overwrite in a full field replaces the last character", "1234567890", "<ins><end>X<F10>", "123456789X",
        0},
       {"the cursor stays on the last cell of a full field", "", "1234567890XY<F10>", "1234567890", 2},
-      {"any document byte is typed at a free column", "1", "<end><byte:176><F10>", "1\xB0", 0},
-      {"a control character is refused", "1", "<end><byte:7><F10>", "1", 1},
+      {"any printable character is typed at a free column", "1", "<end>°<F10>", "1°", 0},
+      {"a control character is refused", "1", "<end><u+0007><F10>", "1", 1},
   };
   for (const EditCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -121,7 +124,7 @@ TEST(FormEditing, ChangesLiveInTheBufferUntilStored) {
   rig.Run("<end>x");
   EXPECT_TRUE(rig.scriptEnded);
   EXPECT_EQ(rig.values[0], "1 a");
-  EXPECT_EQ(rig.form.buffers[0], "1 ax");
+  EXPECT_EQ(test_support::Buffers(rig.form)[0], "1 ax");
 }
 
 TEST(FormEditing, ABoundTextLongerThanTheFieldKeepsItsTailWhenUntouched) {
@@ -274,7 +277,7 @@ TEST(FormEraseAll, AsksOnTheMessageRowAndRestoresIt) {
   ASSERT_TRUE(rig.scriptEnded);
   EXPECT_EQ(TextAt(rig.console.shown, 2, 23, 39), "Erase all entries!  Are you sure? (Y/N)");
   EXPECT_EQ(CellAt(rig.console.shown, 2, 23).fg, kYellow);
-  EXPECT_EQ(RowBytes(rig.ui.screen, 23), RowBytes(before, 23));
+  EXPECT_EQ(RowText(rig.ui.screen, 23), RowText(before, 23));
 }
 
 TEST(FormEraseAll, AnswersTable) {
@@ -298,7 +301,7 @@ TEST(FormEraseAll, AnswersTable) {
     for (int row = 1; row <= 3; ++row) {
       std::string shown = TextAt(rig.console.shown, 1, row, 3);
       EXPECT_EQ(shown == "   ", c.erased) << "row " << row << ": " << shown;
-      EXPECT_EQ(rig.form.buffers[row - 1].empty(), c.erased);
+      EXPECT_EQ(test_support::Buffers(rig.form)[row - 1].empty(), c.erased);
     }
   }
 }
@@ -383,7 +386,7 @@ TEST(FormKeyHook, RefreshRequests) {
     };
     rig.Run("<end>x<F3>");
     ASSERT_TRUE(rig.scriptEnded);
-    EXPECT_EQ(rig.form.buffers, c.buffers);
+    EXPECT_EQ(test_support::Buffers(rig.form), c.buffers);
     EXPECT_EQ(TextAt(rig.console.shown, 1, 2, 4).substr(0, std::string(c.row2).size()), c.row2);
     EXPECT_EQ(rig.console.beeps, 0);
   }
@@ -400,7 +403,7 @@ TEST(FormKeyHook, RefreshNinetyNineReloadsThenEnds) {
   Key exit = rig.Run("<end>x<F3>");
   EXPECT_FALSE(rig.scriptEnded);
   EXPECT_EQ(exit.code, kNoKey);
-  EXPECT_EQ(rig.form.buffers, (std::vector<std::string>{"1 a", "NEW2"}));
+  EXPECT_EQ(test_support::Buffers(rig.form), (std::vector<std::string>{"1 a", "NEW2"}));
   EXPECT_EQ(rig.values[0], "1 a");  // the typed change was discarded, not stored
   EXPECT_EQ(rig.console.beeps, 0);  // F3 was not handed on to be rejected
   EXPECT_TRUE(rig.leaves.empty());
@@ -486,7 +489,7 @@ TEST(FormLeaveHook, ItsRefreshIsHonoured) {
   rig.Run("<end>x<down>");
   ASSERT_TRUE(rig.scriptEnded);
   EXPECT_EQ(rig.form.current, 2);
-  EXPECT_EQ(rig.form.buffers[2], "3 written");
+  EXPECT_EQ(test_support::Buffers(rig.form)[2], "3 written");
   EXPECT_EQ(TextAt(rig.console.shown, 1, 3, 9), "3 written");
   EXPECT_EQ(rig.values[0], "1 ax");
 }
@@ -507,8 +510,8 @@ TEST(FormDrawing, ColoursTextAndCursor) {
   ASSERT_TRUE(rig.scriptEnded);
   const Screen& s = rig.console.shown;
   for (int col = 1; col <= 10; ++col) {
-    EXPECT_EQ(CellAt(s, col, 1), (Cell{static_cast<uint8_t>(col <= 3 ? "1 a"[col - 1] : ' '), kBlue, kLightGrey}));
-    EXPECT_EQ(CellAt(s, col, 2), (Cell{176, kWhite, kBlue}));
+    EXPECT_EQ(CellAt(s, col, 1), (Cell{static_cast<char32_t>(col <= 3 ? "1 a"[col - 1] : ' '), 0, kBlue, kLightGrey}));
+    EXPECT_EQ(CellAt(s, col, 2), (Cell{text::EscapeOf(176), 0, kWhite, kBlue}));
     EXPECT_EQ(CellAt(s, col, 3).bg, kLightGrey);
   }
   EXPECT_EQ(CellAt(s, 11, 2), Cell{});  // nothing drawn beyond the field
@@ -524,8 +527,8 @@ TEST(FormDrawing, TheFormsOwnColours) {
   rig.form.activeFg = kYellow;
   rig.form.activeBg = kRed;
   rig.Run("");
-  EXPECT_EQ(CellAt(rig.console.shown, 1, 1), (Cell{'1', kYellow, kRed}));
-  EXPECT_EQ(CellAt(rig.console.shown, 1, 2), (Cell{'2', kBlack, kCyan}));
+  EXPECT_EQ(CellAt(rig.console.shown, 1, 1), (Cell{U'1', 0, kYellow, kRed}));
+  EXPECT_EQ(CellAt(rig.console.shown, 1, 2), (Cell{U'2', 0, kBlack, kCyan}));
 }
 
 TEST(FormDrawing, AKeyRedrawsOnlyTheFieldsItChanges) {
@@ -549,7 +552,7 @@ TEST(FormDrawing, RefreshFieldsDiscardsTypingAndRedraws) {
   rig.Run("<end>xyz");
   rig.values[1] = "2 changed";
   RefreshFields(rig.ui, rig.form);
-  EXPECT_EQ(rig.form.buffers, (std::vector<std::string>{"1 a", "2 changed"}));
+  EXPECT_EQ(test_support::Buffers(rig.form), (std::vector<std::string>{"1 a", "2 changed"}));
   EXPECT_EQ(TextAt(rig.ui.screen, 1, 1, 10), "1 a       ");
   EXPECT_EQ(TextAt(rig.ui.screen, 1, 2, 10), "2 changed ");
   EXPECT_EQ(rig.form.cursorPos, 3);  // kept inside the reloaded text
@@ -560,7 +563,7 @@ TEST(FormDrawing, RefreshFieldReloadsOneField) {
   rig.values = {"1 new", "2 new"};
   RefreshField(rig.ui, rig.form, 2);
   RefreshField(rig.ui, rig.form, 7);  // no such field: nothing happens
-  EXPECT_EQ(rig.form.buffers, (std::vector<std::string>{"1 a", "2 new"}));
+  EXPECT_EQ(test_support::Buffers(rig.form), (std::vector<std::string>{"1 a", "2 new"}));
   EXPECT_EQ(TextAt(rig.ui.screen, 1, 2, 5), "2 new");
 }
 

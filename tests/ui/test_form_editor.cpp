@@ -8,6 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/screen_expect.h"
+#include "text/codec.h"
+#include "ui/charset.h"
 #include "ui/form.h"
 #include "ui/scripted_console.h"
 
@@ -128,8 +131,10 @@ TEST(EditorLikeForm, TypingIsStoredOnlyThroughTheEnginesOwnMoves) {
     // The screen shows what the fields hold.
     for (int i = 1; i <= 5; ++i) {
       std::string shown = TextAt(rig.console.shown, 1, i + 3, 80);
-      std::string want = rig.form.buffers[i - 1];
-      want.resize(80, ' ');
+      std::u32string glyphs;
+      for (char32_t ch : rig.form.buffers[i - 1]) glyphs += CellGlyph(ch);
+      glyphs.resize(80, U' ');
+      std::string want = text::ToUtf8(glyphs);
       EXPECT_EQ(shown, want) << "row " << i + 3;
     }
   }
@@ -139,8 +144,8 @@ TEST(EditorLikeForm, FillerRowsAndColours) {
   EditorRig rig(kHead);
   rig.Run("<down>");
   const Screen& s = rig.console.shown;
-  EXPECT_EQ(RowBytes(s, 10), kFiller);  // page line 7
-  EXPECT_EQ(RowBytes(s, 22), kFiller);  // page line 19
+  EXPECT_EQ(RowText(s, 10), BytesToUtf8(kFiller));  // page line 7
+  EXPECT_EQ(RowText(s, 22), BytesToUtf8(kFiller));  // page line 19
   for (int row = 4; row <= 22; ++row) {
     bool active = row == 5;
     EXPECT_EQ(CellAt(s, 1, row).fg, active ? kWhite : kBlue) << row;

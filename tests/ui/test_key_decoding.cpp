@@ -56,8 +56,9 @@ TEST(DecodeCurses, FixedCodesCharactersAndAltPrefix) {
       {OK, 13, false, kEnter},  {OK, 27, false, kEsc},        {OK, 9, false, kTab},
       {OK, 8, false, kBackspace}, {OK, 127, false, kBackspace}, {OK, 26, false, kNoKey},
       {OK, 25, false, 25},      {OK, 'a', false, 'a'},        {OK, ' ', false, ' '},
-      {OK, '~', false, '~'},    {OK, L'é', false, 130},       {OK, L'░', false, 176},
-      {OK, L'Ç', false, 128},   {OK, L'€', false, kNoKey},    {OK, L'►', false, kNoKey},
+      {OK, '~', false, '~'},    {OK, L'é', false, U'é'},      {OK, L'░', false, U'░'},
+      {OK, L'Ç', false, U'Ç'},  {OK, L'€', false, U'€'},      {OK, L'中', false, U'中'},
+      {OK, 0x85, false, kNoKey}, {OK, 0xDCB0, false, kNoKey}, {OK, 0xFFFE, false, kNoKey},
       {OK, 'i', true, AltLetter('i')}, {OK, 'I', true, AltLetter('i')}, {OK, 'z', true, AltLetter('z')},
       {OK, '1', true, kNoKey},  {OK, 13, true, kNoKey},       {OK, 27, true, kNoKey},
       {ERR, 'a', false, kNoKey},
@@ -259,8 +260,8 @@ std::vector<SequenceCase> TerminalSequences() {
       {"Enter, keypad Enter, Tab", "\r\033OM\t", {{kEnter}, {kEnter}, {kTab}}},
       {"Backspace as DEL and as Ctrl-H", "\x7f\x08", {{kBackspace}, {kBackspace}}},
       {"control characters", "\x19\x13\x11", {{25}, {19}, {17}}},
-      {"UTF-8 characters become document bytes", "a\xc3\xa9\xe2\x96\x91\xe2\x82\xac" "b",
-       {{'a'}, {130}, {176}, {'b'}}},  // the euro sign has no byte and is dropped
+      {"UTF-8 characters are their code points", "a\xc3\xa9\xe2\x96\x91\xe2\x82\xac" "b",
+       {{'a'}, {U'é'}, {U'░'}, {U'€'}, {'b'}}},
   };
 }
 

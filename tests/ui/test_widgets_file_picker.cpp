@@ -9,6 +9,7 @@
 
 #include "tests/support/screen_expect.h"
 #include "tests/support/temp_dir.h"
+#include "ui/charset.h"
 #include "ui/scripted_console.h"
 #include "ui/widgets.h"
 
@@ -194,12 +195,12 @@ TEST(FilePicker, ArrowsMoveAcrossColumnsAndTheGridScrolls) {
   // Entry 60 (f159) is in grid column 7; columns 6 and 7 are shown.
   EXPECT_EQ(CellText(s, 0, 0), "f147.ged") << Dump(s);
   EXPECT_EQ(CellText(s, 1, 4), "f159.ged");
-  EXPECT_EQ(CellAt(s, 1, 10).ch, 0x1B) << "more to the left: ←";
-  EXPECT_EQ(CellAt(s, 80, 10).ch, 0xB3) << "nothing more to the right: the frame";
+  EXPECT_EQ(CellAt(s, 1, 10).ch, ui::ByteToGlyph(0x1B)) << "more to the left: ←";
+  EXPECT_EQ(CellAt(s, 80, 10).ch, ui::ByteToGlyph(0xB3)) << "nothing more to the right: the frame";
   Rig back("<end><home>");
   back.Run(dir.File("*.ged"));
-  EXPECT_EQ(CellAt(back.console.shown, 1, 10).ch, 0xB3) << "back at the start: the frame again";
-  EXPECT_EQ(CellAt(back.console.shown, 80, 10).ch, 0x1A);
+  EXPECT_EQ(CellAt(back.console.shown, 1, 10).ch, ui::ByteToGlyph(0xB3)) << "back at the start: the frame again";
+  EXPECT_EQ(CellAt(back.console.shown, 80, 10).ch, ui::ByteToGlyph(0x1A));
 }
 
 // Long names that differ only near their ends, each shown whole up to 37

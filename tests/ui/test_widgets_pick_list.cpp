@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/screen_expect.h"
+#include "ui/charset.h"
 #include "ui/scripted_console.h"
 #include "ui/widgets.h"
 
@@ -69,17 +70,17 @@ TEST(PickList, AtMostTwentyRowsShowWithTheBottomFrameOnRow25) {
   rig.Run(Rows(45));
   const Screen& s = rig.console.shown;
   EXPECT_TRUE(TextAt(s, 31, 24, "row 20", kYellow, kBlue));
-  EXPECT_EQ(CellAt(s, 28, 25).ch, 0xC0);  // └
-  EXPECT_EQ(CellAt(s, 51, 25).ch, 0x19) << "more below: ↓ on the frame";
-  EXPECT_EQ(CellAt(s, 51, 4).ch, 0xC4) << "nothing above";
+  EXPECT_EQ(CellAt(s, 28, 25).ch, ui::ByteToGlyph(0xC0));  // └
+  EXPECT_EQ(CellAt(s, 51, 25).ch, ui::ByteToGlyph(0x19)) << "more below: ↓ on the frame";
+  EXPECT_EQ(CellAt(s, 51, 4).ch, ui::ByteToGlyph(0xC4)) << "nothing above";
 }
 
 TEST(PickList, WideRowsAreCutToTheScreen) {
   Rig rig("");
   rig.Run(Rows(3, 80), 80);
   const Screen& s = rig.console.shown;
-  EXPECT_EQ(CellAt(s, 1, 4).ch, 0xDA);   // ┌
-  EXPECT_EQ(CellAt(s, 80, 4).ch, 0xBF);  // ┐
+  EXPECT_EQ(CellAt(s, 1, 4).ch, ui::ByteToGlyph(0xDA));   // ┌
+  EXPECT_EQ(CellAt(s, 80, 4).ch, ui::ByteToGlyph(0xBF));  // ┐
   EXPECT_TRUE(TextAt(s, 4, 5, std::string("row 1") + std::string(70, '.'), kYellow, kRed));
 }
 
@@ -89,7 +90,7 @@ TEST(PickList, ScrollsToKeepTheHighlightShown) {
   const Screen& s = rig.console.shown;
   EXPECT_TRUE(TextAt(s, 31, 5, "row 26", kYellow, kBlue)) << Dump(s);
   EXPECT_TRUE(TextAt(s, 31, 24, "row 45", kYellow, kRed));
-  EXPECT_EQ(CellAt(s, 51, 4).ch, 0x18) << "more above: ↑ on the frame";
+  EXPECT_EQ(CellAt(s, 51, 4).ch, ui::ByteToGlyph(0x18)) << "more above: ↑ on the frame";
   EXPECT_EQ(rig.state.chosenRow, 45);
 }
 
@@ -145,9 +146,9 @@ TEST(PickList, SpaceTagsAndUntagsTheHighlightedRowWhenTaggingIsOn) {
   rig.Run(Rows(10));
   ASSERT_TRUE(rig.scriptEnded);
   const Screen& s = rig.console.shown;
-  EXPECT_EQ(CellAt(s, 29, 5).ch, 0xFB) << "√ before a tagged row\n" << Dump(s);
+  EXPECT_EQ(CellAt(s, 29, 5).ch, ui::ByteToGlyph(0xFB)) << "√ before a tagged row\n" << Dump(s);
   EXPECT_EQ(CellAt(s, 29, 7).ch, ' ');
-  EXPECT_EQ(CellAt(s, 29, 8).ch, 0xFB);
+  EXPECT_EQ(CellAt(s, 29, 8).ch, ui::ByteToGlyph(0xFB));
   EXPECT_EQ(CellAt(s, 29, 11).ch, ' ');
   std::array<uint8_t, 256> expected{};
   expected[1] = expected[4] = 1;
