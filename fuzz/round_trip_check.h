@@ -44,14 +44,27 @@ inline std::vector<std::string> InputLines(std::string_view bytes) {
 // The saved file expected for these GEDCOM bytes.
 inline std::string ExpectedExport(std::string_view bytes) {
   std::vector<std::string> lines = InputLines(bytes);
-  std::string out;
+  // A GEDCOM 7 file gets its CONC lines joined back onto the line before.
+  gedcom_io::HeaderVersionScan scan;
+  for (const std::string& l : lines)
+    if (!scan.Next(store::TrimBlanks(l))) break;
+  std::vector<std::string> saved;
+  auto out = [&](const std::string& line) {
+    if (scan.gedcom7 && !saved.empty() && store::IsConcLine(line)) store::JoinConcLine(saved.back(), line);
+    else saved.push_back(line);
+  };
+  auto all = [&] {
+    std::string text;
+    for (const std::string& l : saved) text += l + "\r\n";
+    return text;
+  };
   store::SectionCounter sections;
   for (size_t i = 0; i < lines.size(); ++i) {
     std::string_view text = store::TrimLeadingBlanks(lines[i]);
-    bool concFollows = i + 1 < lines.size() && gedcom_io::IsConcLine(store::TrimLeadingBlanks(lines[i + 1]));
+    bool concFollows = i + 1 < lines.size() && store::IsConcLine(store::TrimLeadingBlanks(lines[i + 1]));
     if (!concFollows) text = store::TrimBlanks(text);
-    for (const std::string& piece : store::ContinuationSplit(text)) {
-      if (piece == "0 TRLR") return out + "0 TRLR\r\n";
+    for (const std::string& piece : store::SplitLongLine(text)) {
+      if (piece == "0 TRLR") return all() + "0 TRLR\r\n";
       std::vector<std::string> stored{piece};
       if (sections.Next(piece)) {
         stored = store::MarkedPieces(piece);
@@ -59,16 +72,17 @@ inline std::string ExpectedExport(std::string_view bytes) {
       }
       for (const std::string& s : stored) {
         std::string shown = store::StripEditorMarks(s);
-        if (!shown.empty() && shown[0] != ' ') out += shown + "\r\n";
+        if (!shown.empty() && shown[0] != ' ') out(shown);
       }
     }
   }
-  return out + "0 TRLR\r\n";
+  return all() + "0 TRLR\r\n";
 }
 
 // Shape checks that hold for any saved file: CR LF ends, no line over 80
-// characters, no empty line, "0 TRLR" last. Returns "" when all hold.
-inline std::string CheckShape(std::string_view saved) {
+// characters (unless the file is GEDCOM 7), no empty line, "0 TRLR" last.
+// Returns "" when all hold.
+inline std::string CheckShape(std::string_view saved, bool gedcom7 = false) {
   if (saved.size() < 8 || saved.substr(saved.size() - 8) != "0 TRLR\r\n") return "does not end with 0 TRLR";
   size_t start = 0;
   while (start < saved.size()) {
@@ -76,7 +90,7 @@ inline std::string CheckShape(std::string_view saved) {
     if (crlf == std::string_view::npos) return "line without CR LF";
     std::string_view line = saved.substr(start, crlf - start);
     if (line.find_first_of("\r\n") != std::string_view::npos) return "stray line end";
-    if (line.size() > 80) return "line over 80 characters";
+    if (line.size() > 80 && !gedcom7) return "line over 80 characters";
     if (line.empty() || line[0] == ' ') return "empty or blank-led line";
     start = crlf + 2;
   }

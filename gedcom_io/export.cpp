@@ -13,6 +13,15 @@ using store::FileLayer;
 
 std::string ExportTempName(const std::string& target) { return target + ".tmp~"; }
 
+bool HeaderVersionScan::Next(std::string_view line) {
+  line = store::TrimLeadingBlanks(line);
+  if (started && !line.empty() && line[0] == '0') return false;
+  started = true;
+  if (line.starts_with("1 ")) inGedc = line == "1 GEDC" || line.starts_with("1 GEDC ");
+  if (inGedc && line.starts_with("2 VERS 7")) gedcom7 = true;
+  return true;
+}
+
 namespace {
 
 // Reads line records through a block of consecutive records, so that a
@@ -46,15 +55,27 @@ class BlockReader {
   std::vector<uint8_t> block_ = std::vector<uint8_t>(kBlock * store::kLineRecordSize);
 };
 
+// Writes lines with CR LF ends through a buffer. With joinConc, a CONC line
+// is joined onto the line before it instead of being written as a line.
 class TextWriter {
  public:
   TextWriter(FileLayer& files, int fd) : files_(files), fd_(fd) { buffer_.reserve(kSize); }
+  bool joinConc = false;
   void Line(std::string_view text) {
-    buffer_.append(text);
-    buffer_.append("\r\n");
-    if (buffer_.size() >= kSize - 128) Flush();
+    if (joinConc) {
+      if (held_ && store::IsConcLine(text)) {
+        store::JoinConcLine(line_, text);
+        return;
+      }
+      Release();
+      line_.assign(text);
+      held_ = true;
+      return;
+    }
+    Write(text);
   }
   int Flush() {
+    Release();
     if (!buffer_.empty() && !error_) {
       error_ = files_.WriteAt(fd_, offset_, buffer_.data(), buffer_.size());
       offset_ += static_cast<int64_t>(buffer_.size());
@@ -65,7 +86,19 @@ class TextWriter {
   int error() const { return error_; }
 
  private:
+  void Write(std::string_view text) {
+    buffer_.append(text);
+    buffer_.append("\r\n");
+    if (buffer_.size() >= kSize - 128) Flush();
+  }
+  void Release() {
+    if (!held_) return;
+    held_ = false;
+    Write(line_);
+  }
   static constexpr size_t kSize = 1 << 18;
+  std::string line_;  // the line held for CONC lines to join
+  bool held_ = false;
   FileLayer& files_;
   int fd_;
   int64_t offset_ = 0;
@@ -79,6 +112,22 @@ bool HasEditorMarks(std::string_view t) {
   return false;
 }
 
+// Whether the document's header names GEDCOM 7: its lines along the chain
+// from record 0 up to the next level-0 line. Returns the read error; damage
+// to the chain is left to the write that follows.
+int ReadHeaderVersion(BlockReader& reader, int64_t count, bool& gedcom7) {
+  HeaderVersionScan scan;
+  store::LineRecord r;
+  int e = reader.Read(0, r);
+  for (int64_t steps = count; steps > 0 && !e; --steps) {
+    if (!scan.Next(store::StripEditorMarks(store::Text(r)))) break;
+    if (r.next < 0 || r.next >= count) break;
+    e = reader.Read(r.next, r);
+  }
+  gedcom7 = scan.gedcom7;
+  return e;
+}
+
 // Writes the document; returns the first read or write error. `broken` is
 // set when the chain shows damage: a link into nowhere (neither -1 nor one
 // past the last record, the two ends the store makes), more steps than the
@@ -89,8 +138,10 @@ int WriteChain(store::WorkFiles& w, FileLayer& files, TextWriter& out,
   struct stat st;
   broken = fstat(w.wrk.fd, &st) == 0 && st.st_size % store::kLineRecordSize != 0;
   BlockReader reader(files, w.wrk.fd, count);
+  int e = ReadHeaderVersion(reader, count, out.joinConc);
+  if (e) return e;
   store::LineRecord r;
-  int e = reader.Read(0, r);
+  e = reader.Read(0, r);
   if (e) return e;
   std::string stripped;
   bool ended = false;

@@ -75,12 +75,6 @@ int ReadFirstLine(FileLayer& files, const std::string& path, std::string& line) 
   return e;
 }
 
-bool IsConcLine(std::string_view t) {
-  std::string_view rest = t.size() > 2 ? t.substr(2) : std::string_view();
-  if (!rest.empty() && rest[0] == ' ') rest.remove_prefix(1);
-  return rest.substr(0, 4) == "CONC" && (rest.size() == 4 || rest[4] == ' ');
-}
-
 std::string ImportTempName(const std::string& name) { return name + ".tmp"; }
 
 // ---- Writing records ----
@@ -186,7 +180,7 @@ struct Importer {
     if (line.size() <= store::kMaxLineText) {
       StorePiece(line);
     } else {
-      for (const std::string& p : store::ContinuationSplit(line)) StorePiece(p);
+      for (const std::string& p : store::SplitLongLine(line)) StorePiece(p);
     }
   }
 };
@@ -232,7 +226,7 @@ ImportResult ImportToWorkFiles(store::WorkFiles& w, const std::string& gedcomPat
     std::string_view text = store::TrimLeadingBlanks(line);
     // A line that a CONC line follows keeps its trailing blanks: CONC joins
     // its text on without a separator.
-    if (!(haveNext && IsConcLine(store::TrimLeadingBlanks(next)))) text = store::TrimBlanks(text);
+    if (!(haveNext && store::IsConcLine(store::TrimLeadingBlanks(next)))) text = store::TrimBlanks(text);
     im.StoreLine(text);
     ok = im.FlushIfFull();
     if ((++lines & 8191) == 0 && hooks.onProgress) hooks.onProgress();

@@ -39,9 +39,6 @@ class GedcomLineReader {
 // Opens the file and reads its first line, trimmed. Returns the I/O error.
 int ReadFirstLine(store::FileLayer& files, const std::string& path, std::string& line);
 
-// True when the trimmed line is a GEDCOM "CONC" line (its tag is CONC).
-bool IsConcLine(std::string_view trimmed);
-
 struct ImportHooks {
   // After each index entry, and once at the start: the counts so far and
   // the last free-space figure measured.
@@ -73,9 +70,21 @@ ImportResult ImportToWorkFiles(store::WorkFiles& w, const std::string& gedcomPat
 // The temporary name a file is built under.
 std::string ImportTempName(const std::string& name);
 
+// Tells from the header's lines, given one by one from "0 HEAD" on, whether
+// the file is GEDCOM 7 ("2 VERS 7..." under "1 GEDC"). Next returns false
+// once the header has ended (at the next level-0 line).
+struct HeaderVersionScan {
+  bool Next(std::string_view line);
+  bool gedcom7 = false;
+  bool inGedc = false;
+  bool started = false;
+};
+
 // Writes the chain of the open work file from record 0 up to "0 TRLR" as
 // GEDCOM with CR LF line ends, without the editor's marks, empty lines and
-// lines that begin with a blank, and "0 TRLR" last. Writes a temporary file
+// lines that begin with a blank, and "0 TRLR" last. GEDCOM 7 has no CONC
+// and no line-length limit: for a file whose header says so, every CONC line
+// is joined back onto the line it continues (so a 7.0 file stays 7.0). Writes a temporary file
 // beside the target, flushes it to disk and renames it over the target only
 // when everything was read and written without error; the target is never
 // left half written. onLevel0 sees every level-0 line written. Returns the

@@ -55,7 +55,10 @@ bool endsStructure(std::string_view structureLevel, std::string_view lineLevel) 
   return false;
 }
 
-bool isContinuationLine(std::string_view text) { return text.substr(0, 9).find("CONT") != std::string_view::npos; }
+bool isContinuationLine(std::string_view text) {
+  std::string_view head = text.substr(0, 9);
+  return head.find("CONT") != std::string_view::npos || head.find("CONC") != std::string_view::npos;
+}
 
 int continuationLevel(std::string_view text) {
   return LevelNumber(LevelText(text)) + (isContinuationLine(text) ? 0 : 1);
@@ -72,43 +75,99 @@ std::string_view TrimBlanks(std::string_view s) {
   return e == std::string_view::npos ? std::string_view() : s.substr(0, e + 1);
 }
 
-static bool IsUtf8Lead(uint8_t b) { return b >= 0xC2 && b <= 0xF4; }
-static bool IsUtf8Continuation(uint8_t b) { return (b & 0xC0) == 0x80; }
-static size_t Utf8Length(uint8_t lead) { return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2; }
+namespace {
 
-// Where to end a piece of `s` (longer than `limit`): after the last blank
-// within the limit, else at the limit, moved back off a UTF-8 character
-// that the cut would break.
-static size_t CutPoint(std::string_view s, size_t limit) {
-  size_t blank = s.substr(0, limit).rfind(' ');
-  if (blank != std::string_view::npos) return blank + 1;
-  size_t cut = limit;
-  size_t j = cut;
-  while (j > 0 && cut - j < 3 && IsUtf8Continuation(static_cast<uint8_t>(s[j]))) --j;
-  if (j > 0 && j < cut && IsUtf8Lead(static_cast<uint8_t>(s[j])) && j + Utf8Length(static_cast<uint8_t>(s[j])) > cut)
-    return j;
-  return cut;
+bool IsUtf8Continuation(uint8_t b) { return (b & 0xC0) == 0x80; }
+size_t Utf8Length(uint8_t lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 1;  // not a lead byte
+}
+bool IsAnselAccent(uint8_t b) { return b >= 0xE0 && b <= 0xFE; }
+uint8_t At(std::string_view s, size_t i) { return static_cast<uint8_t>(s[i]); }
+
+// True when a cut before s[k] would fall inside a UTF-8 character: a lead
+// byte up to three bytes back starts a whole sequence that reaches past k.
+bool InsideUtf8(std::string_view s, size_t k) {
+  if (k == 0 || k >= s.size() || !IsUtf8Continuation(At(s, k))) return false;
+  for (size_t back = 1; back <= 3 && back <= k; ++back) {
+    uint8_t b = At(s, k - back);
+    if (IsUtf8Continuation(b)) continue;
+    size_t n = Utf8Length(b);
+    if (n <= back || k - back + n > s.size()) return false;
+    for (size_t i = k - back + 1; i < k - back + n; ++i)
+      if (!IsUtf8Continuation(At(s, i))) return false;
+    return true;
+  }
+  return false;
 }
 
-std::vector<std::string> ContinuationSplit(std::string_view line, size_t firstLimit) {
+// A cut before s[k] that keeps every character whole.
+bool KeepsCharacters(std::string_view s, size_t k) { return !IsAnselAccent(At(s, k - 1)) && !InsideUtf8(s, k); }
+
+// Where the first piece of `s` (longer than `limit`) ends: the last place
+// k in (from, limit] as SplitLongLine describes, else the last one that
+// keeps the characters whole, else the limit.
+size_t CutPoint(std::string_view s, size_t limit, size_t from) {
+  for (size_t k = limit; k > from; --k)
+    if (s[k - 1] != ' ' && s[k] != ' ' && s[k] != '@' && KeepsCharacters(s, k)) return k;
+  for (size_t k = limit; k > 0; --k)
+    if (KeepsCharacters(s, k)) return k;
+  return limit;
+}
+
+// Where the value of a line begins: after the level, a label and the tag,
+// and the one blank after them (the line's size when there is none).
+size_t ValueStart(std::string_view line) {
+  size_t i = line.find_first_not_of(' ');
+  auto word = [&] {
+    while (i < line.size() && line[i] != ' ') ++i;
+    if (i < line.size()) ++i;
+  };
+  if (i == std::string_view::npos) return line.size();
+  word();  // the level
+  if (i < line.size() && line[i] == '@') word();
+  word();  // the tag
+  return i;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitLongLine(std::string_view line, size_t firstLimit) {
   std::vector<std::string> pieces;
   if (line.size() <= firstLimit) {
     pieces.emplace_back(line);
     return pieces;
   }
-  int c = line.substr(0, 8).find("CONT") != std::string_view::npos ? 1 : 0;
-  std::string prefix = std::to_string(LevelNumber(LevelText(line)) + 1 - c) + " CONT ";
-  size_t cut = CutPoint(line, firstLimit);
+  const std::string prefix = std::to_string(continuationLevel(line)) + " CONC ";
+  size_t cut = CutPoint(line, firstLimit, std::min(ValueStart(line), firstLimit));
   pieces.emplace_back(line.substr(0, cut));
   std::string_view rest = line.substr(cut);
-  size_t room = kMaxLineText - prefix.size();
+  const size_t room = kMaxLineText - prefix.size();
   while (!rest.empty()) {
-    size_t n = rest.size() <= room ? rest.size() : CutPoint(rest, room);
+    size_t n = rest.size() <= room ? rest.size() : CutPoint(rest, room, 0);
     pieces.push_back(prefix);
     pieces.back().append(rest.substr(0, n));
     rest.remove_prefix(n);
   }
   return pieces;
+}
+
+bool IsConcLine(std::string_view t) {
+  std::string_view rest = t.size() > 2 ? t.substr(2) : std::string_view();
+  if (!rest.empty() && rest[0] == ' ') rest.remove_prefix(1);
+  return rest.substr(0, 4) == "CONC" && (rest.size() == 4 || rest[4] == ' ');
+}
+
+void JoinConcLine(std::string& line, std::string_view conc) {
+  std::string_view t = TrimLeadingBlanks(conc);
+  size_t at = t.find("CONC");
+  std::string_view text = at == std::string_view::npos || at + 5 > t.size() ? std::string_view() : t.substr(at + 5);
+  if (text.empty()) return;
+  // A line without a value is short: level, label and tag.
+  if (line.size() < 256 && ValueStart(line) >= line.size() && (line.empty() || line.back() != ' ')) line += ' ';
+  line.append(text);
 }
 
 IndexKind IndexEntryKind(std::string_view text) {
@@ -158,7 +217,7 @@ bool SectionCounter::Next(std::string_view text) {
 }
 
 std::vector<std::string> MarkedPieces(std::string_view text) {
-  std::vector<std::string> pieces = ContinuationSplit(text, kMaxLineText - 1);
+  std::vector<std::string> pieces = SplitLongLine(text, kMaxLineText - 1);
   pieces[0].insert(pieces[0].begin(), static_cast<char>(kPageBreak));
   return pieces;
 }

@@ -21,9 +21,10 @@ GedcomLineFields splitLine(std::string_view text);
 // True when a line of level `lineLevel` does not belong to a structure whose
 // first line had level `structureLevel` (levels compare as text).
 bool endsStructure(std::string_view structureLevel, std::string_view lineLevel);
-// "CONT" within the first nine characters.
+// A continuation line: "CONT" or "CONC" within the first nine characters.
 bool isContinuationLine(std::string_view text);
-// The level a continuation line placed directly below `text` receives.
+// The level a continuation line placed directly below `text` receives: a
+// CONT or CONC line's own level, one more than the level of any other line.
 int continuationLevel(std::string_view text);
 
 // The first two characters with every blank removed ("12 DATE" -> "12").
@@ -35,13 +36,35 @@ int LevelNumber(std::string_view levelText);
 std::string_view TrimBlanks(std::string_view s);         // blanks (32) at both ends
 std::string_view TrimLeadingBlanks(std::string_view s);
 
-// The continuation split of a trimmed line: the first piece (at most
-// `firstLimit` characters) and then lines "level CONT piece" of at most 80
-// characters. A line that fits is returned alone. The first piece, followed
-// by every later piece without its "level CONT " prefix, gives back `line`.
-// A piece ends after the last blank that fits; one with no blank is cut at
-// the most that fits, never inside a UTF-8 character.
-std::vector<std::string> ContinuationSplit(std::string_view line, size_t firstLimit = 80);
+// ---- The split of a line too long for a record ----
+// The one split the program makes by itself, wherever a line does not fit
+// in a record: the import of a line over 80 characters, the write-back of a
+// marked line, and any command whose result or inserted line is too long.
+//
+// SplitLongLine("1 NOTE <text of 200 characters>") gives
+//   "1 NOTE <first part>", "2 CONC <next part>", "2 CONC <last part>"
+// The first piece holds at most `firstLimit` characters (the line itself,
+// alone, when it fits), every other piece is a CONC line of at most 80
+// characters at continuationLevel(line): a CONT or CONC line is continued at
+// its own level, any other line one level deeper. CONC joins its text on
+// without a separator, so in every GEDCOM reader the pieces read as the
+// text of `line`: the first piece followed by the text of each CONC piece
+// after its "level CONC " gives back `line` exactly (JoinConcLine).
+//
+// Where a piece ends: at the last place within the limit where neither the
+// piece nor the rest begins or ends with a blank (readers trim those), and
+// the rest does not begin with "@" (it would read as a pointer), after the
+// tag and its blank; never inside a UTF-8 character and never between an
+// ANSEL accent (0xE0..0xFE) and the letter after it. Only a text with no
+// such place (a run of blanks) is cut at the limit, and then its blanks are
+// kept. Linear in the length of the line.
+std::vector<std::string> SplitLongLine(std::string_view line, size_t firstLimit = 80);
+
+// True when the (trimmed) line is a CONC line: its tag is CONC.
+bool IsConcLine(std::string_view trimmed);
+// Appends the text of the CONC line `conc` to `line`, as a GEDCOM reader
+// joins them (a blank first when `line` has no value yet).
+void JoinConcLine(std::string& line, std::string_view conc);
 
 enum class IndexKind { kNone, kPerson, kFamily };
 // Whether a stored line opens an individual ("@ INDI") or a family ("@ FAM",

@@ -23,7 +23,7 @@ e2e_wait_row 4 "0 @I2@ INDI"
 # on its last line (row 13).
 e2e_keys Up
 e2e_wait_row 4 "2 DATE 11 NOV 1968"
-e2e_wait_row 13 "2 CONT and farm machinery"
+e2e_wait_row 13 "2 CONC d farm machinery"
 e2e_wait_cursor 13
 # Up, Up, Up: the third Up lands on "1 FAMS @F1@" after a line without "@";
 # the line is marked and the key bar shows its family variant.

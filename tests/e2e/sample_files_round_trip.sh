@@ -3,7 +3,8 @@
 # loaded from the picker, a line is corrected and accepted with ENTER, the
 # file is saved over itself, and the saved file is compared with the
 # original: only the header's source line, the corrected line and the split
-# of long lines into a first piece and "n CONT" pieces may differ.
+# of long lines into a first piece and "n CONC" pieces may differ, and an
+# independent GEDCOM reader reads the saved file as it reads the original.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 e2e_samples
@@ -67,25 +68,33 @@ want=$(printf '%s\n' '2c2' '< 1 SOUR PAF 2.2' '---' '> 1 SOUR Pelorin' \
 $got"
 
 # structural-torture.ged: the 339-character NOTE shows as a first piece and
-# level-2 CONT pieces, and comes back whole when the pieces are joined.
+# level-2 CONC pieces, cut between two letters, and comes back whole when
+# the pieces are joined.
 load structural-torture.ged
 e2e_keys PageDown PageDown PageDown
 e2e_wait_row 4 "0 @I1@ INDI"
-e2e_wait_row 7 "1 NOTE This line deliberately exceeds the 255-character physical line limit of"
-e2e_wait_row 8 "2 CONT GEDCOM 5.5.1 to prove the parser imposes no fixed line buffer. Lorem"
+e2e_wait_row 7 "1 NOTE This line deliberately exceeds the 255-character physical line limit of G"
+e2e_wait_row 8 "2 CONC EDCOM 5.5.1 to prove the parser imposes no fixed line buffer. Lorem ipsu"
 e2e_wait_row 12 "1 BUST Marble bust in city hall"
 save_over structural-torture.ged
 check_shape "$E2E_DIR/structural-torture.ged"
 long=$(tr -d '\r' <"$E2E_DIR/torture.orig" | grep '^1 NOTE This line deliberately')
 joined=$(tr -d '\r' <"$E2E_DIR/structural-torture.ged" | sed -n '/^1 NOTE This line deliberately/,/^1 BUST/p' \
-  | sed '$d' | sed '1!s/^2 CONT //' | tr -d '\n')
+  | sed '$d' | sed '1!s/^2 CONC //' | tr -d '\n')
 [ "$joined" = "$long" ] || e2e_fail "the long NOTE does not rejoin:
 $joined"
-# Apart from the split lines, the file is the original one.
-rest() { tr -d '\r' <"$1" | grep -v -e '^2 CONT' -e '^1 NOTE This line deliberately'; }
+# Apart from the split lines, the file is the original one: each line over
+# 80 characters is its first 80 characters, then its CONC pieces.
+rest() { tr -d '\r' <"$1" | grep -v -e '^2 CONC' | cut -c1-80; }
 got=$(diff <(rest "$E2E_DIR/torture.orig") <(rest "$E2E_DIR/structural-torture.ged") || true)
 [ -z "$got" ] || e2e_fail "structural-torture.ged: unexpected differences:
 $got"
+
+# Another program reads both saved files as it reads the originals (apart
+# from the corrected title).
+e2e_reader_compare "$E2E_DIR/torture.orig" "$E2E_DIR/structural-torture.ged"
+sed '43s/Queen of England/& and Ireland/' "$E2E_DIR/royal92.orig" >"$E2E_DIR/royal92.want"
+e2e_reader_compare "$E2E_DIR/royal92.want" "$E2E_DIR/royal92.ged"
 
 e2e_leave_program
 e2e_pass

@@ -10,46 +10,14 @@
 #include "fuzz/round_trip_check.h"
 #include "gedcom_io/import_export.h"
 #include "store/work_files.h"
+#include "tests/gedcom_io/io_session.h"
 #include "tests/support/outside_checks.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 using namespace gedcom_io;
-
-struct Session {
-  test_support::TempDir dir;
-  store::FaultyFileLayer files;
-  store::WorkFiles w;
-  Session() { w.files = &files; }
-
-  ImportResult Import(const std::string& bytes, const std::string& name = "test.ged") {
-    dir.Write(name, bytes);
-    return ImportFile(dir.File(name));
-  }
-  ImportResult ImportFile(const std::string& path) {
-    store::AssignNames(w, path, dir.path());
-    return ImportToWorkFiles(w, path, dir.path());
-  }
-  std::vector<std::string> Records() {
-    std::vector<std::string> out;
-    for (int32_t n = 0; n < store::LineRecordCount(w); ++n) {
-      EXPECT_EQ(store::ReadLine(w, n), 0);
-      out.emplace_back(store::Text(w.current));
-    }
-    return out;
-  }
-  // Import, check the work files, save; returns the saved bytes.
-  std::string RoundTrip(const std::string& bytes) {
-    ImportResult r = Import(bytes);
-    EXPECT_EQ(r.outcome, ImportOutcome::kImported);
-    EXPECT_EQ(store::OpenWorkFiles(w), 0);
-    auto problems = store::CheckWorkFiles(w);
-    EXPECT_TRUE(problems.empty()) << problems.front();
-    EXPECT_EQ(ExportWorkFile(w, dir.File("out.ged")), 0);
-    return test_support::ReadFile(dir.File("out.ged"));
-  }
-};
+using gedcom_io_test::Session;
 
 TEST(RoundTrip, EverySampleFileSavesBackItsTrimmedLines) {
   PELORIN_NEED_SAMPLES(samples);
@@ -82,7 +50,7 @@ TEST(RoundTrip, OwnFixtures) {
       {"marks dropped, document bytes 176 kept", "0 HEAD\r\n1 NAME \xD0\xB0\xB0\x10z\r\n0 TRLR",
        "0 HEAD\r\n1 NAME \xD0\xB0\xB0z\r\n0 TRLR\r\n"},
       {"long line split", "0 HEAD\r\n" + longNote + "\r\n0 TRLR",
-       "0 HEAD\r\n1 NOTE \r\n2 CONT " + std::string(73, 'n') + "\r\n2 CONT " + std::string(27, 'n') +
+       "0 HEAD\r\n1 NOTE " + std::string(73, 'n') + "\r\n2 CONC " + std::string(27, 'n') +
            " end of the note\r\n0 TRLR\r\n"},
   };
   for (const Case& c : cases) {

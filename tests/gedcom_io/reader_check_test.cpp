@@ -1,12 +1,37 @@
-// The independent reader check (tests/support/gedcom_reader_compare) that
-// saved files are judged by: it must tell apart what another GEDCOM program
-// reads differently and let pass what it reads the same.
+// What the program saves reads the same in a GEDCOM reader that this
+// project did not write (tests/support/gedcom_reader_compare): the check
+// itself, every sample file loaded and saved without an edit, and the
+// project's own fixtures with long lines.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "fuzz/round_trip_check.h"
+#include "tests/gedcom_io/io_session.h"
 #include "tests/support/outside_checks.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
+
+using gedcom_io_test::Session;
+
+bool IsGedcom7(const std::string& bytes) {
+  gedcom_io::HeaderVersionScan scan;
+  for (const std::string& l : round_trip::InputLines(bytes))
+    if (!scan.Next(store::TrimBlanks(l))) break;
+  return scan.gedcom7;
+}
+
+// Loads `bytes`, saves them without an edit and reads the original and the
+// saved file with the independent reader; returns the reader's exit code.
+int SaveAndCompare(const std::string& bytes, std::string* report) {
+  Session s;
+  std::string saved = s.RoundTrip(bytes);
+  EXPECT_EQ(round_trip::CheckShape(saved, IsGedcom7(bytes)), "");
+  test_support::ReaderComparison c = test_support::CompareInGedcomReader(s.dir.File("test.ged"), s.dir.File("out.ged"));
+  *report = c.output;
+  return c.exitCode;
+}
 
 TEST(ReaderCheck, SeesWhatAnotherReaderSees) {
   PELORIN_NEED_GEDCOM_READER();
@@ -47,6 +72,70 @@ TEST(ReaderCheck, SeesWhatAnotherReaderSees) {
     test_support::ReaderComparison r = test_support::CompareInGedcomReader(dir.File("a.ged"), dir.File("b.ged"));
     EXPECT_EQ(r.exitCode, c.exitCode) << r.output;
   }
+}
+
+TEST(SavedFiles, EverySampleFileReadsTheSameInAnotherReader) {
+  PELORIN_NEED_GEDCOM_READER();
+  PELORIN_NEED_SAMPLES(samples);
+  int compared = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(samples)) {
+    if (entry.path().extension() != ".ged") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    std::string bytes = test_support::ReadFile(entry.path().string());
+    std::vector<std::string> lines = round_trip::InputLines(bytes);
+    if (lines.empty() || store::TrimBlanks(lines[0]) != "0 HEAD") continue;  // the import refuses it
+    std::string report;
+    int code = SaveAndCompare(bytes, &report);
+    if (code == 3) continue;  // the reader itself rejects the original
+    EXPECT_EQ(code, 0) << report;
+    ++compared;
+  }
+  EXPECT_GE(compared, 5);
+}
+
+TEST(SavedFiles, LongLinesReadTheSameInAnotherReader) {
+  PELORIN_NEED_GEDCOM_READER();
+  auto words = [](size_t n, const std::string& word) {
+    std::string s;
+    while (s.size() < n) s += word;
+    return s;
+  };
+  const std::string head = "0 HEAD\r\n1 SOUR Them\r\n1 GEDC\r\n2 VERS 5.5.1\r\n1 CHAR UTF-8\r\n0 @I1@ INDI\r\n";
+  const std::string head7 = "0 HEAD\r\n1 GEDC\r\n2 VERS 7.0\r\n0 @I1@ INDI\r\n";
+  struct Case { const char* name; std::string body; } cases[] = {
+      {"a long note", "1 NOTE " + words(400, "Born at Millbrook, Westshire, England. ") + "\r\n"},
+      {"a long place", "1 BIRT\r\n2 PLAC Grand Forks, Grand Forks County, North Dakota,United States of America\r\n"},
+      {"long CONT lines", "1 NOTE first\r\n2 CONT " + words(200, "second line, ") + "\r\n2 CONT " +
+                              words(90, "third ") + "\r\n"},
+      {"long CONC lines", "1 NOTE first \r\n2 CONC " + words(200, "joined on ") + "\r\n2 CONC  " +
+                              words(150, "de Bruce ") + "\r\n"},
+      {"a CONC after a blank and blanks at a cut", "1 NOTE a  \r\n2 CONC b" + std::string(120, ' ') + "c\r\n"},
+      {"lines over 255 characters", "1 NOTE " + words(1000, "x") + "\r\n1 TITL " + words(300, "Lord of ") + "\r\n"},
+      {"UTF-8 letters at the cuts", "1 NOTE " + words(300, "K\xC3\xB6ln M\xC3\xBCnchen \xE6\x9D\xB1\xE4\xBA\xAC") + "\r\n"},
+      {"a pointer-like text at a cut", "1 NOTE " + std::string(72, 'n') + " @I1@ " + words(40, "and so on ") + "\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string report;
+    EXPECT_EQ(SaveAndCompare(head + c.body + "0 TRLR\r\n", &report), 0) << report;
+    EXPECT_EQ(SaveAndCompare(head7 + c.body + "0 TRLR\r\n", &report), 0) << "GEDCOM 7: " << report;
+  }
+}
+
+TEST(SavedFiles, AGedcom7FileGetsItsLongLinesBackWhole) {
+  const std::string note = "1 NOTE " + std::string(150, 'n') + " and more";
+  const std::string doc = "0 HEAD\r\n1 GEDC\r\n2 VERS 7.0.1\r\n0 @I1@ INDI\r\n" + note +
+                          "\r\n2 CONT " + std::string(100, 'c') + "\r\n0 TRLR\r\n";
+  Session s;
+  std::string saved = s.RoundTrip(doc);
+  EXPECT_EQ(saved, doc);
+  EXPECT_EQ(saved, round_trip::ExpectedExport(doc));
+  // The same under a 5.5.1 header: CONC pieces of at most 80 characters.
+  std::string doc5 = doc;
+  doc5.replace(doc5.find("7.0.1"), 5, "5.5.1");
+  saved = s.RoundTrip(doc5);
+  EXPECT_EQ(round_trip::CheckShape(saved), "");
+  EXPECT_NE(saved.find("\r\n2 CONC "), std::string::npos);
 }
 
 }  // namespace

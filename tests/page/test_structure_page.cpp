@@ -1,7 +1,9 @@
 // The structure page loader, the write-back of a line, the chain.
 #include <gtest/gtest.h>
 
+#include "gedcom_io/import_export.h"
 #include "tests/editor/editor_fixture.h"
+#include "tests/support/outside_checks.h"
 
 namespace editor_test {
 namespace {
@@ -176,15 +178,19 @@ TEST(WriteBack, KeepsTheReadPositionAndCurrentRecord) {
 
 // A marked line of 80 characters on the page: mark and text do not fit one
 // record, so the text is split as the import splits a marked line; the
-// record keeps the mark and the first piece, a continuation record the
-// rest, and the page shows both. No character is lost.
+// record keeps the mark and the first piece, a CONC record the rest (cut
+// between two letters), and the page shows both. No character is lost, and
+// the saved file reads as the text in another GEDCOM reader.
 TEST(WriteBack, MarkedLineOfEightyCharactersKeepsEveryCharacter) {
   EditorFixture f;
   f.Load(Gedcom(Join({Individual("I1", 98), {"0 TRLR"}})));
+  test_support::TempDir files(false);
+  ASSERT_EQ(gedcom_io::ExportWorkFile(f.work, files.File("before.ged")), 0);
   f.Edit("");
   ASSERT_EQ(store::ReadLine(f.work, 96), 0);
   editor::FillPage(f.ed);
   editor::LoadStructure(f.ed, false);
+  const std::string old = f.ed.page.lines[1];
   const std::string before = f.ed.page.lines[2];
   std::string text = "1 NOTE " + std::string(60, 'a') + " " + std::string(12, 'b');
   ASSERT_EQ(text.size(), 80u);
@@ -192,7 +198,7 @@ TEST(WriteBack, MarkedLineOfEightyCharactersKeepsEveryCharacter) {
   editor::WriteBackLine(f.ed, 1);
 
   std::vector<std::string> pieces = store::MarkedPieces(text);
-  ASSERT_EQ(pieces.size(), 2u);
+  ASSERT_EQ(pieces, (std::vector<std::string>{Marked(text.substr(0, 79)), "2 CONC b"}));
   EXPECT_EQ(f.Record(96), pieces[0]);
   EXPECT_EQ(f.ed.page.lines[1], pieces[0].substr(1));
   EXPECT_EQ(f.ed.page.lines[2], pieces[1]);
@@ -206,6 +212,17 @@ TEST(WriteBack, MarkedLineOfEightyCharactersKeepsEveryCharacter) {
   editor::WriteBackLine(f.ed, 2);
   EXPECT_EQ(store::LineRecordCount(f.work), records);
   EXPECT_EQ(store::CheckWorkFiles(f.work), std::vector<std::string>{});
+
+  // The saved file, read by the independent reader, is the file before
+  // with the one line changed.
+  std::string want = test_support::ReadFile(files.File("before.ged"));
+  ASSERT_NE(want.find(old + "\r\n"), std::string::npos);
+  want.replace(want.find(old + "\r\n"), old.size(), text);
+  files.Write("want.ged", want);
+  ASSERT_EQ(gedcom_io::ExportWorkFile(f.work, files.File("saved.ged")), 0);
+  PELORIN_NEED_GEDCOM_READER();
+  test_support::ReaderComparison c = test_support::CompareInGedcomReader(files.File("want.ged"), files.File("saved.ged"));
+  EXPECT_EQ(c.exitCode, 0) << c.output;
 }
 
 TEST(NextScreen, MovesLinesWithTheirRecordsAndEmptyLinesBecomeFiller) {

@@ -215,8 +215,8 @@ TEST(MarkSections, AMarkedLineOf80CharactersKeepsEveryCharacter) {
   Fixture f(LongStructure(120, line80));
   EXPECT_EQ(MarkSections(f.w), 0);
   auto doc = f.Document();
-  EXPECT_EQ(doc[96], "\x10" "1 NOTE " + std::string(60, 'a') + " ");
-  EXPECT_EQ(doc[97], "2 CONT " + std::string(12, 'b'));
+  EXPECT_EQ(doc[96], "\x10" "1 NOTE " + std::string(60, 'a') + " " + std::string(11, 'b'));
+  EXPECT_EQ(doc[97], "2 CONC b");
   for (const auto& t : doc) EXPECT_LE(t.size(), 80u);
   f.ExpectConsistent();
 }

@@ -51,6 +51,7 @@ TEST(Continuation, LinesAndLevels) {
       {"1 NOTE Born in", false, 2}, {"2 CONT more", true, 2}, {"3 CONT y", true, 3},
       {"9 TEXT z", false, 10},      {"10 CONT x", true, 10},  {"1 NOTE x", false, 2},
       {"AB no level", false, 1},    {"1234CONT", true, 12}, {"12345678CONT", false, 13},
+      {"2 CONC more", true, 2},     {"10 CONC x", true, 10},  {"1 NOTE CONCERT", false, 2},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(isContinuationLine(c.text), c.isCont) << c.text;
@@ -65,79 +66,130 @@ TEST(Trim, BlanksOnly) {
   EXPECT_EQ(TrimLeadingBlanks("  1 CONC ab  "), "1 CONC ab  ");
 }
 
-// The pieces of a split rejoin to the line, each fits 80 characters, and
-// every piece after the first is "level CONT ".
-void ExpectSplitKeepsText(const std::string& line, const std::string& contPrefix) {
-  std::vector<std::string> pieces = ContinuationSplit(line);
-  ASSERT_FALSE(pieces.empty());
-  std::string joined = pieces[0];
-  for (size_t i = 0; i < pieces.size(); ++i) {
-    EXPECT_LE(pieces[i].size(), 80u) << i;
-    if (i == 0) continue;
-    ASSERT_EQ(pieces[i].substr(0, contPrefix.size()), contPrefix) << pieces[i];
-    joined += pieces[i].substr(contPrefix.size());
-  }
-  EXPECT_EQ(joined, line);
-}
-
 std::string Words(const std::string& start, size_t length) {
   std::string s = start;
   for (int i = 0; s.size() < length; ++i) s += (i % 7 == 6) ? ' ' : char('a' + i % 26);
   return s.substr(0, length);
 }
 
-TEST(ContinuationSplit, LinesThatFitStayWhole) {
-  std::string line80 = Words("1 NOTE ", 80);
-  EXPECT_EQ(ContinuationSplit(line80), std::vector<std::string>{line80});
-}
-
-TEST(ContinuationSplit, EightyOneCharactersGiveTwoLines) {
-  std::string line = "1 NOTE " + std::string(70, 'a') + " " + "bcd";  // 81
-  ASSERT_EQ(line.size(), 81u);
-  auto pieces = ContinuationSplit(line);
-  ASSERT_EQ(pieces.size(), 2u);
-  EXPECT_EQ(pieces[0], "1 NOTE " + std::string(70, 'a') + " ");
-  EXPECT_EQ(pieces[1], "2 CONT bcd");
-}
-
-TEST(ContinuationSplit, TheHundredCharacterNoteExample) {
-  std::string line = "1 NOTE " + std::string(70, 'n') + " " + std::string(22, 'r');
-  ASSERT_EQ(line.size(), 100u);
-  auto pieces = ContinuationSplit(line);
-  ASSERT_EQ(pieces.size(), 2u);
-  EXPECT_EQ(pieces[0].size(), 78u);
-  EXPECT_EQ(pieces[1], "2 CONT " + std::string(22, 'r'));
-}
-
-TEST(ContinuationSplit, ABlankAtPosition81IsNotLost) {
-  std::string line = "1 NOTE " + std::string(73, 'a') + " " + "tail";  // blank at 81
-  ExpectSplitKeepsText(line, "2 CONT ");
-}
-
-TEST(ContinuationSplit, NoTextLostWhateverTheShape) {
-  struct Case { std::string line, prefix; };
-  const Case cases[] = {
-      {Words("1 NOTE ", 240), "2 CONT "},
-      {Words("2 CONT ", 300), "2 CONT "},     // a CONT line stays at its level
-      {"1 NOTE " + std::string(300, 'x'), "2 CONT "},  // no blank at all
-      {Words("12 NOTE ", 400), "13 CONT "},  // two-digit level: 8-character prefix
-      {Words("1 NOTE ", 1000), "2 CONT "},
-      {"1 NOTE " + std::string(150, ' ') + "x", "2 CONT "},
-      {"99 NOTE " + std::string(200, 'z'), "100 CONT "},
-  };
-  for (const Case& c : cases) ExpectSplitKeepsText(c.line, c.prefix);
-}
-
-TEST(ContinuationSplit, NeverCutsInsideAUtf8Character) {
-  std::string cyr;
-  for (int i = 0; i < 100; ++i) cyr += "\xD0\xB0";  // а а а ... with no blank
-  auto pieces = ContinuationSplit("1 NOTE " + cyr);
-  for (size_t i = 1; i < pieces.size(); ++i) {
-    std::string text = pieces[i].substr(7);
-    EXPECT_EQ(static_cast<uint8_t>(text[0]), 0xD0) << i;
-    EXPECT_EQ(StripEditorMarks(pieces[i]), pieces[i]);
+bool ValidUtf8(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    auto b = static_cast<uint8_t>(s[i]);
+    size_t n = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    for (size_t k = 1; k < n; ++k)
+      if ((static_cast<uint8_t>(s[i + k]) & 0xC0) != 0x80) return false;
+    i += n;
   }
-  EXPECT_EQ(StripEditorMarks(pieces[0]), pieces[0]);
+  return true;
+}
+
+// Checks the pieces of SplitLongLine(line): every piece fits a record, the
+// pieces after the first are "<level> CONC " lines, the pieces rejoin to the
+// line, and (where the text has places to cut at) no cut leaves a blank at
+// either side, splits a UTF-8 letter or parts an ANSEL accent from its letter.
+void ExpectSplitRejoins(const std::string& line, int level, bool cutsAtBlanks = false) {
+  std::vector<std::string> pieces = SplitLongLine(line);
+  ASSERT_FALSE(pieces.empty());
+  const std::string prefix = std::to_string(level) + " CONC ";
+  std::string joined = pieces[0];
+  const bool utf8 = ValidUtf8(line);
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    ASSERT_LE(pieces[i].size(), 80u) << i;
+    std::string_view text = pieces[i];
+    if (i > 0) {
+      ASSERT_EQ(pieces[i].substr(0, prefix.size()), prefix) << i << ": " << pieces[i];
+      text.remove_prefix(prefix.size());
+      JoinConcLine(joined, pieces[i]);
+    }
+    if (i + 1 == pieces.size() || cutsAtBlanks) continue;
+    const auto last = static_cast<uint8_t>(text.back());
+    const auto next = static_cast<uint8_t>(pieces[i + 1][prefix.size()]);
+    EXPECT_NE(last, ' ') << "piece " << i << " ends with a blank";
+    EXPECT_NE(next, ' ') << "piece " << i + 1 << " begins with a blank";
+    EXPECT_NE(next, '@') << "piece " << i + 1 << " would read as a pointer";
+    EXPECT_FALSE(last >= 0xE0 && last <= 0xFE && !utf8) << "ANSEL accent parted from its letter at " << i;
+    if (utf8) {
+      EXPECT_TRUE(ValidUtf8(text)) << "UTF-8 letter cut at piece " << i;
+    }
+  }
+  EXPECT_TRUE(joined == line) << "the pieces do not rejoin";
+  if (line.size() <= 80) {
+    EXPECT_EQ(pieces, std::vector<std::string>{line});
+  }
+}
+
+TEST(SplitLongLine, PiecesRejoinToTheLineInEveryReader) {
+  std::string utf8 = "1 NOTE ";   // "Köln " words, so that ö falls at many cuts
+  while (utf8.size() < 300) utf8 += "K\xC3\xB6ln \xE6\x9D\xB1\xE4\xBA\xAC\xF0\x9F\x98\x80 ";
+  std::string ansel = "1 NOTE ";  // ANSEL: accent byte before its letter (0xE2 acute + e)
+  while (ansel.size() < 300) ansel += "Caf\xE2" "e\xE8\xE2o ";
+  std::string megabyte = Words("1 NOTE ", 1 << 20);
+  struct Case { const char* name; std::string line; int level; bool cutsAtBlanks; } cases[] = {
+      {"fits", Words("1 NOTE ", 80), 2, false},
+      {"81 characters", "1 NOTE " + std::string(70, 'a') + " bcd", 2, false},
+      {"a level-1 NOTE", Words("1 NOTE ", 240), 2, false},
+      {"a labelled NOTE record", Words("0 @N1@ NOTE ", 300), 1, false},
+      {"a CONT line stays at its level", Words("2 CONT ", 300), 2, false},
+      {"a CONC line stays at its level", Words("3 CONC ", 300), 3, false},
+      {"a CONC line's leading blanks", "2 CONC  de Bruce " + Words("", 150), 2, false},
+      {"a two-digit level", Words("12 NOTE ", 400), 13, false},
+      {"a three-digit continuation level", "99 NOTE " + std::string(200, 'z'), 100, false},
+      {"no blank at all", "1 NOTE " + std::string(300, 'x'), 2, false},
+      {"a blank at 81", "1 NOTE " + std::string(73, 'a') + " tail", 2, false},
+      {"runs of blanks", "1 NOTE a" + std::string(150, ' ') + "x" + std::string(100, ' ') + "y", 2, true},
+      {"only blanks after the tag", "1 NOTE " + std::string(150, ' ') + "x", 2, true},
+      {"UTF-8 letters at the cuts", utf8, 2, false},
+      {"ANSEL accent pairs at the cuts", ansel, 2, false},
+      {"pointers in the text", "1 NOTE " + std::string(72, 'p') + "@I1@ and @F2@ " + Words("", 100), 2, false},
+      {"255 characters", Words("2 PLAC ", 255), 3, false},
+      {"1 MB", megabyte, 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectSplitRejoins(c.line, c.level, c.cutsAtBlanks);
+  }
+}
+
+TEST(SplitLongLine, CutsAtTheLastPlaceBetweenTwoLetters) {
+  // "…North Dakota,United States": the cut falls inside a word, never at the
+  // blank, so no reader sees a line break or loses the blank.
+  std::string line = "2 PLAC " + std::string(58, 'x') + " North Dakota,United States";
+  auto pieces = SplitLongLine(line);
+  ASSERT_EQ(pieces.size(), 2u);
+  EXPECT_EQ(pieces[0], "2 PLAC " + std::string(58, 'x') + " North Dakota,U");
+  EXPECT_EQ(pieces[1], "3 CONC nited States");
+  // With no place to cut inside the value, the cut falls at 80 and keeps
+  // the blanks.
+  pieces = SplitLongLine("1 NOTE " + std::string(100, ' '));
+  EXPECT_EQ(pieces[0], "1 NOTE " + std::string(73, ' '));
+  EXPECT_EQ(pieces[1], "2 CONC " + std::string(27, ' '));
+}
+
+TEST(JoinConcLine, AsAGedcomReaderJoins) {
+  struct Case { std::string line, conc, joined; } cases[] = {
+      {"1 NOTE ab", "2 CONC cd", "1 NOTE abcd"},
+      {"1 NOTE ab ", "2 CONC cd", "1 NOTE ab cd"},
+      {"1 NOTE ab", "2 CONC  de Bruce", "1 NOTE ab de Bruce"},
+      {"1 NOTE", "2 CONC cd", "1 NOTE cd"},
+      {"0 @N1@ NOTE", "1 CONC cd", "0 @N1@ NOTE cd"},
+      {"1 NOTE ab", "2 CONC", "1 NOTE ab"},
+      {"1 NOTE ab", "  2 CONC cd", "1 NOTE abcd"},
+  };
+  for (const Case& c : cases) {
+    std::string line = c.line;
+    JoinConcLine(line, c.conc);
+    EXPECT_EQ(line, c.joined) << c.line << " + " << c.conc;
+  }
+}
+
+TEST(IsConcLine, TheTagIsConc) {
+  EXPECT_TRUE(IsConcLine("2 CONC x"));
+  EXPECT_TRUE(IsConcLine("12 CONC x"));
+  EXPECT_TRUE(IsConcLine("2 CONC"));
+  EXPECT_FALSE(IsConcLine("2 CONCX"));
+  EXPECT_FALSE(IsConcLine("2 CONT x"));
+  EXPECT_FALSE(IsConcLine("1 NOTE CONC"));
 }
 
 TEST(IndexLabels, FromTheLinesThatOpenAStructure) {
@@ -179,13 +231,18 @@ TEST(EditorMarks, MarksAndFillerRowsGoButDocumentBytesStay) {
 TEST(Sections, MarkedPiecesFitAndKeepTheLine) {
   std::string short79 = Words("1 NOTE ", 79);
   EXPECT_EQ(MarkedPieces(short79), std::vector<std::string>{kMark + short79});
+  // An 80-character line with the mark: the text is cut inside its value
+  // and continued with a CONC line, so a reader sees the same value.
   std::string full = "2 CONT " + std::string(73, 'q');
   auto pieces = MarkedPieces(full);
   ASSERT_EQ(pieces.size(), 2u);
-  EXPECT_EQ(pieces[0], kMark + "2 CONT ");
-  EXPECT_EQ(pieces[1], "2 CONT " + std::string(73, 'q'));
-  std::string noBlank = std::string(80, 'w');
-  EXPECT_EQ(MarkedPieces(noBlank), (std::vector<std::string>{kMark + std::string(79, 'w'), "1 CONT w"}));
+  EXPECT_EQ(pieces[0], kMark + "2 CONT " + std::string(72, 'q'));
+  EXPECT_EQ(pieces[1], "2 CONC q");
+  std::string note = "1 NOTE " + std::string(60, 'n') + " two words";
+  ASSERT_EQ(note.size(), 77u);
+  note += "end";
+  pieces = MarkedPieces(note);
+  EXPECT_EQ(pieces, (std::vector<std::string>{kMark + note.substr(0, 79), "2 CONC d"}));
 }
 
 }  // namespace
