@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/commands.h"
 #include "editor/editor.h"
 #include "fuzz/round_trip_check.h"
 #include "gedcom_io/import_export.h"
@@ -147,6 +148,9 @@ const std::vector<std::string>& NamedKeys() {
     add(ui::AltLetter('d'), 2); add(ui::AltLetter('e'), 2);
     add('Y', 2); add('N', 2);
     for (int f = ui::kF1; f <= ui::kF12; ++f) add(f, 1);
+    // The commands that change the chain: continuation line, template line,
+    // deletion, new structure (with SPACE to tag rows in its lists).
+    add(ui::kF2, 3); add(ui::kF3, 3); add(ui::kF4, 3); add(ui::kF7, 3); add(ui::kSpace, 3);
     add(ui::kAltF5, 1); add(ui::kAltF6, 1);
     for (char c = 'a'; c <= 'z'; ++c) add(ui::AltLetter(c), 1);
     add(ui::kResize, 1);
@@ -243,6 +247,10 @@ void CheckUneditedRecords(store::WorkFiles& w, const std::vector<std::string>& b
     if (after[n] == before[n] || edited.count(static_cast<int32_t>(n))) continue;
     if (after[n] == "1 SOUR Pelorin" && before[n].starts_with("1 SOUR")) continue;
     if (after[n] == "2 VERS 1.01" && before[n].starts_with("2 VERS")) continue;
+    // F4 passes the page-break mark of a deleted line on to the first line
+    // that stays (a line of 80 characters keeps its end in a new record).
+    if (!after[n].empty() && after[n][0] == char(store::kPageBreak) && before[n].starts_with(after[n].substr(1)))
+      continue;
     Fail(("record " + std::to_string(n) + " changed without an edit on its row:").c_str(),
          "\"" + before[n] + "\" -> \"" + after[n] + "\"");
   }
@@ -313,6 +321,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ui::RestoreScreen(u, 1);
     ui::ReleaseSlot(u, 1);
   };
+  editor::InstallEditorCommands(ed);
   editor::DefineEditorFields(ed);
   console.ed = &ed;
 
