@@ -32,14 +32,6 @@ gedcom_io::LoadCallbacks MakeLoadCallbacks(Program& p) {
   return callbacks;
 }
 
-void LookDirectory(Program& p) {
-  p.frame.fileMask = "*.*";
-  ui::SaveScreen(p.ui, 1);
-  gedcom_io::ChooseGedcomFile(p.ui, p.frame);
-  ui::RestoreScreen(p.ui, 1);
-  ui::ReleaseSlot(p.ui, 1);
-}
-
 }  // namespace
 
 std::string TitleRowText() {
@@ -151,7 +143,7 @@ void DispatchMenuChoice(Program& p) {
   if (main == 1 && sub == 1) {
     gedcom_io::LoadGedcomFile(p.ui, p.frame, p.work, MakeLoadCallbacks(p));
   } else if (main == 1 && sub == 7) {
-    LookDirectory(p);
+    gedcom_io::LookDirectory(p.ui, p.frame);
   } else if (main == 2 && sub == 1) {
     gedcom_io::AbortChanges(p.ui, p.frame, p.work);
   } else if (main == 3 && (sub == 1 || sub == 2)) {

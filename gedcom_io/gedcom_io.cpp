@@ -109,6 +109,18 @@ void ChooseGedcomFile(ui::Ui& ui, ui::FrameState& frame) {
   ChangeDirectory(remembered);
 }
 
+void LookDirectory(ui::Ui& ui, ui::FrameState& frame) {
+  frame.fileMask = "*.*";
+  ui::SaveScreen(ui, 1);
+  const std::string loaded = frame.currentFileName;
+  ChooseGedcomFile(ui, frame);
+  // Only a look: which file a later Save writes and which work files an
+  // Abort names stay those of the loaded file.
+  frame.currentFileName = loaded;
+  ui::RestoreScreen(ui, 1);
+  ui::ReleaseSlot(ui, 1);
+}
+
 void ImportGedcom(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w) {
   ChangeDirectory(frame.startDirectory);
   ui::ClearWorkArea(ui, frame);
@@ -213,8 +225,6 @@ void LoadNamedGedcomFile(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w,
 }
 
 void SaveGedcomFile(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w, bool askForName) {
-  // After "Look (Directory)" the file name may be set while no work file
-  // has been opened: nothing to save then.
   if (!FileLoaded(frame, w)) {
     NoFileLoaded(frame);
     return;
@@ -230,9 +240,12 @@ void SaveGedcomFile(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w, bool
     }
   }
   std::string path = TargetPath(frame, target, typed);
+  // Only Y, or ENTER with the Y shown, overwrites; ESC cancels, as it does
+  // everywhere else.
   bool proceed = true;
-  if (store::FilesOf(w).Exists(path)) ui::YesNoPrompt(ui, 20, 10, target + " will be rewritten. Continue? ", proceed);
-  if (!proceed) return;
+  if (store::FilesOf(w).Exists(path) &&
+      (!ui::YesNoPrompt(ui, 20, 10, target + " will be rewritten. Continue? ", proceed) || !proceed))
+    return;
   ui::ClearMessageLine(ui, frame);
   Message(ui, frame, "Writing " + target);
   ui::Present(ui);
@@ -254,11 +267,11 @@ void AbortChanges(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w) {
     NoFileLoaded(frame);
     return;
   }
-  // The prompt names the work file that is erased: the open one, which after
-  // "Look (Directory)" need not be named after the current file name.
+  // The prompt names the work file that is erased: the open one. ESC
+  // cancels.
   bool yes = false;
-  ui::YesNoPrompt(ui, 20, 10, store::NamePart(w.wrk.name) + ".WRK" + " will be erased. Continue? ", yes);
-  if (!yes) return;
+  if (!ui::YesNoPrompt(ui, 20, 10, store::NamePart(w.wrk.name) + ".WRK" + " will be erased. Continue? ", yes) || !yes)
+    return;
   EraseWorkFiles(ui, frame, w);
   frame.currentFileName.clear();
 }

@@ -39,9 +39,13 @@ void LoadNamedGedcomFile(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w,
                          const LoadCallbacks& callbacks);
 
 // Runs the file picker on frame.startDirectory + "/" + frame.fileMask and
-// sets frame.currentFileName to the chosen path or "". Also the menu's
-// "Look (Directory)" (with the file mask "*.*").
+// sets frame.currentFileName to the chosen path or "".
 void ChooseGedcomFile(ui::Ui& ui, ui::FrameState& frame);
+
+// The menu's "Look (Directory)": the file picker on the file mask "*.*" over
+// the saved screen, which comes back afterwards. It only looks: the current
+// file name (what Save writes, what Abort names) stays as it was.
+void LookDirectory(ui::Ui& ui, ui::FrameState& frame);
 
 // The load's file choice, header check and import or resume. On return
 // either frame.currentFileName is empty (nothing chosen or the file was

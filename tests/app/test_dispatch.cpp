@@ -88,30 +88,37 @@ TEST(Dispatch, EscWhileAFileIsLoadedKeepsTheWorkFiles) {
   }
 }
 
-// "Look (Directory)" left with ESC empties the current file name, so Save
-// and Abort find no file loaded, although the last load's files exist.
-TEST(Dispatch, LookLeftWithEscLeavesNoFileLoaded) {
-  const char* noFile = "You must first load a GedCom File. PRESS ANY KEY.";
-  const char* actions[] = {"s<ret>", "s<down><ret>", "a<ret>"};  // Save, Save as, Abort
-  for (const char* action : actions) {
-    SCOPED_TRACE(action);
-    LoadedRun run(std::string(kLoadAndLeave) + "<ret><end><ret><esc>" + action + "x<wait:1>");
+// "Look (Directory)" only looks, whether left with ESC or with a file
+// picked: Save then asks to rewrite the loaded file, Abort names its work
+// file (both answered N here).
+TEST(Dispatch, LookKeepsTheLoadedFileForSaveAndAbort) {
+  struct Case { const char* look; const char* action; const char* prompt; } cases[] = {
+      {"<esc>", "s<ret>n", "harwood.ged will be rewritten. Continue? "},
+      {"notes.txt<ret>", "s<ret>n", "harwood.ged will be rewritten. Continue? "},
+      {"notes.txt<ret>", "a<ret>n", "harwood.WRK will be erased. Continue? "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.look) + c.action);
+    LoadedRun run(std::string(kLoadAndLeave) + "<ret><end><ret>" + c.look + c.action + "<wait:1>");
     ASSERT_TRUE(run.result.scriptEnded);
-    EXPECT_EQ(run.f.p().frame.currentFileName, "");
-    EXPECT_TRUE(run.f.console.EverShown(24, noFile)) << Dump(run.f.screen());
+    EXPECT_EQ(run.f.p().frame.currentFileName, run.f.dir.File("harwood.ged"));
+    bool asked = false;
+    for (int row = 1; row <= 25; ++row) asked = asked || run.f.console.EverShown(row, c.prompt);
+    EXPECT_TRUE(asked) << Dump(run.f.screen());
     EXPECT_TRUE(run.f.dir.Exists("harwood.WRK"));
-    EXPECT_TRUE(run.f.dir.Exists("harwood.ged"));
+    EXPECT_FALSE(run.f.dir.Exists("notes.WRK"));
   }
 }
 
 // The directory look saves the screen and puts it back after the picker;
-// the pick becomes the current file name; the file mask is "*.*".
-TEST(Dispatch, LookPicksAFileNameWithoutLoading) {
+// nothing is loaded and the current file name stays empty; the file mask is
+// "*.*".
+TEST(Dispatch, LookPicksAFileWithoutLoadingIt) {
   ProgramFixture f("<ret><end><ret>notes.txt<ret><wait:1>");
   f.dir.Write("notes.txt", "hello\r\n");
   RunResult r = f.Start();
   ASSERT_TRUE(r.scriptEnded);
-  EXPECT_EQ(f.p().frame.currentFileName, f.dir.File("notes.txt"));
+  EXPECT_EQ(f.p().frame.currentFileName, "");
   EXPECT_EQ(f.p().frame.fileMask, "*.*");
   EXPECT_FALSE(store::IsOpen(f.p().work));
   EXPECT_FALSE(f.dir.Exists("notes.WRK"));

@@ -243,9 +243,11 @@ TEST(Save, OverwriteRefusedWritesNothing) {
   EXPECT_FALSE(s.frame.currentFileName.empty());
 }
 
-TEST(Save, TheRewritePromptTakesEnterAndEscAsYes) {
+// Only Y, or ENTER with the Y shown, overwrites; ESC cancels and leaves the
+// existing file and the work files as they were.
+TEST(Save, TheRewritePromptOverwritesOnlyOnYesAndEscCancels) {
   struct Case { const char* keys; bool written; };
-  const Case cases[] = {{"<ret>", true}, {"<esc>", true}, {"y", true}, {"Y", true}, {"n", false}, {"N", false}};
+  const Case cases[] = {{"<ret>", true}, {"<esc>", false}, {"y", true}, {"Y", true}, {"n", false}, {"N", false}};
   const std::string old = std::string(kFamily) + "0 AFTER\r\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -374,53 +376,54 @@ TEST(Abort, AsksAndErasesOnlyOnYes) {
   EXPECT_TRUE(s.Shown("Creating work file:"));
 }
 
-TEST(Look, SaveAndAbortAfterLookKeepPromptAndFilesTogether) {
+// "Look (Directory)" only looks: whatever is picked, or ESC, a later Save
+// writes the loaded file and an Abort names and erases its work files.
+TEST(Look, SaveAndAbortAfterLookStayWithTheLoadedFile) {
   {
-    // Look right after start-up: no work file was opened, so nothing to save.
+    // Look right after start-up: nothing is loaded, so nothing to save.
     Scenario s;
-    s.frame.fileMask = "*.*";
     s.Keys("family.ged<ret>");
-    gedcom_io::ChooseGedcomFile(s.ui, s.frame);
-    EXPECT_EQ(s.frame.currentFileName, s.dir.File("family.ged"));
+    gedcom_io::LookDirectory(s.ui, s.frame);
+    EXPECT_EQ(s.frame.currentFileName, "");
+    EXPECT_EQ(s.frame.fileMask, "*.*");
     s.Save("");
     s.Abort("");
     EXPECT_EQ(s.noFileLoaded, 2);
     EXPECT_FALSE(s.dir.Exists("family.WRK"));
   }
-  {
-    // Look after a load: the save writes the open work files under the new
-    // name; the abort names the work file it erases.
-    Scenario s;
-    s.dir.Write("other.ged", "0 HEAD\r\n0 TRLR\r\n");
-    s.dir.Write("other.WRK", "keep me");
-    s.Load("family.ged<ret>");
-    s.Keys("other.ged<ret>");
-    gedcom_io::ChooseGedcomFile(s.ui, s.frame);
-    s.Abort("y");
-    EXPECT_TRUE(s.Shown("family.WRK will be erased. Continue? "));
-    EXPECT_FALSE(s.WorkFilesExist());
-    EXPECT_EQ(test_support::ReadFile(s.dir.File("other.WRK")), "keep me");
-  }
-  {
-    Scenario s;
-    s.dir.Write("other.ged", "0 HEAD\r\n0 TRLR\r\n");
-    s.Load("family.ged<ret>");
-    s.Keys("other.ged<ret>");
-    gedcom_io::ChooseGedcomFile(s.ui, s.frame);
-    s.Save("y");
-    EXPECT_EQ(test_support::ReadFile(s.dir.File("other.ged")), kFamily);
-    EXPECT_FALSE(s.WorkFilesExist());
-  }
-  {
-    // Look left with ESC: no file is loaded, though the work files stay.
-    Scenario s;
-    s.Load("family.ged<ret>");
-    s.Keys("<esc>");
-    gedcom_io::ChooseGedcomFile(s.ui, s.frame);
-    s.Save("");
-    s.Abort("");
-    EXPECT_EQ(s.noFileLoaded, 2);
-    EXPECT_TRUE(s.WorkFilesExist());
+  for (const char* look : {"other.ged<ret>", "<esc>"}) {
+    SCOPED_TRACE(look);
+    {
+      // Save with ENTER after the look: the loaded file is written, the
+      // file looked at is untouched.
+      Scenario s;
+      s.dir.Write("family.ged", std::string(kFamily) + "0 AFTER\r\n");
+      s.dir.Write("other.ged", "0 HEAD\r\n0 TRLR\r\n");
+      s.Load("family.ged<ret>");
+      const std::string loaded = s.frame.currentFileName;
+      s.Keys(look);
+      gedcom_io::LookDirectory(s.ui, s.frame);
+      EXPECT_EQ(s.frame.currentFileName, loaded);
+      s.Save("<ret>");
+      EXPECT_TRUE(s.Shown("family.ged will be rewritten. Continue? "));
+      EXPECT_EQ(test_support::ReadFile(s.dir.File("family.ged")), kFamily);
+      EXPECT_EQ(test_support::ReadFile(s.dir.File("other.ged")), "0 HEAD\r\n0 TRLR\r\n");
+      EXPECT_FALSE(s.WorkFilesExist());
+    }
+    {
+      // Abort after the look names and erases the loaded file's work files.
+      Scenario s;
+      s.dir.Write("other.ged", "0 HEAD\r\n0 TRLR\r\n");
+      s.dir.Write("other.WRK", "keep me");
+      s.Load("family.ged<ret>");
+      s.Keys(look);
+      gedcom_io::LookDirectory(s.ui, s.frame);
+      s.Abort("y");
+      EXPECT_TRUE(s.Shown("family.WRK will be erased. Continue? "));
+      EXPECT_FALSE(s.WorkFilesExist());
+      EXPECT_EQ(test_support::ReadFile(s.dir.File("other.WRK")), "keep me");
+      EXPECT_EQ(test_support::ReadFile(s.dir.File("family.ged")), kFamily);
+    }
   }
 }
 
