@@ -63,9 +63,10 @@ test-asan:
 	  ctest --test-dir $(BUILD_ASAN) --output-on-failure -j $(JOBS)
 
 bench: configure
-	cmake --build $(BUILD) --target pelorin_bench pelorin_editor_bench
+	cmake --build $(BUILD) --target pelorin_bench pelorin_editor_bench pelorin_check_bench
 	$(abspath $(BUILD))/bench/pelorin_bench
 	$(abspath $(BUILD))/bench/pelorin_editor_bench
+	$(abspath $(BUILD))/bench/pelorin_check_bench
 
 fuzz:
 	bash fuzz/run.sh

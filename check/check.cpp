@@ -20,10 +20,32 @@ const char* const kTagNames[kTagCount] = {"",     "INDI", "FAM",  "HEAD", "TRLR"
                                           "SUBN", "ASSO", "ALIA", "ANCI", "DESI", "DATE", "SDATE"};
 
 TagCode CodeOf(std::string_view tag) {
-  if (tag.size() < 3 || tag.size() > 5) return kTagOther;
-  for (int i = 1; i < kTagCount; ++i)
-    if (tag == kTagNames[i]) return static_cast<TagCode>(i);
-  return kTagOther;
+  // By length and first letter, so that most lines compare with one name
+  // or none.
+  auto is = [&](TagCode code) { return std::memcmp(tag.data(), kTagNames[code], tag.size()) == 0 ? code : kTagOther; };
+  switch (tag.size()) {
+    case 3: return tag[0] == 'F' ? is(kTagFam) : kTagOther;
+    case 4:
+      switch (tag[0]) {
+        case 'A': return tag[1] == 'S' ? is(kTagAsso) : tag[1] == 'N' ? is(kTagAnci) : is(kTagAlia);
+        case 'C': return tag[1] == 'H' ? is(kTagChil) : tag[3] == 'T' ? is(kTagCont) : is(kTagConc);
+        case 'D': return tag[1] == 'A' ? is(kTagDate) : is(kTagDesi);
+        case 'F': return tag[3] == 'S' ? is(kTagFams) : is(kTagFamc);
+        case 'H': return tag[1] == 'E' ? is(kTagHead) : is(kTagHusb);
+        case 'I': return is(kTagIndi);
+        case 'N': return is(kTagNote);
+        case 'O': return is(kTagObje);
+        case 'R': return is(kTagRepo);
+        case 'S': return tag[1] == 'O' ? is(kTagSour) : tag[3] == 'M' ? is(kTagSubm) : is(kTagSubn);
+        case 'T': return is(kTagTrlr);
+        case 'W': return is(kTagWife);
+        default: return kTagOther;
+      }
+    case 5:
+      if (tag[0] == 'S') return tag[1] == 'N' ? is(kTagSnote) : is(kTagSdate);
+      return kTagOther;
+    default: return kTagOther;
+  }
 }
 
 const char* KindPhrase(RecordKind k) {
@@ -94,9 +116,31 @@ uint64_t ShortKey(std::string_view inner) {
   return k;
 }
 
-uint64_t SlotHash(const CheckTables& t, uint64_t key) {
-  return IsLongKey(key) ? TextHash(LongText(t, key)) : Mix(key);
+// The slot hash of an inner label. Labels are mostly a few letters and a
+// running number ("I1", "I2", ...): sixteen neighbours in number share a
+// group of sixteen slots (one cache line), so that a file read in order
+// touches the table in order too. The groups themselves are spread by the
+// hash of the letters, the digit count and the number without its low bits.
+uint64_t LabelHash(std::string_view inner) {
+  size_t d = inner.size();
+  while (d > 0 && inner[d - 1] >= '0' && inner[d - 1] <= '9') --d;
+  const size_t digits = inner.size() - d;
+  if (digits == 0 || digits > 9) return TextHash(inner);
+  uint64_t number = 0;
+  for (size_t i = d; i < inner.size(); ++i) number = number * 10 + uint64_t(inner[i] - '0');
+  uint64_t prefix = 0;
+  if (d <= 7) {
+    for (size_t i = 0; i < d; ++i) prefix |= uint64_t(uint8_t(inner[i])) << (8 * i);
+  } else {
+    prefix = TextHash(inner.substr(0, d));
+  }
+  uint64_t group = Mix(prefix * 0x9E3779B97F4A7C15ULL ^ (uint64_t(digits) << 58) ^ (number >> 4));
+  return (group & ~uint64_t(15)) | (number & 15);
 }
+
+std::string InnerText(const CheckTables& t, uint64_t key);
+
+uint64_t SlotHash(const CheckTables& t, uint64_t key) { return LabelHash(InnerText(t, key)); }
 
 std::string InnerText(const CheckTables& t, uint64_t key) {
   if (IsLongKey(key)) return std::string(LongText(t, key));
@@ -105,14 +149,14 @@ std::string InnerText(const CheckTables& t, uint64_t key) {
   return s;
 }
 
-std::string LabelText(const CheckTables& t, uint32_t id) { return "@" + InnerText(t, t.keys[id]) + "@"; }
+std::string LabelText(const CheckTables& t, uint32_t id) { return "@" + InnerText(t, t.labels[id].key) + "@"; }
 
 void Grow(CheckTables& t) {
   size_t n = t.slots.empty() ? 1024 : t.slots.size() * 2;
   std::vector<uint32_t>().swap(t.slots);
   t.slots.assign(n, kNoId);
-  for (uint32_t id = 0; id < t.keys.size(); ++id) {
-    size_t s = SlotHash(t, t.keys[id]) & (n - 1);
+  for (uint32_t id = 0; id < t.labels.size(); ++id) {
+    size_t s = SlotHash(t, t.labels[id].key) & (n - 1);
     while (t.slots[s] != kNoId) s = (s + 1) & (n - 1);
     t.slots[s] = id;
   }
@@ -126,7 +170,7 @@ size_t FindSlot(const CheckTables& t, std::string_view inner, uint64_t shortKey,
   for (;;) {
     uint32_t id = t.slots[s];
     if (id == kNoId) return s;
-    uint64_t k = t.keys[id];
+    uint64_t k = t.labels[id].key;
     if (shortKey ? k == shortKey : IsLongKey(k) && LongText(t, k) == inner) return s;
     s = (s + 1) & mask;
   }
@@ -136,7 +180,7 @@ size_t FindSlot(const CheckTables& t, std::string_view inner, uint64_t shortKey,
 uint32_t Intern(CheckTables& t, std::string_view inner) {
   if ((t.used + 1) * 4 > t.slots.size() * 3) Grow(t);
   uint64_t shortKey = ShortKey(inner);
-  uint64_t hash = shortKey ? Mix(shortKey) : TextHash(inner);
+  uint64_t hash = LabelHash(inner);
   size_t s = FindSlot(t, inner, shortKey, hash);
   if (t.slots[s] != kNoId) return t.slots[s];
   uint64_t key = shortKey;
@@ -147,12 +191,10 @@ uint32_t Intern(CheckTables& t, std::string_view inner) {
     t.longLabels.push_back(char(n >> 8));
     t.longLabels.append(inner.substr(0, n));
   }
-  uint32_t id = static_cast<uint32_t>(t.keys.size());
-  t.keys.push_back(key);
-  t.defLine.push_back(0);
-  t.kind.push_back(uint8_t(RecordKind::kNone));
-  t.flags.push_back(0);
-  t.linkRecord.push_back(kNoId);
+  uint32_t id = static_cast<uint32_t>(t.labels.size());
+  LabelEntry entry;
+  entry.key = key;
+  t.labels.push_back(entry);
   if (t.keepRecords) t.defRecord.push_back(-1);
   t.slots[s] = id;
   ++t.used;
@@ -162,7 +204,7 @@ uint32_t Intern(CheckTables& t, std::string_view inner) {
 uint32_t Find(const CheckTables& t, std::string_view inner) {
   if (t.slots.empty()) return kNoId;
   uint64_t shortKey = ShortKey(inner);
-  uint64_t hash = shortKey ? Mix(shortKey) : TextHash(inner);
+  uint64_t hash = LabelHash(inner);
   return t.slots[FindSlot(t, inner, shortKey, hash)];
 }
 
@@ -179,19 +221,55 @@ void Late(Checker& c, ProblemKind kind, uint64_t line, std::string message) {
   c.tables->late.push_back(Problem{kind, line, -1, std::move(message)});
 }
 
-// Kinds 4 (the line itself) and 5; the level jump is the caller's.
-void LocalProblems(const LineParts& p, std::string_view text, RecordKind structure,
-                   const std::function<void(ProblemKind, std::string)>& out) {
-  TagCode tag = CodeOf(p.tag);
-  if (p.value == "@@") {
-    out(ProblemKind::kEmptyPointer, std::string(p.tag) + " has an empty pointer");
-  } else if (NeedsPointer(tag, p.level, structure)) {
-    if (p.value.empty())
-      out(ProblemKind::kEmptyPointer, std::string(p.tag) + " has an empty pointer");
-    else if (!IsPointerValue(p.value) && p.value != "@VOID@")
-      out(ProblemKind::kEmptyPointer, std::string(p.tag) + " holds text, not a pointer");
+// Kind 5: the message of an empty pointer or a pointer tag holding text, or
+// "" when the line has neither.
+std::string PointerValueProblem(const LineParts& p, TagCode tag, RecordKind structure) {
+  if (p.value == "@@") return std::string(p.tag) + " has an empty pointer";
+  if (!NeedsPointer(tag, p.level, structure)) return "";
+  if (p.value.empty()) return std::string(p.tag) + " has an empty pointer";
+  if (!IsPointerValue(p.value) && p.value != "@VOID@") return std::string(p.tag) + " holds text, not a pointer";
+  return "";
+}
+
+// The links of linked record r: [begin, end).
+void LinkRange(const CheckTables& t, uint32_t r, size_t& begin, size_t& end) {
+  begin = t.linkStart[r];
+  end = r + 1 < t.linkStart.size() ? t.linkStart[r + 1] : t.links.size();
+}
+
+// Ends the individual or family being read: its links are sorted by target
+// so that the records after it find their links back by halving.
+void EndLinkedRecord(CheckTables& t) {
+  if (t.currentLinked == kNoId) return;
+  size_t b, e;
+  LinkRange(t, t.currentLinked, b, e);
+  if (e - b > 1) {
+    std::vector<Link> buf;
+    for (size_t i = b; i < e; ++i) buf.push_back(t.links[i]);
+    std::sort(buf.begin(), buf.end(), [](const Link& x, const Link& y) { return x.target < y.target; });
+    for (size_t i = b; i < e; ++i) t.links[i] = buf[i - b];
   }
-  (void)text;
+  t.currentLinked = kNoId;
+}
+
+// A link of the record being read names record r, read before: claims r's
+// links back to it (want: the reader's label number and the link type).
+// False when r has none.
+bool ClaimLinkBack(CheckTables& t, uint32_t r, uint32_t want) {
+  size_t b, e;
+  LinkRange(t, r, b, e);
+  const size_t end = e;
+  while (b < e) {
+    size_t m = b + (e - b) / 2;
+    if ((t.links[m].target & ~kClaimed) < want) b = m + 1;
+    else e = m;
+  }
+  bool found = false;
+  for (; b < end && (t.links[b].target & ~kClaimed) == want; ++b) {
+    t.links[b].target |= kClaimed;
+    found = true;
+  }
+  return found;
 }
 
 }  // namespace
@@ -334,7 +412,8 @@ std::vector<Problem> CheckLineAlone(std::string_view text, int previousLevel, bo
   RecordKind structure = RecordKind::kNone;
   if (p.level == 1 && (p.tag == "HUSB" || p.tag == "WIFE") && !p.value.empty() && p.value[0] == '@')
     structure = RecordKind::kFamily;
-  LocalProblems(p, text, structure, add);
+  std::string pointerProblem = PointerValueProblem(p, CodeOf(p.tag), structure);
+  if (!pointerProblem.empty()) add(ProblemKind::kEmptyPointer, pointerProblem);
   if (withDates && (p.tag == "DATE" || p.tag == "SDATE") && !p.value.empty() && !IsValidGedcomDate(p.value))
     add(ProblemKind::kDate, "\"" + std::string(p.value) + "\" is not a valid date");
   return out;
@@ -378,25 +457,27 @@ void CheckLine(Checker& c, std::string_view text, int32_t record) {
   const bool separated = level > 0 && level <= t.previousLevel &&
                          !(level == t.previousLevel && (t.previousTag == kTagCont || t.previousTag == kTagConc));
   t.tagAt[level] = tag;
-  t.tagTextAt[level].assign(p.tag.substr(0, 31));
+  const size_t tagLength = std::min<size_t>(p.tag.size(), sizeof t.tagTextAt[0]);
+  std::memcpy(t.tagTextAt[level], p.tag.data(), tagLength);
+  t.tagLengthAt[level] = uint8_t(tagLength);
   t.previousLevel = level;
   t.previousTag = tag;
   t.previousLine = line;
   t.previousRecord = record;
 
   if (level == 0) {
-    t.currentLinked = kNoId;
+    EndLinkedRecord(t);
     t.recordKind0 = p.label.empty() ? RecordKind::kNone : RecordKindOfTag(p.tag);
     if (!p.label.empty()) {
       uint32_t id = Intern(t, Inner(p.label));
-      if (t.flags[id] & kDefined) {
-        t.flags[id] |= kDuplicated;
+      if (t.labels[id].flags & kDefined) {
+        t.labels[id].flags |= kDuplicated;
         Emit(c, ProblemKind::kDuplicateLabel, line, record,
-             std::string(p.label) + " is also the label of line " + std::to_string(t.defLine[id]));
+             std::string(p.label) + " is also the label of line " + std::to_string(t.labels[id].defLine));
       } else {
-        t.flags[id] |= kDefined;
-        t.defLine[id] = static_cast<uint32_t>(line);
-        t.kind[id] = uint8_t(t.recordKind0);
+        t.labels[id].flags |= kDefined;
+        t.labels[id].defLine = static_cast<uint32_t>(line);
+        t.labels[id].kind = uint8_t(t.recordKind0);
         if (t.keepRecords) t.defRecord[id] = record;
       }
       if (t.recordKind0 == RecordKind::kIndividual || t.recordKind0 == RecordKind::kFamily) {
@@ -404,7 +485,7 @@ void CheckLine(Checker& c, std::string_view text, int32_t record) {
         t.recordId.push_back(id);
         t.recordKind.push_back(uint8_t(t.recordKind0));
         t.linkStart.push_back(static_cast<uint32_t>(t.links.size()));
-        if (t.linkRecord[id] == kNoId) t.linkRecord[id] = t.currentLinked;
+        if (t.labels[id].linkRecord == kNoId) t.labels[id].linkRecord = t.currentLinked;
       }
     }
   }
@@ -418,7 +499,8 @@ void CheckLine(Checker& c, std::string_view text, int32_t record) {
            std::string(p.tag) + " under " + kTagNames[parentTag] + ", which takes no text");
     } else if (separated) {
       Emit(c, ProblemKind::kContinuation, line, record,
-           std::string(p.tag) + " is separated from the " + t.tagTextAt[level - 1] + " line it continues");
+           std::string(p.tag) + " is separated from the " +
+               std::string(t.tagTextAt[level - 1], t.tagLengthAt[level - 1]) + " line it continues");
     } else if (parentTag == kTagDate || parentTag == kTagSdate) {
       // A date is one line: a continuation would glue text into it.
       Emit(c, ProblemKind::kContinuation, line, record,
@@ -426,7 +508,10 @@ void CheckLine(Checker& c, std::string_view text, int32_t record) {
     }
   }
   // Kind 5.
-  LocalProblems(p, text, t.recordKind0, [&](ProblemKind k, std::string m) { Emit(c, k, line, record, std::move(m)); });
+  if (p.value == "@@" || NeedsPointer(tag, level, t.recordKind0)) {
+    std::string m = PointerValueProblem(p, tag, t.recordKind0);
+    if (!m.empty()) Emit(c, ProblemKind::kEmptyPointer, line, record, std::move(m));
+  }
   // Kind 7.
   if ((tag == kTagDate || tag == kTagSdate) && !p.value.empty() && !IsValidGedcomDate(p.value))
     Emit(c, ProblemKind::kDate, line, record, "\"" + std::string(p.value) + "\" is not a valid date");
@@ -439,13 +524,27 @@ void CheckLine(Checker& c, std::string_view text, int32_t record) {
                            (t.recordKind0 == RecordKind::kFamily &&
                             (tag == kTagHusb || tag == kTagWife || tag == kTagChil)));
   if (familyLink) {
-    t.links.push_back(Link{target | (tag == kTagFamc || tag == kTagChil ? kChildLink : 0u),
-                           static_cast<uint32_t>(line)});
+    const uint32_t type = tag == kTagFamc || tag == kTagChil ? kChildLink : 0u;
+    if (!(t.labels[target].flags & kDefined)) {
+      t.links.push_back(Link{target | type, static_cast<uint32_t>(line)});  // settled when it is read, or at the end
+      return;
+    }
+    const bool person = t.recordKind0 == RecordKind::kIndividual;
+    std::string m = PointerProblem(p.tag, p.value, person ? RecordKind::kFamily : RecordKind::kIndividual,
+                                   RecordKind(t.labels[target].kind));
+    if (!m.empty()) {
+      Late(c, ProblemKind::kPointer, line, std::move(m));
+      return;
+    }
+    const uint32_t self = t.recordId[t.currentLinked];
+    const uint32_t other = t.labels[target].linkRecord;
+    if (other != kNoId && !ClaimLinkBack(t, other, self | type))
+      t.oneWay.push_back(OneWayLink{self, target, static_cast<uint32_t>(line), type != 0, person});
     return;
   }
   RecordKind expected = ExpectedKind(p.tag, level, t.recordKind0);
-  if (t.flags[target] & kDefined) {
-    std::string m = PointerProblem(p.tag, p.value, expected, RecordKind(t.kind[target]));
+  if (t.labels[target].flags & kDefined) {
+    std::string m = PointerProblem(p.tag, p.value, expected, RecordKind(t.labels[target].kind));
     if (!m.empty()) Late(c, ProblemKind::kPointer, line, std::move(m));
   } else {
     t.pending.push_back(PendingPointer{target, static_cast<uint32_t>(line), tag, uint8_t(expected)});
@@ -454,64 +553,34 @@ void CheckLine(Checker& c, std::string_view text, int32_t record) {
 
 namespace {
 
-// The links of linked record r: [begin, end).
-void LinkRange(const CheckTables& t, uint32_t r, size_t& begin, size_t& end) {
-  begin = t.linkStart[r];
-  end = r + 1 < t.linkStart.size() ? t.linkStart[r + 1] : t.links.size();
+void ReportOneWay(Checker& c, const OneWayLink& l) {
+  const CheckTables& t = *c.tables;
+  if ((t.labels[l.self].flags | t.labels[l.other].flags) & kDuplicated) return;  // reported as such
+  std::string back = l.person ? (l.child ? "CHIL " : "HUSB or WIFE ") : (l.child ? "FAMC " : "FAMS ");
+  Late(c, ProblemKind::kOneWayLink, l.line, LabelText(t, l.other) + " has no " + back + LabelText(t, l.self) + " back");
 }
 
-bool HasLink(const CheckTables& t, uint32_t r, uint32_t target) {
-  size_t b, e;
-  LinkRange(t, r, b, e);
-  const size_t end = e;
-  while (b < e) {  // each record's links are sorted by target
-    size_t m = b + (e - b) / 2;
-    if (t.links[m].target < target) b = m + 1;
-    else e = m;
-  }
-  return b < end && t.links[b].target == target;
-}
-
-void SortLinks(CheckTables& t) {
-  std::vector<Link> buf;
-  for (uint32_t r = 0; r < t.recordId.size(); ++r) {
-    size_t b, e;
-    LinkRange(t, r, b, e);
-    buf.clear();
-    for (size_t i = b; i < e; ++i) buf.push_back(t.links[i]);
-    std::sort(buf.begin(), buf.end(), [](const Link& x, const Link& y) { return x.target < y.target; });
-    for (size_t i = b; i < e; ++i) t.links[i] = buf[i - b];
-  }
-}
-
-void CheckLinks(Checker& c) {
+// The links still open at the end: their targets were read later and did
+// not link back, or were never defined.
+void CheckOpenLinks(Checker& c) {
   CheckTables& t = *c.tables;
   for (uint32_t r = 0; r < t.recordId.size(); ++r) {
-    const uint32_t self = t.recordId[r];
     const bool person = RecordKind(t.recordKind[r]) == RecordKind::kIndividual;
     size_t b, e;
     LinkRange(t, r, b, e);
     for (size_t i = b; i < e; ++i) {
       const Link link = t.links[i];
-      const uint32_t other = link.target & ~kChildLink;
+      if (link.target & kClaimed) continue;
+      const uint32_t other = link.target & kLinkTarget;
       const bool child = link.target & kChildLink;
-      const char* tag = person ? (child ? "FAMC" : "FAMS") : (child ? "CHIL" : "HUSB");
-      RecordKind found = RecordKind(t.kind[other]);
-      RecordKind expected = person ? RecordKind::kFamily : RecordKind::kIndividual;
-      std::string pointer = LabelText(t, other);
-      std::string m = PointerProblem(tag, pointer, expected, found);
-      if (!m.empty()) {
-        Late(c, ProblemKind::kPointer, link.line, std::move(m));
-        continue;
-      }
-      if ((t.flags[self] | t.flags[other]) & kDuplicated) continue;  // reported as such
-      uint32_t otherRecord = t.linkRecord[other];
-      if (otherRecord == kNoId || HasLink(t, otherRecord, self | (child ? kChildLink : 0u))) continue;
-      std::string me = LabelText(t, self);
-      std::string back = person ? (child ? "CHIL " : "HUSB or WIFE ") : (child ? "FAMC " : "FAMS ");
-      Late(c, ProblemKind::kOneWayLink, link.line, pointer + " has no " + back + me + " back");
+      std::string m = PointerProblem(person ? (child ? "FAMC" : "FAMS") : (child ? "CHIL" : "HUSB"),
+                                     LabelText(t, other), person ? RecordKind::kFamily : RecordKind::kIndividual,
+                                     RecordKind(t.labels[other].kind));
+      if (!m.empty()) Late(c, ProblemKind::kPointer, link.line, std::move(m));
+      else ReportOneWay(c, OneWayLink{t.recordId[r], other, link.line, child, person});
     }
   }
+  for (const OneWayLink& l : t.oneWay) ReportOneWay(c, l);
 }
 
 }  // namespace
@@ -523,12 +592,13 @@ void FinishCheck(Checker& c) {
   for (size_t i = 0; i < t.pending.size(); ++i) {
     const PendingPointer& pp = t.pending[i];
     std::string m = PointerProblem(kTagNames[pp.tag], LabelText(t, pp.target), RecordKind(pp.expected),
-                                   RecordKind(t.kind[pp.target]));
+                                   RecordKind(t.labels[pp.target].kind));
     if (!m.empty()) Late(c, ProblemKind::kPointer, pp.line, std::move(m));
   }
   t.pending.clear();
-  SortLinks(t);
-  CheckLinks(c);
+  EndLinkedRecord(t);
+  CheckOpenLinks(c);
+  std::vector<OneWayLink>().swap(t.oneWay);
   t.links.clear();
   t.linkStart.clear();
   t.recordId.clear();
@@ -546,8 +616,8 @@ LabelInfo LookUpLabel(const Checker& c, std::string_view label) {
   const CheckTables& t = *c.tables;
   uint32_t id = Find(t, Inner(label));
   if (id == kNoId) return info;
-  info.kind = RecordKind(t.kind[id]);
-  info.line = t.defLine[id];
+  info.kind = RecordKind(t.labels[id].kind);
+  info.line = t.labels[id].defLine;
   if (t.keepRecords) info.record = t.defRecord[id];
   return info;
 }
@@ -556,9 +626,9 @@ void SetLabel(Checker& c, std::string_view label, RecordKind kind, int32_t recor
   if (!c.tables || label.size() < 3) return;
   CheckTables& t = *c.tables;
   uint32_t id = Intern(t, Inner(label));
-  t.kind[id] = uint8_t(kind);
-  if (kind == RecordKind::kNone) t.flags[id] &= uint8_t(~kDefined);
-  else t.flags[id] |= kDefined;
+  t.labels[id].kind = uint8_t(kind);
+  if (kind == RecordKind::kNone) t.labels[id].flags &= uint8_t(~kDefined);
+  else t.labels[id].flags |= kDefined;
   if (t.keepRecords) t.defRecord[id] = record;
 }
 

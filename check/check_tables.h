@@ -41,10 +41,23 @@ struct Blocks {
 
 constexpr uint32_t kNoId = 0xFFFFFFFFu;
 constexpr uint32_t kChildLink = 0x80000000u;  // in Link::target: a child link (FAMC / CHIL)
+constexpr uint32_t kClaimed = 0x40000000u;    // ... a later record linked back to it
+constexpr uint32_t kLinkTarget = 0x3FFFFFFFu; // ... the label number
 
+// A family link whose target was not read yet when it was: the target, read
+// later, claims it by linking back (FAMS by HUSB or WIFE, FAMC by CHIL and
+// the other way round). One to a target that was read before is settled at
+// once and not kept.
 struct Link {
-  uint32_t target;  // label number, with kChildLink for FAMC and CHIL
+  uint32_t target;  // label number, with kChildLink and kClaimed
   uint32_t line;
+};
+
+// A link whose target, read before, has no link back.
+struct OneWayLink {
+  uint32_t self, other;  // label numbers
+  uint32_t line;
+  bool child, person;    // FAMC/CHIL; the link is in an individual
 };
 
 // A pointer whose target was not yet defined when it was read.
@@ -57,13 +70,21 @@ struct PendingPointer {
 
 enum LabelFlags : uint8_t { kDefined = 1, kDuplicated = 2 };
 
+// What is known of one label, in one place so that a look-up touches one
+// cache line (packed: 18 bytes).
+#pragma pack(push, 1)
+struct LabelEntry {
+  uint64_t key = 0;
+  uint32_t defLine = 0;          // line of the first level-0 line holding it
+  uint32_t linkRecord = kNoId;   // its individual or family in the link lists, or kNoId
+  uint8_t kind = 0;              // RecordKind
+  uint8_t flags = 0;             // LabelFlags
+};
+#pragma pack(pop)
+
 struct CheckTables {
   // Per label number.
-  Blocks<uint64_t> keys;
-  Blocks<uint32_t> defLine;     // line of the first level-0 line holding it
-  Blocks<uint8_t> kind;         // RecordKind
-  Blocks<uint8_t> flags;        // LabelFlags
-  Blocks<uint32_t> linkRecord;  // its individual or family in the link lists, or kNoId
+  Blocks<LabelEntry> labels;
   Blocks<int32_t> defRecord;    // its work-file record (only when keepRecords)
   bool keepRecords = false;
   std::string longLabels;       // texts of labels over 7 characters: 2-byte length, bytes
@@ -79,6 +100,7 @@ struct CheckTables {
   Blocks<Link> links;
   uint32_t currentLinked = kNoId;  // the record being read, when it takes links
 
+  std::vector<OneWayLink> oneWay;
   Blocks<PendingPointer> pending;
   std::vector<Problem> late;    // between-line problems found while reading
 
@@ -89,7 +111,8 @@ struct CheckTables {
   uint64_t previousLine = 0;
   int32_t previousRecord = -1;
   uint8_t tagAt[100] = {};      // TagCode of the last line of each level
-  std::string tagTextAt[100];   // ... and its tag (at most 31 characters)
+  char tagTextAt[100][16] = {}; // ... and its tag (the first 16 characters)
+  uint8_t tagLengthAt[100] = {};
   bool finished = false;
 };
 

@@ -21,11 +21,20 @@ namespace {
 
 enum class Calendar { kGregorian, kJulian, kHebrew, kFrench, kOther };
 
+char Upper(char ch) { return ch >= 'a' && ch <= 'z' ? char(ch - 'a' + 'A') : ch; }
+
+// b is upper case.
 bool EqualsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+    if (Upper(a[i]) != b[i]) return false;
   return true;
+}
+
+long Number(std::string_view digits) {
+  long n = 0;
+  for (char ch : digits) n = n * 10 + (ch - '0');
+  return n;
 }
 
 bool AllDigits(std::string_view s) {
@@ -36,13 +45,13 @@ bool AllDigits(std::string_view s) {
 }
 
 int MonthOf(std::string_view word, Calendar cal) {
-  static const char* const kGreg[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+  static const std::string_view kGreg[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                       "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-  static const char* const kHebr[] = {"TSH", "CSH", "KSL", "TVT", "SHV", "ADR", "ADS",
+  static const std::string_view kHebr[] = {"TSH", "CSH", "KSL", "TVT", "SHV", "ADR", "ADS",
                                       "NSN", "IYR", "SVN", "TMZ", "AAV", "ELL"};
-  static const char* const kFren[] = {"VEND", "BRUM", "FRIM", "NIVO", "PLUV", "VENT", "GERM",
+  static const std::string_view kFren[] = {"VEND", "BRUM", "FRIM", "NIVO", "PLUV", "VENT", "GERM",
                                       "FLOR", "PRAI", "MESS", "THER", "FRUC", "COMP"};
-  auto find = [&](const char* const* names, int n) {
+  auto find = [&](const std::string_view* names, int n) {
     for (int i = 0; i < n; ++i)
       if (EqualsNoCase(word, names[i])) return i + 1;
     return 0;
@@ -71,8 +80,20 @@ int DaysIn(int month, long year, bool leapUnknown, Calendar cal) {
   return leap || leapUnknown ? 29 : 28;
 }
 
+// At most 16 tokens: no date of the grammar has more.
 struct Tokens {
-  std::vector<std::string_view> t;
+  struct List {
+    std::string_view items[16];
+    size_t count = 0;
+    size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    const std::string_view& operator[](size_t i) const { return items[i]; }
+    bool push_back(std::string_view v) {
+      if (count == 16) return false;
+      items[count++] = v;
+      return true;
+    }
+  } t;
   size_t at = 0;
   bool Done() const { return at >= t.size(); }
   std::string_view Peek() const { return Done() ? std::string_view() : t[at]; }
@@ -106,7 +127,7 @@ bool Tokenize(std::string_view v, Tokens& out) {
       end = v.find(' ', i);
       if (end == std::string_view::npos) end = v.size();
     }
-    out.t.push_back(v.substr(i, end - i));
+    if (!out.t.push_back(v.substr(i, end - i))) return false;
     i = end;
   }
   return true;
@@ -117,7 +138,7 @@ bool ReadCalendar(Tokens& tk, Calendar& cal, bool& named) {
   named = true;
   std::string_view w = tk.Peek();
   struct Name {
-    const char* name;
+    std::string_view name;
     Calendar cal;
   };
   static const Name kNames[] = {{"@#DGREGORIAN@", Calendar::kGregorian}, {"@#DJULIAN@", Calendar::kJulian},
@@ -148,7 +169,7 @@ bool ReadYear(std::string_view w, Calendar cal, long& year, bool& dual) {
   size_t slash = w.find('/');
   std::string_view digits = w.substr(0, slash);
   if (!AllDigits(digits) || digits.size() > 9) return false;
-  year = std::stol(std::string(digits));
+  year = Number(digits);
   if (slash == std::string_view::npos) return true;
   dual = true;
   std::string_view second = w.substr(slash + 1);
@@ -158,7 +179,9 @@ bool ReadYear(std::string_view w, Calendar cal, long& year, bool& dual) {
 bool IsEpoch(std::string_view w) { return EqualsNoCase(w, "B.C.") || EqualsNoCase(w, "BC") || EqualsNoCase(w, "BCE"); }
 
 bool IsKeyword(std::string_view w) {
-  for (const char* k : {"AND", "TO", "FROM", "BET", "ABT", "CAL", "EST", "BEF", "AFT", "INT"})
+  using namespace std::string_view_literals;
+  if (w.size() < 2 || w.size() > 4) return false;
+  for (std::string_view k : {"AND"sv, "TO"sv, "FROM"sv, "BET"sv, "ABT"sv, "CAL"sv, "EST"sv, "BEF"sv, "AFT"sv, "INT"sv})
     if (EqualsNoCase(w, k)) return true;
   return false;
 }
@@ -169,15 +192,25 @@ bool ReadDate(Tokens& tk) {
   Calendar cal;
   bool named;
   if (!ReadCalendar(tk, cal, named)) return false;
-  std::vector<std::string_view> parts;
-  while (!tk.Done() && !IsKeyword(tk.Peek()) && tk.Peek()[0] != '(') parts.push_back(tk.t[tk.at++]);
-  if (!parts.empty() && IsEpoch(parts.back())) parts.pop_back();
-  if (parts.empty() || parts.size() > 3) return false;
+  std::string_view parts[3];
+  size_t count = 0;
+  while (!tk.Done() && !IsKeyword(tk.Peek()) && tk.Peek()[0] != '(') {
+    if (count == 3) {
+      if (!IsEpoch(tk.Peek())) return false;
+      ++tk.at;
+      if (!tk.Done() && !IsKeyword(tk.Peek()) && tk.Peek()[0] != '(') return false;
+      break;
+    }
+    parts[count++] = tk.t[tk.at++];
+  }
+  if (count > 0 && IsEpoch(parts[count - 1])) --count;
+  if (count == 0) return false;
+  const size_t size = count;
   long year;
   bool dual;
-  if (!ReadYear(parts.back(), cal, year, dual)) return false;
-  if (parts.size() == 1) return true;
-  std::string_view monthWord = parts[parts.size() - 2];
+  if (!ReadYear(parts[size - 1], cal, year, dual)) return false;
+  if (size == 1) return true;
+  std::string_view monthWord = parts[size - 2];
   int month = MonthOf(monthWord, cal);
   // Without a calendar, a Hebrew or French month name says which it is
   // (the names differ from the Gregorian ones).
@@ -188,9 +221,9 @@ bool ReadDate(Tokens& tk) {
     }
   }
   if (month == 0) return false;
-  if (parts.size() == 2) return true;
+  if (size == 2) return true;
   if (!AllDigits(parts[0]) || parts[0].size() > 2) return false;
-  int day = std::stoi(std::string(parts[0]));
+  int day = int(Number(parts[0]));
   return day >= 1 && day <= DaysIn(month, year, dual, cal);
 }
 

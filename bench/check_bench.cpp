@@ -1,0 +1,158 @@
+// Measures the integrity checks on a generated GEDCOM file of about 200 MB
+// (about 7 million lines, 700,000 individuals and 350,000 families, the
+// sources at the end so that every citation points forwards): the import of
+// the file beside them, the check of the text (as `pelorin --check` runs
+// it) and the check of the work files (as Alt-C runs it). Each runs in a
+// child process of its own, so that its peak resident memory is its own.
+//
+//   pelorin_check_bench [--persons=700000] [--dir=DIR] [--generate=OUT.ged] [FILE.ged]
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "check/check.h"
+#include "gedcom_io/import_export.h"
+#include "store/work_files.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char* const kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+
+int64_t Generate(const std::string& path, int persons) {
+  std::ofstream out(path, std::ios::binary);
+  std::string buf;
+  int64_t lines = 0;
+  auto line = [&](const std::string& s) {
+    buf += s;
+    buf += "\r\n";
+    ++lines;
+    if (buf.size() > (1 << 16)) {
+      out.write(buf.data(), static_cast<std::streamsize>(buf.size()));
+      buf.clear();
+    }
+  };
+  const int families = persons / 2, sources = 1000;
+  line("0 HEAD");
+  line("1 SOUR BENCH");
+  line("1 CHAR UTF-8");
+  for (int i = 1; i <= persons; ++i) {
+    std::string id = std::to_string(i);
+    line("0 @I" + id + "@ INDI");
+    line("1 NAME Givenname" + id + " Middlename Thirdname /Surname" + std::to_string(i % 977) + "/");
+    line("1 BIRT");
+    line("2 DATE " + std::to_string(1 + i % 28) + " " + kMonths[i % 12] + " " + std::to_string(1700 + i % 300));
+    line("2 PLAC Town" + std::to_string(i % 5000) + ", Parish of Somewhere, County of Somewhere, Some Country");
+    line("2 SOUR @S" + std::to_string(1 + i % sources) + "@");
+    if (i <= 2 * families) line("1 FAMS @F" + std::to_string((i + 1) / 2) + "@");
+    if (i > 2) line("1 FAMC @F" + std::to_string((i - 1) / 2) + "@");
+  }
+  for (int f = 1; f <= families; ++f) {
+    line("0 @F" + std::to_string(f) + "@ FAM");
+    line("1 HUSB @I" + std::to_string(2 * f - 1) + "@");
+    line("1 WIFE @I" + std::to_string(2 * f) + "@");
+    for (int child : {2 * f + 1, 2 * f + 2})
+      if (child <= persons) line("1 CHIL @I" + std::to_string(child) + "@");
+  }
+  for (int s = 1; s <= sources; ++s) {
+    line("0 @S" + std::to_string(s) + "@ SOUR");
+    line("1 TITL Parish registers of Town" + std::to_string(s));
+  }
+  line("0 TRLR");
+  out.write(buf.data(), static_cast<std::streamsize>(buf.size()));
+  return lines;
+}
+
+// Runs `work` in a child process; returns its seconds (written through a
+// pipe) and its peak resident memory in kB.
+bool InChild(const std::function<bool()>& work, double& seconds, long& peakKb) {
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    auto t0 = Clock::now();
+    bool ok = work();
+    double s = std::chrono::duration<double>(Clock::now() - t0).count();
+    if (!ok) s = -1;
+    ssize_t n = write(fds[1], &s, sizeof s);
+    _exit(n == sizeof s ? 0 : 1);
+  }
+  close(fds[1]);
+  ssize_t got = read(fds[0], &seconds, sizeof seconds);
+  close(fds[0]);
+  int status = 0;
+  rusage u{};
+  wait4(pid, &status, 0, &u);
+  peakKb = u.ru_maxrss;
+  return got == sizeof seconds && seconds >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int persons = 700000;
+  std::string dir = std::filesystem::temp_directory_path().string(), given;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a.rfind("--persons=", 0) == 0) persons = std::stoi(a.substr(10));
+    else if (a.rfind("--dir=", 0) == 0) dir = a.substr(6);
+    else if (a.rfind("--generate=", 0) == 0) return Generate(a.substr(11), persons) > 0 ? 0 : 1;
+    else given = a;
+  }
+  std::string work = dir + "/pelorin_check_bench_" + std::to_string(getpid());
+  std::filesystem::create_directories(work);
+  std::string gedcom = given.empty() ? work + "/bench.ged" : given;
+  if (given.empty()) {
+    int64_t lines = Generate(gedcom, persons);
+    std::printf("generated %s: %.1f MB, %lld lines, %d individuals\n", gedcom.c_str(),
+                double(std::filesystem::file_size(gedcom)) / 1e6, static_cast<long long>(lines), persons);
+  }
+
+  store::FileLayer files;
+  store::WorkFiles w;
+  w.files = &files;
+  store::AssignNames(w, gedcom, work);
+  double importS = 0, textS = 0, workS = 0;
+  long importKb = 0, textKb = 0, workKb = 0;
+  uint64_t textProblems = 0, workProblems = 0;
+  bool ok = InChild([&] { return gedcom_io::ImportToWorkFiles(w, gedcom, work).outcome ==
+                                gedcom_io::ImportOutcome::kImported; },
+                    importS, importKb);
+  ok = ok && InChild([&] {
+         check::Checker c;
+         check::StartCheck(c, [&](const check::Problem&) {});
+         bool done = check::CheckGedcomFile(c, files, gedcom) == 0;
+         textProblems = c.problems;
+         if (textProblems) std::printf("  (the text check found %llu problems)\n", (unsigned long long)textProblems);
+         return done;
+       }, textS, textKb);
+  ok = ok && InChild([&] {
+         check::Checker c;
+         check::StartCheck(c, [&](const check::Problem&) {});
+         bool done = store::OpenWorkFiles(w) == 0 && check::CheckWorkFiles(c, w) == 0;
+         workProblems = c.problems;
+         if (workProblems) std::printf("  (the work-file check found %llu problems)\n", (unsigned long long)workProblems);
+         return done;
+       }, workS, workKb);
+  if (!ok) {
+    std::fprintf(stderr, "check bench: a run failed\n");
+    return 1;
+  }
+  std::printf("%-28s %8s %10s %12s\n", "", "seconds", "peak MB", "x import");
+  std::printf("%-28s %8.3f %10.1f %12s\n", "import", importS, importKb / 1024.0, "1.00");
+  std::printf("%-28s %8.3f %10.1f %12.2f\n", "check of the text (--check)", textS, textKb / 1024.0, textS / importS);
+  std::printf("%-28s %8.3f %10.1f %12.2f\n", "check of the work files", workS, workKb / 1024.0, workS / importS);
+  std::printf("goals: each check at most 2 s and 2 x the import, peak at most 64 MB\n");
+  std::filesystem::remove_all(work);
+  return 0;
+}
