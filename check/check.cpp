@@ -183,6 +183,7 @@ uint32_t Intern(CheckTables& t, std::string_view inner) {
   uint64_t hash = LabelHash(inner);
   size_t s = FindSlot(t, inner, shortKey, hash);
   if (t.slots[s] != kNoId) return t.slots[s];
+  if (t.labels.size() + 1 >= kMaxLabels) return kNoId;  // past 134 million labels the rest go unchecked
   uint64_t key = shortKey;
   if (!key) {
     size_t n = std::min<size_t>(inner.size(), 0xFFFF);
@@ -468,8 +469,8 @@ void CheckLine(Checker& c, std::string_view text, int32_t record) {
   if (level == 0) {
     EndLinkedRecord(t);
     t.recordKind0 = p.label.empty() ? RecordKind::kNone : RecordKindOfTag(p.tag);
-    if (!p.label.empty()) {
-      uint32_t id = Intern(t, Inner(p.label));
+    const uint32_t id = p.label.empty() ? kNoId : Intern(t, Inner(p.label));
+    if (id != kNoId) {
       if (t.labels[id].flags & kDefined) {
         t.labels[id].flags |= kDuplicated;
         Emit(c, ProblemKind::kDuplicateLabel, line, record,
@@ -482,8 +483,7 @@ void CheckLine(Checker& c, std::string_view text, int32_t record) {
       }
       if (t.recordKind0 == RecordKind::kIndividual || t.recordKind0 == RecordKind::kFamily) {
         t.currentLinked = static_cast<uint32_t>(t.recordId.size());
-        t.recordId.push_back(id);
-        t.recordKind.push_back(uint8_t(t.recordKind0));
+        t.recordId.push_back(id | (t.recordKind0 == RecordKind::kIndividual ? kPersonRecord : 0u));
         t.linkStart.push_back(static_cast<uint32_t>(t.links.size()));
         if (t.labels[id].linkRecord == kNoId) t.labels[id].linkRecord = t.currentLinked;
       }
@@ -519,6 +519,7 @@ void CheckLine(Checker& c, std::string_view text, int32_t record) {
   // Kinds 1 and 2: pointers.
   if (!p.label.empty() || !IsPointerValue(p.value)) return;
   uint32_t target = Intern(t, Inner(p.value));
+  if (target == kNoId) return;
   const bool familyLink = level == 1 && t.currentLinked != kNoId &&
                           ((t.recordKind0 == RecordKind::kIndividual && (tag == kTagFams || tag == kTagFamc)) ||
                            (t.recordKind0 == RecordKind::kFamily &&
@@ -536,7 +537,7 @@ void CheckLine(Checker& c, std::string_view text, int32_t record) {
       Late(c, ProblemKind::kPointer, line, std::move(m));
       return;
     }
-    const uint32_t self = t.recordId[t.currentLinked];
+    const uint32_t self = t.recordId[t.currentLinked] & ~kPersonRecord;
     const uint32_t other = t.labels[target].linkRecord;
     if (other != kNoId && !ClaimLinkBack(t, other, self | type))
       t.oneWay.push_back(OneWayLink{self, target, static_cast<uint32_t>(line), type != 0, person});
@@ -547,7 +548,9 @@ void CheckLine(Checker& c, std::string_view text, int32_t record) {
     std::string m = PointerProblem(p.tag, p.value, expected, RecordKind(t.labels[target].kind));
     if (!m.empty()) Late(c, ProblemKind::kPointer, line, std::move(m));
   } else {
-    t.pending.push_back(PendingPointer{target, static_cast<uint32_t>(line), tag, uint8_t(expected)});
+    // The tag says what kind the target must be; a level-0 NOTE's pointer may name any record.
+    const uint32_t pendingTag = expected == RecordKind::kNone ? kTagOther : tag;
+    t.pending.push_back(PendingPointer{target | (pendingTag << kPendingTagShift), static_cast<uint32_t>(line)});
   }
 }
 
@@ -565,7 +568,8 @@ void ReportOneWay(Checker& c, const OneWayLink& l) {
 void CheckOpenLinks(Checker& c) {
   CheckTables& t = *c.tables;
   for (uint32_t r = 0; r < t.recordId.size(); ++r) {
-    const bool person = RecordKind(t.recordKind[r]) == RecordKind::kIndividual;
+    const bool person = t.recordId[r] & kPersonRecord;
+    const uint32_t self = t.recordId[r] & ~kPersonRecord;
     size_t b, e;
     LinkRange(t, r, b, e);
     for (size_t i = b; i < e; ++i) {
@@ -577,7 +581,7 @@ void CheckOpenLinks(Checker& c) {
                                      LabelText(t, other), person ? RecordKind::kFamily : RecordKind::kIndividual,
                                      RecordKind(t.labels[other].kind));
       if (!m.empty()) Late(c, ProblemKind::kPointer, link.line, std::move(m));
-      else ReportOneWay(c, OneWayLink{t.recordId[r], other, link.line, child, person});
+      else ReportOneWay(c, OneWayLink{self, other, link.line, child, person});
     }
   }
   for (const OneWayLink& l : t.oneWay) ReportOneWay(c, l);
@@ -591,8 +595,10 @@ void FinishCheck(Checker& c) {
   t.finished = true;
   for (size_t i = 0; i < t.pending.size(); ++i) {
     const PendingPointer& pp = t.pending[i];
-    std::string m = PointerProblem(kTagNames[pp.tag], LabelText(t, pp.target), RecordKind(pp.expected),
-                                   RecordKind(t.labels[pp.target].kind));
+    const uint32_t target = pp.target & (kMaxLabels - 1);
+    const char* tag = kTagNames[pp.target >> kPendingTagShift];
+    std::string m = PointerProblem(tag, LabelText(t, target), ExpectedKind(tag, 1, RecordKind::kNone),
+                                   RecordKind(t.labels[target].kind));
     if (!m.empty()) Late(c, ProblemKind::kPointer, pp.line, std::move(m));
   }
   t.pending.clear();
@@ -602,11 +608,13 @@ void FinishCheck(Checker& c) {
   t.links.clear();
   t.linkStart.clear();
   t.recordId.clear();
-  t.recordKind.clear();
   std::stable_sort(t.late.begin(), t.late.end(), [](const Problem& a, const Problem& b) { return a.line < b.line; });
   for (Problem& p : t.late) Emit(c, p.kind, p.line, p.record, std::move(p.message));
   std::vector<Problem>().swap(t.late);
 }
+
+uint32_t FindLabel(const CheckTables& t, std::string_view inner) { return Find(t, inner); }
+std::string LabelTextOf(const CheckTables& t, uint32_t id) { return LabelText(t, id); }
 
 void AddProblem(Checker& c, Problem p) { Emit(c, p.kind, p.line, p.record, std::move(p.message)); }
 
@@ -626,6 +634,7 @@ void SetLabel(Checker& c, std::string_view label, RecordKind kind, int32_t recor
   if (!c.tables || label.size() < 3) return;
   CheckTables& t = *c.tables;
   uint32_t id = Intern(t, Inner(label));
+  if (id == kNoId) return;
   t.labels[id].kind = uint8_t(kind);
   if (kind == RecordKind::kNone) t.labels[id].flags &= uint8_t(~kDefined);
   else t.labels[id].flags |= kDefined;

@@ -62,13 +62,17 @@ struct OneWayLink {
 
 // A pointer whose target was not yet defined when it was read.
 struct PendingPointer {
-  uint32_t target;
+  uint32_t target;  // label number, and the TagCode of the pointing line from bit kPendingTagShift
   uint32_t line;
-  uint8_t tag;       // TagCode of the pointing line
-  uint8_t expected;  // RecordKind
 };
+constexpr int kPendingTagShift = 27;
+constexpr uint32_t kMaxLabels = uint32_t(1) << kPendingTagShift;  // label numbers stay below
+constexpr uint32_t kPersonRecord = 0x80000000u;  // in recordId: the record is an individual
 
-enum LabelFlags : uint8_t { kDefined = 1, kDuplicated = 2 };
+enum LabelFlags : uint8_t {
+  kDefined = 1, kDuplicated = 2,
+  kIndexCount = 12, kIndexOne = 4,  // index entries seen for it: 0, 1, 2 (or more)
+};
 
 // What is known of one label, in one place so that a look-up touches one
 // cache line (packed: 18 bytes).
@@ -94,8 +98,7 @@ struct CheckTables {
   size_t used = 0;
 
   // Individuals and families, in document order, with their links.
-  Blocks<uint32_t> recordId;    // label number
-  Blocks<uint8_t> recordKind;   // RecordKind
+  Blocks<uint32_t> recordId;    // label number, with kPersonRecord for an individual
   Blocks<uint32_t> linkStart;   // first link; the next record's start ends them
   Blocks<Link> links;
   uint32_t currentLinked = kNoId;  // the record being read, when it takes links
@@ -115,5 +118,10 @@ struct CheckTables {
   uint8_t tagLengthAt[100] = {};
   bool finished = false;
 };
+
+// The number of an inner label ("I1" for "@I1@"), or kNoId.
+uint32_t FindLabel(const CheckTables& t, std::string_view inner);
+// "@I1@" for a label number.
+std::string LabelTextOf(const CheckTables& t, uint32_t id);
 
 }  // namespace check

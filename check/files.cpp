@@ -41,9 +41,23 @@ int CheckGedcomFile(Checker& c, store::FileLayer& files, const std::string& path
 
 namespace {
 
+int32_t GetInt32(const uint8_t* p) {
+  return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+}
+
+// One line record as it lies in a block.
+struct RawLine {
+  const uint8_t* bytes = nullptr;
+  std::string_view Text() const {
+    return std::string_view(reinterpret_cast<const char*>(bytes + 1), std::min<size_t>(bytes[0], store::kMaxLineText));
+  }
+  int32_t Next() const { return GetInt32(bytes + 81); }
+  int32_t Previous() const { return GetInt32(bytes + 85); }
+};
+
 // Reads line records through a few blocks of consecutive records, so that
 // a walk along a chain that mostly runs forwards reads the file in large
-// pieces.
+// pieces, and the records are looked at where they lie.
 struct RecordBlocks {
   static constexpr int64_t kRecords = 4096;
   struct Block {
@@ -57,7 +71,7 @@ struct RecordBlocks {
 
   explicit RecordBlocks(store::WorkFiles& work) : w(work), count(store::LineRecordCount(work)) {}
 
-  int Read(int64_t n, store::LineRecord& out) {
+  int Read(int64_t n, RawLine& out) {
     const int64_t first = n - n % kRecords;
     Block* hit = nullptr;
     for (Block& b : cache)
@@ -73,7 +87,7 @@ struct RecordBlocks {
         return e;
       hit->first = first;
     }
-    out = store::DecodeLine(hit->bytes.data() + (n - first) * store::kLineRecordSize);
+    out.bytes = hit->bytes.data() + (n - first) * store::kLineRecordSize;
     return 0;
   }
 };
@@ -85,30 +99,20 @@ struct Bits {
   void Set(int64_t i) { words[size_t(i >> 6)] |= uint64_t(1) << (i & 63); }
 };
 
-bool IsTrailer(std::string_view text) {
-  if (!text.empty() && uint8_t(text[0]) == store::kPageBreak) text.remove_prefix(1);
-  return store::TrimBlanks(text) == "0 TRLR";
-}
-
 std::string_view WithoutMark(std::string_view text) {
   if (!text.empty() && uint8_t(text[0]) == store::kPageBreak) text.remove_prefix(1);
   return text;
 }
 
-// The label of a level-0 line, or "".
-std::string_view LabelOfLine(std::string_view text) {
-  LineParts p = ParseLine(WithoutMark(text));
-  return p.valid && p.level == 0 ? p.label : std::string_view();
-}
+bool IsTrailer(std::string_view text) { return store::TrimBlanks(WithoutMark(text)) == "0 TRLR"; }
 
 void WorkProblem(Checker& c, uint64_t line, int32_t record, std::string message) {
   AddProblem(c, Problem{ProblemKind::kWorkFiles, line, record, std::move(message)});
 }
 
-// Walks the chain, checking every line; marks the records on the chain and
-// the level-0 lines that need an index entry.
-int WalkChain(Checker& c, RecordBlocks& blocks, Bits& onChain, Bits& indexed) {
-  store::LineRecord rec;
+// Walks the chain, checking every line; marks the records on the chain.
+int WalkChain(Checker& c, RecordBlocks& blocks, Bits& onChain) {
+  RawLine rec;
   int64_t n = 0, previous = -1;
   for (;;) {
     if (n < 0 || n >= blocks.count) {
@@ -117,61 +121,86 @@ int WalkChain(Checker& c, RecordBlocks& blocks, Bits& onChain, Bits& indexed) {
       return 0;
     }
     if (onChain.Get(n)) {
-      WorkProblem(c, c.line, int32_t(previous),
-                  "the chain of lines runs back into record " + std::to_string(n));
+      WorkProblem(c, c.line, int32_t(previous), "the chain of lines runs back into record " + std::to_string(n));
       return 0;
     }
     onChain.Set(n);
     if (int e = blocks.Read(n, rec)) return e;
-    std::string_view text = store::Text(rec);
+    const std::string_view text = rec.Text();
     CheckLine(c, text, int32_t(n));
-    if (rec.previous != previous)
+    if (rec.Previous() != previous)
       WorkProblem(c, c.line, int32_t(n),
-                  "record " + std::to_string(n) + " links back to record " + std::to_string(rec.previous) +
+                  "record " + std::to_string(n) + " links back to record " + std::to_string(rec.Previous()) +
                       ", not " + std::to_string(previous));
-    if (store::IndexEntryKind(text) != store::IndexKind::kNone) indexed.Set(n);
     if (IsTrailer(text)) return 0;
     previous = n;
-    n = rec.next;
+    n = rec.Next();
   }
 }
 
-// Every entry of one index file names a level-0 line of the chain that
-// holds its label; counts the entries per record in `counts` (2 bits each).
+RecordKind KindOfIndex(store::IndexKind kind) {
+  return kind == store::IndexKind::kPerson ? RecordKind::kIndividual : RecordKind::kFamily;
+}
+
+void CountEntry(CheckTables& t, uint32_t id) {
+  uint8_t& flags = t.labels[id].flags;
+  if ((flags & kIndexCount) != 2 * kIndexOne) flags = uint8_t(flags + kIndexOne);
+}
+
+// One index entry: it names a level-0 line of the chain that holds its
+// label. Most are settled by the label table (the walk noted where each
+// label's line is); the rest by reading the line they name.
+int CheckIndexEntry(Checker& c, const store::IndexRecord& entry, store::IndexKind kind, const char* what,
+                    RecordBlocks& blocks, const Bits& onChain) {
+  CheckTables& t = *c.tables;
+  const std::string label(store::Label(entry));
+  const int32_t r = entry.record;
+  const bool whole = !label.empty() && label.back() == '@';  // not cut at 10 characters
+  if (whole) {
+    uint32_t id = FindLabel(t, std::string_view(label).substr(0, label.size() - 1));
+    if (id != kNoId && (t.labels[id].flags & kDefined) && t.defRecord[id] == r &&
+        RecordKind(t.labels[id].kind) == KindOfIndex(kind)) {
+      CountEntry(t, id);
+      return 0;
+    }
+  }
+  const std::string head = "the " + std::string(what) + "' index entry " + label;
+  if (r < 0 || r >= blocks.count || !onChain.Get(r)) {
+    WorkProblem(c, 0, -1, head + " names record " + std::to_string(r) + ", which is not a line of the document");
+    return 0;
+  }
+  RawLine rec;
+  if (int e = blocks.Read(r, rec)) return e;
+  const std::string_view text = WithoutMark(rec.Text());
+  const LineParts parts = ParseLine(text);
+  const uint32_t id = parts.valid && parts.level == 0 && parts.label.size() > 2
+                          ? FindLabel(t, parts.label.substr(1, parts.label.size() - 2))
+                          : kNoId;
+  if (store::IndexEntryKind(text) == kind && store::IndexLabelOf(text, kind) == label) {
+    // A label cut in the index, or the second line of a label used twice.
+    if (id != kNoId && t.defRecord[id] == r) CountEntry(t, id);
+    return 0;
+  }
+  const bool known = id != kNoId && t.defRecord[id] == r;
+  WorkProblem(c, known ? t.labels[id].defLine : 0, r,
+              head + " names a line that does not open @" + (whole ? label.substr(0, label.size() - 1) : label) + "@");
+  return 0;
+}
+
 int CheckIndexFile(Checker& c, store::WorkFiles& w, store::RecordFile& f, store::IndexKind kind,
-                   RecordBlocks& blocks, const Bits& onChain, std::vector<uint8_t>& counts) {
+                   RecordBlocks& blocks, const Bits& onChain) {
   if (f.fd < 0) return 0;
   const char* what = kind == store::IndexKind::kPerson ? "individuals" : "families";
   const int64_t entries = store::IndexRecordCount(f);
   constexpr int64_t kBatch = 4096;
   std::vector<uint8_t> raw;
-  store::LineRecord rec;
   for (int64_t first = 0; first < entries; first += kBatch) {
     const int64_t n = std::min(kBatch, entries - first);
     raw.resize(size_t(n * store::kIndexRecordSize));
     if (int e = store::FilesOf(w).ReadAt(f.fd, first * store::kIndexRecordSize, raw.data(), raw.size())) return e;
     for (int64_t i = 0; i < n; ++i) {
-      store::IndexRecord entry = store::DecodeIndex(raw.data() + i * store::kIndexRecordSize);
-      std::string label(store::Label(entry));
-      const int32_t r = entry.record;
-      std::string head = "the " + std::string(what) + "' index entry " + label;
-      if (r < 0 || r >= blocks.count || !onChain.Get(r)) {
-        WorkProblem(c, 0, -1, head + " names record " + std::to_string(r) + ", which is not a line of the document");
-        continue;
-      }
-      if (int e = blocks.Read(r, rec)) return e;
-      std::string_view text = store::Text(rec);
-      if (store::IndexEntryKind(text) != kind || store::IndexLabelOf(text, kind) != label) {
-        LabelInfo at = LookUpLabel(c, LabelOfLine(text));
-        WorkProblem(c, at.record == r ? at.line : 0, r,
-                    head + " names a line that does not open @" + label.substr(0, label.size() - (label.back() == '@')) +
-                        "@");
-        continue;
-      }
-      uint8_t& cell = counts[size_t(r >> 2)];
-      const int shift = int(r & 3) * 2;
-      const int count = cell >> shift & 3;
-      if (count < 3) cell = uint8_t((cell & ~(3 << shift)) | ((count + 1) << shift));
+      const store::IndexRecord entry = store::DecodeIndex(raw.data() + i * store::kIndexRecordSize);
+      if (int e = CheckIndexEntry(c, entry, kind, what, blocks, onChain)) return e;
     }
   }
   return 0;
@@ -180,51 +209,46 @@ int CheckIndexFile(Checker& c, store::WorkFiles& w, store::RecordFile& f, store:
 }  // namespace
 
 int CheckWorkFiles(Checker& c, store::WorkFiles& w) {
-  c.tables->keepRecords = true;
+  CheckTables& t = *c.tables;
+  t.keepRecords = true;
   RecordBlocks blocks(w);
   if (w.wrk.fd < 0 || blocks.count == 0) {
     WorkProblem(c, 0, -1, "the work file is empty");
     return 0;
   }
-  Bits onChain(blocks.count), indexed(blocks.count);
-  int error = WalkChain(c, blocks, onChain, indexed);
-  if (error) return error;
+  Bits onChain(blocks.count);
+  if (int e = WalkChain(c, blocks, onChain)) return e;
   FinishCheck(c);
-  std::vector<uint8_t> counts(size_t((blocks.count + 3) / 4));
-  error = CheckIndexFile(c, w, w.idx, store::IndexKind::kPerson, blocks, onChain, counts);
-  if (!error) error = CheckIndexFile(c, w, w.fdx, store::IndexKind::kFamily, blocks, onChain, counts);
-  if (error) return error;
-  store::LineRecord rec;
-  for (size_t word = 0; word < indexed.words.size(); ++word) {
-    for (uint64_t bits = indexed.words[word]; bits; bits &= bits - 1) {
-      const int64_t r = int64_t(word) * 64 + __builtin_ctzll(bits);
-      const int count = counts[size_t(r >> 2)] >> (int(r & 3) * 2) & 3;
-      if (count == 1) continue;
-      if (int e = blocks.Read(r, rec)) return e;
-      std::string_view label = LabelOfLine(store::Text(rec));
-      LabelInfo at = LookUpLabel(c, label);
-      WorkProblem(c, at.record == r ? at.line : 0, int32_t(r),
-                  std::string(label) + (count == 0 ? " has no index entry" : " has more than one index entry"));
-    }
+  if (int e = CheckIndexFile(c, w, w.idx, store::IndexKind::kPerson, blocks, onChain)) return e;
+  if (int e = CheckIndexFile(c, w, w.fdx, store::IndexKind::kFamily, blocks, onChain)) return e;
+  // Every individual and family of the chain has one entry.
+  for (uint32_t id = 0; id < t.labels.size(); ++id) {
+    const LabelEntry& e = t.labels[id];
+    const RecordKind kind = RecordKind(e.kind);
+    if (!(e.flags & kDefined) || (kind != RecordKind::kIndividual && kind != RecordKind::kFamily)) continue;
+    const int count = (e.flags & kIndexCount) / kIndexOne;
+    if (count == 1) continue;
+    WorkProblem(c, e.defLine, t.defRecord[id],
+                LabelTextOf(t, id) + (count == 0 ? " has no index entry" : " has more than one index entry"));
   }
   return 0;
 }
 
 bool FindLineRecord(store::WorkFiles& w, uint64_t line, int32_t& record, int32_t& structureStart) {
   RecordBlocks blocks(w);
-  store::LineRecord rec;
+  RawLine rec;
   int64_t n = 0;
   structureStart = 0;
   for (uint64_t at = 1; n >= 0 && n < blocks.count && at <= blocks.count + 0ULL; ++at) {
     if (blocks.Read(n, rec)) return false;
-    std::string_view text = store::Text(rec);
+    std::string_view text = rec.Text();
     if (!text.empty() && (text[0] == '0' || uint8_t(text[0]) == store::kPageBreak)) structureStart = int32_t(n);
     if (at == line) {
       record = int32_t(n);
       return true;
     }
     if (IsTrailer(text)) return false;
-    n = rec.next;
+    n = rec.Next();
   }
   return false;
 }
