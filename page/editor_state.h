@@ -70,6 +70,19 @@ struct ParentContext {
   std::string tag;
 };
 
+// The settings of search and replace, kept between searches (the prompts
+// offer the last values).
+struct SearchSettings {
+  std::string searchText;       // the document's bytes, at most 66 typed
+  std::string replacementText;  // at most 64 typed
+  bool ignoreCase = true;
+  bool askFirst = true;
+  // The record of the last line a Replace that was not global changed: a
+  // repeated Replace starts below it, so "Smith" -> "Smithson" does not
+  // grow the same line again.
+  int32_t lastReplaceHit = kNoRecord;
+};
+
 struct EditorState;
 
 // A command of the key dispatch that lives in another part of the program.
@@ -123,6 +136,7 @@ struct EditorState {
   ParentContext parent;
   EditorMode mode = EditorMode::kNormal;
   bool globalReplace = false;  // the answer to " Global? " of search and replace
+  SearchSettings search;
 
   // The last load stopped because the chain ended (a link outside the work
   // file, a line already on the page, a read error) rather than at a line of

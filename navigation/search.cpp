@@ -1,0 +1,579 @@
+#include "navigation/search.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "navigation/go_to.h"
+#include "page/editor_screen.h"
+#include "page/structure_page.h"
+#include "store/line_cache.h"
+#include "store/line_model.h"
+#include "text/codec.h"
+#include "ui/frame.h"
+#include "ui/screen.h"
+#include "ui/widget_parts.h"
+#include "ui/widgets.h"
+
+namespace navigation {
+namespace {
+
+constexpr char kMark = static_cast<char>(store::kPageBreak);
+constexpr int kProgressIntervalMs = 100;
+
+void ReportIoError(editor::EditorState& ed, int error) {
+  if (ed.frame && ed.frame->services.reportIoError) ed.frame->services.reportIoError(error);
+}
+
+// The level text as the line model splits it: the first two characters
+// without blanks, or the page-break mark alone.
+std::string LevelOf(std::string_view text) {
+  std::string level = store::LevelText(text);
+  if (!level.empty() && static_cast<uint8_t>(level[0]) == store::kPageBreak) level.resize(1);
+  return level;
+}
+
+// The text a page line shows of a stored text: without page-break marks,
+// at most 80 characters.
+std::string PageText(std::string_view stored) {
+  std::string out;
+  out.reserve(stored.size());
+  for (char ch : stored)
+    if (ch != kMark) out += ch;
+  if (out.size() > size_t(store::kMaxLineText)) out.resize(store::kMaxLineText);
+  return out;
+}
+
+bool IsContinuationTag(std::string_view text) {
+  const std::string tag = store::splitLine(text).tag;
+  return tag == "CONT" || tag == "CONC";
+}
+
+// One line of a structure as the walk sees it.
+struct WalkLine {
+  int32_t record = -1;
+  std::string text;     // as the page shows it
+  bool marked = false;  // the stored text begins with the page-break mark
+  bool gone = false;    // deleted by this search
+};
+
+// One structure, cut as the page loader cuts it.
+struct WalkStructure {
+  int32_t start = -1;
+  std::vector<WalkLine> lines;
+  int32_t next = -1;  // the line that ended it: the next structure's first line
+  bool last = true;   // nothing follows (the trailer, the end of the chain, a read error)
+};
+
+struct Walk {
+  editor::EditorState& ed;
+  store::WorkFiles& w;
+  store::LineCache cache;
+  int64_t budget = 0;  // lines the walk may still read: the record count, and what it inserts
+  bool readError = false;
+
+  explicit Walk(editor::EditorState& e) : ed(e), w(*e.work) { budget = store::CachedRecordCount(w, cache); }
+
+  const uint8_t* Line(int32_t n) {
+    int error = 0;
+    const uint8_t* r = store::CachedLine(w, cache, n, error);
+    if (!r && error) {
+      ReportIoError(ed, error);
+      readError = true;
+    }
+    return r;
+  }
+
+  // The structure that begins at `start` (the rules of LoadStructure).
+  void Read(int32_t start, WalkStructure& s) {
+    s = WalkStructure{};
+    s.start = start;
+    const uint8_t* r = Line(start);
+    if (!r) return;
+    std::string stored(store::RawText(r));
+    int32_t number = start;
+    std::string level, lastLevel1;
+    const int64_t records = store::CachedRecordCount(w, cache);
+    for (;;) {
+      if (stored == "0 TRLR") return;
+      const std::string lineLevel = LevelOf(stored);
+      if (s.lines.empty()) {
+        level = lineLevel;
+      } else if (store::endsStructure(level, lineLevel) || s.lines.size() >= size_t(editor::kPageLines)) {
+        s.next = number;
+        s.last = false;
+        return;
+      }
+      WalkLine line;
+      line.record = number;
+      line.marked = !stored.empty() && stored[0] == kMark;
+      line.text = PageText(stored);
+      if (lineLevel == "1") lastLevel1 = line.text;
+      s.lines.push_back(std::move(line));
+      if (--budget < 0) return;
+      const int32_t link = store::RawNext(r);
+      if (link < 0 || link >= records) return;
+      for (const WalkLine& l : s.lines)
+        if (l.record == link) return;  // a cycle
+      r = Line(link);
+      if (!r) return;
+      number = link;
+      stored = std::string(store::RawText(r));
+      if (s.lines[0].text == "0 HEAD") stored = editor::AdjustHeaderLine(stored, lastLevel1);
+    }
+  }
+};
+
+// The pattern test of one line.
+struct Matcher {
+  std::string pattern;
+  bool ignoreCase = false;
+  const text::Codec* codec = nullptr;
+  bool asciiPattern = true;
+  std::string foldedPattern;  // ASCII pattern, lower case
+  std::string buffer;
+
+  static bool PlainAscii(std::string_view s) {
+    for (char ch : s)
+      if (static_cast<uint8_t>(ch) < 32 || static_cast<uint8_t>(ch) > 126) return false;
+    return true;
+  }
+  static char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+  void Set(std::string p, bool fold, const text::Codec& c) {
+    pattern = std::move(p);
+    ignoreCase = fold;
+    codec = &c;
+    asciiPattern = PlainAscii(pattern);
+    foldedPattern = pattern;
+    for (char& ch : foldedPattern) ch = Lower(ch);
+  }
+
+  // Where the pattern begins in `text` and how many bytes of it match.
+  size_t Find(std::string_view text, size_t& length) {
+    length = 0;
+    if (pattern.empty()) return std::string_view::npos;
+    if (asciiPattern && PlainAscii(text)) {
+      // Plain ASCII on both sides: bytes are characters, and folding is
+      // that of a..z.
+      size_t at;
+      if (ignoreCase) {
+        buffer.assign(text);
+        for (char& ch : buffer) ch = Lower(ch);
+        at = buffer.find(foldedPattern);
+      } else {
+        at = text.find(pattern);
+      }
+      if (at != std::string_view::npos) length = pattern.size();
+      return at;
+    }
+    return text::FindText(*codec, text, pattern, 0, ignoreCase, &length);
+  }
+};
+
+bool IsLevelCharacter(char c) {
+  return (c >= '0' && c <= '9') || c == '-' || c == '.' || c == 'E' || c == 'e';
+}
+
+enum class ChangeResult { kWritten, kRefused, kError };
+
+// Keeps the read state of the work file across the writes of a change.
+struct ReadStateKeeper {
+  store::WorkFiles& w;
+  store::LineRecord current;
+  int32_t number;
+  int64_t position;
+  std::string split;
+  explicit ReadStateKeeper(store::WorkFiles& files)
+      : w(files), current(files.current), number(files.currentNumber), position(files.wrk.position),
+        split(files.lineBeingSplit) {}
+  ~ReadStateKeeper() {
+    w.current = current;
+    w.currentNumber = number;
+    w.wrk.position = position;
+    w.lineBeingSplit = split;
+  }
+};
+
+struct Change {
+  int inserted = 0;                 // lines added after the hit (CONC)
+  std::vector<int32_t> deleted;     // records unlinked (the hit line and its subordinates)
+  int32_t firstKept = -1;           // the line after the deleted ones
+};
+
+// Line deletion: the line with its subordinate lines (deeper levels, its
+// continuations), never a level-0 line.
+ChangeResult DeleteLine(Walk& walk, const WalkLine& line, Change& change, int& error) {
+  if (line.text.empty() || line.text[0] == '0') return ChangeResult::kRefused;
+  const int level = store::LevelNumber(LevelOf(line.text));
+  change.deleted.push_back(line.record);
+  const uint8_t* r = walk.Line(line.record);
+  int64_t steps = store::CachedRecordCount(walk.w, walk.cache);
+  int32_t next = r ? store::RawNext(r) : -1;
+  const int64_t records = store::CachedRecordCount(walk.w, walk.cache);
+  while (r && next >= 0 && next < records && steps-- > 0) {
+    r = walk.Line(next);
+    if (!r) break;
+    std::string_view text = store::RawText(r);
+    if (text == "0 TRLR") break;
+    const std::string lineLevel = LevelOf(text);
+    if (lineLevel.empty() || store::LevelNumber(lineLevel) <= level) break;
+    if (std::find(change.deleted.begin(), change.deleted.end(), next) != change.deleted.end()) break;
+    change.deleted.push_back(next);
+    next = store::RawNext(r);
+  }
+  if (walk.readError) return ChangeResult::kRefused;
+  change.firstKept = next >= 0 && next < records ? next : -1;
+  ReadStateKeeper keep(walk.w);
+  error = store::UnlinkLines(walk.w, line.record, change.firstKept >= 0 ? change.firstKept : int32_t(records));
+  return error ? ChangeResult::kError : ChangeResult::kWritten;
+}
+
+// Writes the replaced text of a line; an over-long one goes on in CONC lines.
+ChangeResult WriteReplacement(Walk& walk, const WalkLine& line, const std::string& text, Change& change,
+                              int& error) {
+  if (text.empty() || text[0] == ' ' || static_cast<uint8_t>(text[0]) == store::kFiller ||
+      !IsLevelCharacter(text[0]))
+    return ChangeResult::kRefused;
+  const size_t limit = line.marked ? store::kMaxLineText - 1 : store::kMaxLineText;
+  std::vector<std::string> pieces = text.size() <= limit ? std::vector<std::string>{text} : ConcSplit(text, limit);
+  ReadStateKeeper keep(walk.w);
+  if ((error = store::ReadLine(walk.w, line.record))) return ChangeResult::kError;
+  store::SetText(walk.w.current, (line.marked ? std::string(1, kMark) : std::string()) + pieces[0]);
+  if ((error = store::WriteLine(walk.w, line.record))) return ChangeResult::kError;
+  int32_t after = line.record;
+  for (size_t i = 1; i < pieces.size(); ++i) {
+    after = store::InsertLineAfter(walk.w, after, pieces[i], &error);
+    if (after < 0) return ChangeResult::kError;
+    ++change.inserted;
+    ++walk.budget;
+  }
+  return ChangeResult::kWritten;
+}
+
+// The display of a hit: the structure on the page, the window with the
+// hit's page line. Returns the window row, 0 when the line cannot be shown.
+int ShowHitWindow(editor::EditorState& ed, const WalkStructure& s, int pageLine) {
+  if (pageLine < 1 || pageLine > editor::kPageLines) return 0;
+  const int window = (pageLine - 1) / editor::kScreenLines + 1;
+  if (ed.page.startRecord != s.start || ed.page.screenNumber > window) {
+    if (editor::ReadStartRecord(ed, s.start) != 0) return 0;
+    editor::FillPage(ed);
+    editor::LoadStructure(ed, true);
+  }
+  while (ed.page.screenNumber < window && !editor::IsFillerLine(ed.page.lines[editor::kScreenLines + 1]))
+    editor::NextScreen(ed);
+  if (ed.page.screenNumber != window) return 0;
+  return (pageLine - 1) % editor::kScreenLines + 1;
+}
+
+// Columns a page line takes on the screen.
+int ShownWidth(const editor::EditorState& ed, const std::string& line) {
+  int width = 0;
+  for (char32_t c : text::Decode(ed.frame->documentCodec, line)) width += text::CharWidth(c);
+  return width;
+}
+
+// "Replace? " beside the marked hit. Returns false on ESC.
+bool AskReplace(editor::EditorState& ed, int windowRow, bool& yes) {
+  ui::Ui& u = *ed.ui;
+  ui::ClearMessageLine(u, *ed.frame);
+  ui::RefreshFields(u, ed.form);
+  const int col = std::min(ShownWidth(ed, ed.page.lines[static_cast<size_t>(windowRow)]) + 2, ui::kScreenCols - 2);
+  ui::WriteText(u.screen, col, windowRow + 3, ui::kBlack, ui::kYellow, "<-");
+  yes = true;
+  bool answered = ui::YesNoPrompt(u, 1, windowRow >= 10 ? 7 : 21, "Replace? ", yes);
+  ui::RefreshFields(u, ed.form);
+  return answered;
+}
+
+void ShowMessage(editor::EditorState& ed, const std::string& text) {
+  ui::Ui& u = *ed.ui;
+  ui::Beep(u);
+  ui::ClearMessageLine(u, *ed.frame);
+  ui::WriteText(u.screen, 2, ed.frame->MessageRow(), ui::kYellow, ui::kBlack, text.substr(0, ui::kScreenCols - 2));
+  ui::WaitForKey(u);
+}
+
+// Appends structure starts to the chain, the oldest dropped past 4000.
+void AppendStarts(editor::EditorState& ed, const std::vector<int32_t>& starts) {
+  editor::Chain& chain = ed.chain;
+  for (int32_t s : starts) {
+    if (chain.length >= editor::kChainCapacity) {
+      std::copy(chain.entries.begin() + 2, chain.entries.end(), chain.entries.begin() + 1);
+      chain.length = editor::kChainCapacity - 1;
+    }
+    chain.entries[static_cast<size_t>(++chain.length)] = s;
+  }
+}
+
+}  // namespace
+
+std::string ChangesMessage(int64_t changes, int64_t refused) {
+  std::string text = std::to_string(changes) + " changes made";
+  if (refused > 0) text += ", " + std::to_string(refused) + " left as it was";
+  return text + ". Press any key.";
+}
+
+std::vector<std::string> ConcSplit(const std::string& line, size_t firstLimit) {
+  const int level = store::LevelNumber(LevelOf(line));
+  const std::string prefix = std::to_string(IsContinuationTag(line) ? level : level + 1) + " CONC ";
+  auto cutAt = [](std::string_view rest, size_t limit) {
+    if (rest.size() <= limit) return rest.size();
+    auto inside = [&](size_t c) { return (static_cast<uint8_t>(rest[c]) & 0xC0) == 0x80; };
+    size_t c = limit;
+    // Not next to a blank (a reader may trim it), never inside a character.
+    while (c > limit / 2 && (inside(c) || rest[c] == ' ' || rest[c - 1] == ' ')) --c;
+    if (c <= limit / 2) {
+      c = limit;
+      while (c > 1 && inside(c)) --c;
+    }
+    return c;
+  };
+  std::vector<std::string> pieces;
+  std::string_view rest = line;
+  size_t cut = cutAt(rest, firstLimit);
+  pieces.emplace_back(rest.substr(0, cut));
+  rest.remove_prefix(cut);
+  const size_t room = store::kMaxLineText - prefix.size();
+  while (!rest.empty()) {
+    cut = cutAt(rest, room);
+    pieces.push_back(prefix + std::string(rest.substr(0, cut)));
+    rest.remove_prefix(cut);
+  }
+  return pieces;
+}
+
+SearchOutcome SearchAndReplace(editor::EditorState& ed, SearchMode mode, int32_t startRecord, int startRow) {
+  ui::Ui& u = *ed.ui;
+  editor::SearchSettings& settings = ed.search;
+  SearchOutcome out;
+
+  // The pattern; in Replace mode a final "*" asks for line deletion.
+  std::string pattern = settings.searchText;
+  bool deletion = false;
+  if (mode == SearchMode::kReplace && !pattern.empty() && pattern.back() == '*') {
+    pattern.pop_back();
+    deletion = true;
+  }
+  Matcher matcher;
+  matcher.Set(pattern, settings.ignoreCase, ed.frame->documentCodec);
+  const std::string shownPattern = settings.ignoreCase ? ui::UpperAscii(pattern) : pattern;
+  ed.goToLabel = shownPattern;
+  if (mode == SearchMode::kFind) ed.mode = editor::EditorMode::kSearch;
+  const bool global = mode == SearchMode::kReplace && ed.globalReplace;
+
+  // The position to put back when nothing is found.
+  const int32_t rememberedStart = ed.page.startRecord;
+  const editor::Chain rememberedChain = ed.chain;
+
+  editor::ShowWorking(ed);
+  ui::Present(u);
+  HaltPoll poll;
+  int64_t lastProgress = INT64_MIN / 2;
+  std::vector<int32_t> passed;  // structures a non-global Replace walked past
+
+  auto putBack = [&] {
+    ed.globalReplace = false;
+    ed.chain = rememberedChain;
+    if (rememberedStart != editor::kNoRecord && editor::ReadStartRecord(ed, rememberedStart) == 0) {
+      editor::FillPage(ed);
+      editor::LoadStructure(ed, false);
+    }
+    out.resultRow = 1;
+  };
+  // The structure s on the page: a navigation load (which the modes keep
+  // out of the chain where they must).
+  auto showStructure = [&](const WalkStructure& s) {
+    if (!global && mode == SearchMode::kReplace) AppendStarts(ed, passed);
+    passed.clear();
+    if (editor::ReadStartRecord(ed, s.start) == 0) {
+      editor::FillPage(ed);
+      editor::LoadStructure(ed, true);
+    }
+  };
+
+  Walk walk(ed);
+  WalkStructure s;
+  int32_t start = startRecord;
+  int row = std::max(startRow, 1);
+  for (bool firstStructure = true;; firstStructure = false) {
+    walk.Read(start, s);
+    if (s.lines.empty()) break;  // the trailer, or the chain ended
+
+    if (!firstStructure) {
+      const int64_t now = u.console->NowMs();
+      if (now - lastProgress >= kProgressIntervalMs) {
+        lastProgress = now;
+        ui::ShowProgressLine(u, *ed.frame, s.lines[0].text);
+        ui::Present(u);
+      }
+      if (HaltRequested(ed, poll)) {
+        bool halt = true;
+        if (!ui::YesNoPrompt(u, 20, 15, "Halt Search? ", halt) || halt) {
+          showStructure(s);
+          editor::MakeShownStructureTop(ed);
+          out.ending = SearchEnding::kHalted;
+          out.resultRow = 1;
+          return out;
+        }
+        editor::ShowWorking(ed);
+      }
+    }
+
+    int shift = 0;  // page lines added (+) or deleted (-) above the line at hand
+    for (int i = row; i <= static_cast<int>(s.lines.size()); ++i) {
+      WalkLine& line = s.lines[static_cast<size_t>(i - 1)];
+      if (line.gone) continue;
+      size_t length = 0;
+      const size_t at = matcher.Find(line.text, length);
+      if (at == std::string::npos) continue;
+
+      if (mode == SearchMode::kFind) {
+        showStructure(s);
+        out.ending = SearchEnding::kHit;
+        out.resultRow = i;
+        return out;
+      }
+      // Replace.
+      const int pageLine = i + shift;
+      int windowRow = 0;
+      if (!global || settings.askFirst) {
+        if (!global) {
+          // Every structure walked past, then the one with the hit, as PgDn
+          // would have left the chain.
+          AppendStarts(ed, passed);
+          passed.clear();
+        }
+        windowRow = ShowHitWindow(ed, s, pageLine);
+        if (!global && editor::ChainTop(ed) != s.start) editor::RecordInChain(ed, s.start);
+        if (windowRow == 0) continue;  // beyond what the page can show: left alone
+      }
+      bool yes = true;
+      if (settings.askFirst && !AskReplace(ed, windowRow, yes)) {
+        out.ending = SearchEnding::kCancelled;
+        out.resultRow = windowRow;
+        return out;
+      }
+      ChangeResult result = ChangeResult::kRefused;
+      Change change;
+      int error = 0;
+      if (yes) {
+        if (deletion) {
+          result = DeleteLine(walk, line, change, error);
+        } else {
+          const std::string replaced =
+              line.text.substr(0, at) + settings.replacementText + line.text.substr(at + length);
+          result = WriteReplacement(walk, line, replaced, change, error);
+        }
+        if (result == ChangeResult::kError) {
+          ReportIoError(ed, error);
+          putBack();
+          out.ending = SearchEnding::kFailed;
+          return out;
+        }
+        if (result == ChangeResult::kWritten) ++out.changes;
+        if (result == ChangeResult::kRefused) ++out.refused;
+        if (result == ChangeResult::kWritten && !change.deleted.empty()) {
+          for (WalkLine& l : s.lines)
+            if (std::find(change.deleted.begin(), change.deleted.end(), l.record) != change.deleted.end()) {
+              if (!l.gone) --shift;
+              l.gone = true;
+            }
+          if (std::find(change.deleted.begin(), change.deleted.end(), s.next) != change.deleted.end()) {
+            s.next = change.firstKept;
+            s.last = s.next < 0;
+          }
+        }
+        shift += change.inserted;
+      }
+      if (!global) {
+        settings.lastReplaceHit = line.record;
+        if (result == ChangeResult::kWritten) {
+          // Show the line as it now is.
+          editor::ReloadInPlace(ed);
+          windowRow = ShowHitWindow(ed, s, deletion ? std::max(1, pageLine - 1) : pageLine);
+        }
+        out.ending = SearchEnding::kHit;
+        out.resultRow = std::max(windowRow, 1);
+        return out;
+      }
+      if (settings.askFirst) editor::ShowWorking(ed);
+    }
+    // The structure on display when the search began is the chain's top already.
+    if (!global && mode == SearchMode::kReplace && !(firstStructure && s.start == editor::ChainTop(ed)))
+      passed.push_back(s.start);
+    row = 1;
+    if (s.last || walk.readError) break;
+    start = s.next;
+  }
+
+  if (global) {
+    ShowMessage(ed, ChangesMessage(out.changes, out.refused));
+  } else {
+    ShowMessage(ed, (shownPattern.empty() ? settings.searchText : shownPattern) + " not found. Press any key.");
+  }
+  putBack();
+  out.ending = SearchEnding::kNotFound;
+  return out;
+}
+
+void SearchCommand(editor::EditorState& ed, int& row, bool fromHead) {
+  ui::Ui& u = *ed.ui;
+  editor::SearchSettings& settings = ed.search;
+  ed.globalReplace = false;
+  auto finish = [&] {
+    ui::RefreshFields(u, ed.form);
+    editor::DrawEditorScreen(ed);
+    ed.globalReplace = false;
+  };
+
+  SearchMode mode = SearchMode::kFind;
+  {
+    ui::ScopedPopUp box(u, 1, 20, 22, 22, ui::kYellow, ui::kBlack, ui::kFrameSingle);
+    int choice = 1;
+    const int key = ui::WordChooser(u, 2, 21, "Choose: ", "Find Replace", choice);
+    if (key == ui::kEsc || key == ui::kMouseRight) return finish();
+    if (choice == 2) mode = SearchMode::kReplace;
+  }
+  ui::InputOptions text;
+  text.replacePreset = true;
+  if (!ui::InputPrompt(u, 1, 19, 66, "Search For: ", settings.searchText, text)) return finish();
+  if (!ui::YesNoPrompt(u, 1, 21, "Ignore case? ", settings.ignoreCase)) return finish();
+  if (mode == SearchMode::kReplace) {
+    if (!ui::InputPrompt(u, 1, 19, 64, "Replace with: ", settings.replacementText, text)) return finish();
+    if (!ui::YesNoPrompt(u, 1, 21, "Ask 1st? ", settings.askFirst)) return finish();
+    bool global = false;
+    if (!ui::YesNoPrompt(u, 1, 21, " Global? ", global)) return finish();
+    ed.globalReplace = global;
+  }
+  if (settings.searchText.empty()) return finish();
+
+  const editor::StructurePage& page = ed.page;
+  const int screenOffset = (page.screenNumber - 1) * editor::kScreenLines;
+  int32_t startRecord = page.startRecord == editor::kNoRecord ? 0 : page.startRecord;
+  int startRow = 0;
+  if (mode == SearchMode::kFind) {
+    startRow = fromHead ? row + 1 : screenOffset + row + 1;
+    if (fromHead) startRecord = 0;
+  } else {
+    startRow = screenOffset + row;
+    // A Replace that is not global goes on below the line it changed last.
+    const int32_t cursorRecord = row >= 1 && row <= editor::kPageLines ? page.recordNumbers[static_cast<size_t>(row)] : -1;
+    if (!ed.globalReplace && cursorRecord != editor::kNoRecord && cursorRecord == settings.lastReplaceHit) ++startRow;
+  }
+
+  SearchOutcome outcome = SearchAndReplace(ed, mode, startRecord, startRow);
+  int resultRow = outcome.resultRow;
+  if (mode == SearchMode::kFind) {
+    ed.mode = editor::EditorMode::kNormal;
+    if (outcome.ending == SearchEnding::kHit || outcome.ending == SearchEnding::kHalted) editor::MakeShownStructureTop(ed);
+    while (resultRow > editor::kScreenLines) {
+      editor::NextScreen(ed);
+      resultRow -= editor::kScreenLines;
+    }
+  }
+  row = std::clamp(resultRow, 1, editor::kScreenLines);
+  finish();
+}
+
+}  // namespace navigation

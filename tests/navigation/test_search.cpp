@@ -1,0 +1,276 @@
+// F6 and Alt-F6: Find positioning, the replace rules, global counts, the
+// halt question and the prompts cancelled at each step.
+#include <gtest/gtest.h>
+
+#include "navigation/search.h"
+#include "tests/navigation/navigation_fixture.h"
+
+namespace navigation_test {
+namespace {
+
+// The keys of a Find: the word chooser's first word, the text, ignore case.
+std::string FindKeys(const std::string& text, bool ignoreCase = true, const std::string& key = "<F6>") {
+  return key + "<ret>" + text + "<ret>" + (ignoreCase ? "y" : "n");
+}
+// A key for a message or prompt after the search has begun: the pause keeps
+// it from the search's poll of the keyboard, which drops what is not ESC.
+const std::string kLater = "<wait:1>";
+
+// The keys of a Replace.
+std::string ReplaceKeys(const std::string& text, const std::string& with, bool askFirst, bool global,
+                        bool ignoreCase = true) {
+  return "<F6><tab><ret>" + text + "<ret>" + (ignoreCase ? "y" : "n") + with + "<ret>" + (askFirst ? "y" : "n") +
+         (global ? "y" : "n");
+}
+
+// A structure of `total` lines with "hit" on the lines given.
+std::vector<std::string> WithHits(const std::string& label, int total, const std::vector<int>& hits) {
+  std::vector<std::string> lines = Individual(label, total);
+  for (int h : hits) lines[static_cast<size_t>(h - 1)] = "1 NOTE hit on line " + std::to_string(h);
+  return lines;
+}
+
+TEST(Find, IgnoreCaseFindsAnyCaseAndTheMessageShowsThePattern) {
+  NavFixture f;
+  f.Load(Gedcom({"0 @I1@ INDI", "1 NAME John /Smith/"}));
+  f.Edit(FindKeys("smith"));
+  EXPECT_EQ(f.Line(1), "0 @I1@ INDI");
+  EXPECT_EQ(f.cursorRow(), 2);
+  EXPECT_EQ(f.ChainEntries(), (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(f.ed.goToLabel, "SMITH");
+
+  NavFixture g;
+  g.Load(Gedcom({"0 @I1@ INDI", "1 NAME John /Smith/"}));
+  g.Edit(FindKeys("smith", false) + kLater + "x");
+  EXPECT_TRUE(g.EverShown("smith not found. Press any key."));
+  EXPECT_EQ(g.Line(1), "0 HEAD");
+  EXPECT_EQ(g.ChainEntries(), (std::vector<int32_t>{0}));
+  EXPECT_EQ(g.cursorRow(), 1);
+}
+
+TEST(Find, RepeatedF6WalksTheHitsOnLines19_20_38_95) {
+  NavFixture f;
+  f.Load(Gedcom(Join({WithHits("I1", 95, {19, 20, 38, 95}), Individual("I2", 3)})));
+  f.Edit("<pgdn>" + FindKeys("hit"));
+  EXPECT_EQ(f.ed.page.screenNumber, 1);
+  EXPECT_EQ(f.cursorRow(), 19);
+  f.More(FindKeys("hit"));
+  EXPECT_EQ(f.ed.page.screenNumber, 2);
+  EXPECT_EQ(f.cursorRow(), 1);
+  EXPECT_EQ(f.Line(1), "1 NOTE hit on line 20");
+  f.More(FindKeys("hit"));
+  EXPECT_EQ(f.ed.page.screenNumber, 2);
+  EXPECT_EQ(f.cursorRow(), 19);
+  f.More(FindKeys("hit"));
+  EXPECT_EQ(f.ed.page.screenNumber, 5);
+  EXPECT_EQ(f.cursorRow(), 19);
+  EXPECT_EQ(f.Line(19), "1 NOTE hit on line 95");
+  // The structure was the chain's top all along: never appended again.
+  EXPECT_EQ(f.ChainEntries(), (std::vector<int32_t>{0, 1}));
+  f.More(FindKeys("hit") + kLater + "x");
+  EXPECT_TRUE(f.EverShown("HIT not found. Press any key."));
+  EXPECT_EQ(f.ed.page.screenNumber, 1);
+  EXPECT_EQ(f.Line(1), "0 @I1@ INDI");
+}
+
+TEST(Find, StartRowCountsFromTheStructuresFirstLine) {
+  NavFixture f;
+  // I1: hits on 4 and 23; the cursor on row 3 of the second screen (line 22).
+  f.Load(Gedcom(Join({WithHits("I1", 30, {4, 23}), Individual("I2", 3)})));
+  f.Edit("<pgdn><pgdn><down><down>" + FindKeys("hit"));
+  EXPECT_EQ(f.ed.page.screenNumber, 2);
+  EXPECT_EQ(f.cursorRow(), 4);  // line 23
+  EXPECT_EQ(f.Line(4), "1 NOTE hit on line 23");
+}
+
+TEST(Find, AltF6StartsAtTheHeadSkippingTheRowsAboveTheCursor) {
+  NavFixture f;
+  f.Load(Gedcom({"1 NOTE hit in the head", "1 NOTE two", "1 NOTE three", "1 NOTE four", "1 NOTE hit five",
+                 "1 NOTE hit six", "0 @I1@ INDI", "1 NOTE hit"}));
+  // On I1, cursor row 2: Alt-F6 starts at line 3 of the head.
+  f.Edit("<pgdn><down>" + FindKeys("hit", true, "<a-F6>"));
+  EXPECT_EQ(f.Line(1), "0 HEAD");
+  EXPECT_EQ(f.cursorRow(), 6);
+  EXPECT_EQ(f.ChainEntries(), (std::vector<int32_t>{0, 7, 0}));
+}
+
+TEST(Find, EmptyLinesDoNotEndTheStructure) {
+  NavFixture f;
+  f.Load(Gedcom({"0 @I1@ INDI", "1 NOTE a", "1 NOTE b", "1 NOTE hit", "0 @I2@ INDI", "1 NOTE hit"}));
+  store::LineRecord r = f.RawRecord(2);  // "1 NOTE a" emptied, as "NOTE*" or Alt-D leave it
+  store::SetText(r, "");
+  f.PutRecord(2, r);
+  f.Edit("<pgdn>" + FindKeys("hit"));
+  EXPECT_EQ(f.Line(1), "0 @I1@ INDI");
+  EXPECT_EQ(f.cursorRow(), 4);
+}
+
+TEST(Find, TheTrailerIsNeverSearched) {
+  NavFixture f;
+  f.Load(Gedcom({"0 @I1@ INDI"}));
+  f.Edit(FindKeys("TRLR") + kLater + "x");
+  EXPECT_TRUE(f.EverShown("TRLR not found. Press any key."));
+}
+
+TEST(Replace, FirstOccurrenceOnlyCaseKeptAndRepeatedReplaceGoesOn) {
+  NavFixture f;
+  f.Load(Gedcom({"0 @I1@ INDI", "1 NAME John /SMITH/ smith", "1 NOTE Smith"}));
+  f.Edit("<pgdn>" + ReplaceKeys("smith", "Smithson", false, false));
+  EXPECT_EQ(f.Record(2), "1 NAME John /Smithson/ smith");
+  EXPECT_EQ(f.cursorRow(), 2);
+  f.More(ReplaceKeys("smith", "Smithson", false, false));  // not the same line again
+  EXPECT_EQ(f.Record(2), "1 NAME John /Smithson/ smith");
+  EXPECT_EQ(f.Record(3), "1 NOTE Smithson");
+  EXPECT_EQ(f.cursorRow(), 3);
+}
+
+TEST(Replace, LongResultsGoOnInConcLinesAndNothingIsLost) {
+  NavFixture f;
+  const std::string value = std::string(35, 'x') + "A" + std::string(35, 'y');  // 78 characters in all
+  f.Load(Gedcom({"0 @I1@ INDI", "1 NOTE " + value}));
+  f.Edit("<pgdn>" + ReplaceKeys("A", "0123456789", false, false, false));
+  std::vector<std::string> doc = f.Document();
+  ASSERT_EQ(doc.size(), 5u);
+  EXPECT_LE(doc[2].size(), 80u);
+  ASSERT_TRUE(doc[3].starts_with("2 CONC "));
+  EXPECT_EQ(doc[2].substr(7) + doc[3].substr(7), std::string(35, 'x') + "0123456789" + std::string(35, 'y'));
+  EXPECT_TRUE(store::CheckWorkFiles(f.work).empty());
+}
+
+TEST(Replace, ConcSplitNeverCutsBesideABlankOrInsideACharacter) {
+  const std::string line = "1 NOTE " + std::string(70, 'a') + " b \xC3\xA9\xC3\xA9\xC3\xA9 c";
+  std::vector<std::string> pieces = navigation::ConcSplit(line, 80);
+  ASSERT_GE(pieces.size(), 2u);
+  std::string joined = pieces[0];
+  for (size_t i = 1; i < pieces.size(); ++i) {
+    ASSERT_TRUE(pieces[i].starts_with("2 CONC "));
+    EXPECT_LE(pieces[i].size(), 80u);
+    EXPECT_NE(pieces[i][7], ' ');
+    EXPECT_NE(static_cast<uint8_t>(pieces[i][7]) & 0xC0, 0x80);
+    joined += pieces[i].substr(7);
+  }
+  EXPECT_NE(pieces[0].back(), ' ');
+  EXPECT_EQ(joined, line);
+  EXPECT_TRUE(navigation::ConcSplit("2 CONC " + std::string(90, 'z'), 80)[1].starts_with("2 CONC "));
+}
+
+TEST(Replace, LineDeletionTakesTheSubordinatesAndSparesLevel0Lines) {
+  NavFixture f;
+  f.Load(Gedcom({"0 @N1@ NOTE top", "0 @I1@ INDI", "1 NOTE first", "2 CONT more", "2 SOUR @S1@", "3 PAGE 4",
+                 "1 NAME Ann", "1 NOTE second"}));
+  f.Edit(ReplaceKeys("NOTE*", "", false, true) + kLater + "x");
+  EXPECT_TRUE(f.EverShown("2 changes made, 1 left as it was. Press any key."));
+  EXPECT_EQ(f.Document(), (std::vector<std::string>{"0 HEAD", "0 @N1@ NOTE top", "0 @I1@ INDI", "1 NAME Ann",
+                                                     "0 TRLR"}));
+  EXPECT_TRUE(store::CheckWorkFiles(f.work).empty());
+  EXPECT_EQ(f.Line(1), "0 HEAD");  // the structure shown before
+}
+
+TEST(Replace, GlobalCountsChangesAndRefusals) {
+  struct Case {
+    std::string text, with;
+    std::vector<std::string> lines;
+    std::string message;
+    std::vector<std::string> after;  // the lines below the header
+  } cases[] = {
+      {"Smith", "Smyth", {"0 @I1@ INDI", "1 NAME /Smith/", "0 @I2@ INDI", "1 NAME /Smith/", "1 NOTE Smith"},
+       "3 changes made. Press any key.",
+       {"0 @I1@ INDI", "1 NAME /Smyth/", "0 @I2@ INDI", "1 NAME /Smyth/", "1 NOTE Smyth"}},
+      // One structure's last line and the next one's first lines.
+      {"x", "y", {"0 @I1@ INDI", "1 NOTE x", "0 @X1@ NOTE x", "1 CONT x"}, "3 changes made. Press any key.",
+       {"0 @I1@ INDI", "1 NOTE y", "0 @X1@ NOTE y", "1 CONT y"}},
+      {"*", "", {"0 @I1@ INDI", "1 NOTE x"}, "0 changes made. Press any key.", {"0 @I1@ INDI", "1 NOTE x"}},
+      // A result that would begin with a blank, or with no level.
+      {"1 N", " N", {"0 @I1@ INDI", "1 NOTE a", "1 NAME b"}, "0 changes made, 2 left as it was. Press any key.",
+       {"0 @I1@ INDI", "1 NOTE a", "1 NAME b"}},
+      {"1", "X", {"0 @I1@ INDI", "1 NOTE a"}, "1 changes made, 1 left as it was. Press any key.",
+       {"0 @IX@ INDI", "1 NOTE a"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    NavFixture f;
+    f.Load(Gedcom(c.lines));
+    f.Edit(ReplaceKeys(c.text, c.with, false, true, false) + kLater + "x");
+    EXPECT_TRUE(f.EverShown(c.message)) << test_support::Dump(f.console.shown);
+    std::vector<std::string> expected{"0 HEAD"};
+    expected.insert(expected.end(), c.after.begin(), c.after.end());
+    expected.push_back("0 TRLR");
+    EXPECT_EQ(f.Document(), expected);
+    EXPECT_EQ(f.ChainEntries(), (std::vector<int32_t>{0}));
+    EXPECT_FALSE(f.ed.globalReplace);
+  }
+}
+
+TEST(Replace, AWriteErrorStopsAGlobalReplace) {
+  NavFixture f;
+  f.Load(Gedcom({"0 @I1@ INDI", "1 NOTE a", "1 NOTE a", "1 NOTE a"}));
+  f.files.failWriteAt = f.files.writes + 2;
+  f.Edit(ReplaceKeys("a", "b", false, true, false));
+  EXPECT_EQ(f.ioErrors.size(), 1u);
+  EXPECT_FALSE(f.EverShown("changes made"));
+  EXPECT_EQ(f.Record(2), "1 NOTE b");
+  EXPECT_EQ(f.Record(4), "1 NOTE a");
+  EXPECT_EQ(f.Line(1), "0 HEAD");
+}
+
+TEST(Replace, AskFirstMarksTheHitAndTakesYesNoAndEsc) {
+  NavFixture f;
+  f.Load(Gedcom({"0 @I1@ INDI", "1 NOTE a", "1 NOTE a", "1 NOTE a"}));
+  // Yes, no, yes: two changes; the mark sits two columns after the line.
+  f.Edit("<pgdn>" + ReplaceKeys("a", "b", true, true, false) + "yny" + kLater + "x");
+  EXPECT_TRUE(f.EverShown("1 NOTE a <-"));
+  EXPECT_TRUE(f.EverShown("2 changes made. Press any key."));
+  EXPECT_EQ(f.Record(2), "1 NOTE b");
+  EXPECT_EQ(f.Record(3), "1 NOTE a");
+  EXPECT_EQ(f.Record(4), "1 NOTE b");
+
+  NavFixture g;
+  g.Load(Gedcom({"0 @I1@ INDI", "1 NOTE a", "0 @I2@ INDI", "1 NOTE a"}));
+  g.Edit(ReplaceKeys("a", "b", true, false, false) + kLater + "<esc>");
+  EXPECT_EQ(g.Line(1), "0 @I1@ INDI");
+  EXPECT_EQ(g.cursorRow(), 2);
+  EXPECT_EQ(g.Record(2), "1 NOTE a");
+  EXPECT_EQ(g.ChainEntries(), (std::vector<int32_t>{0, 1}));
+}
+
+TEST(Halt, EscThenNoCarriesOnAndYesStops) {
+  for (bool halt : {false, true}) {
+    SCOPED_TRACE(halt);
+    NavFixture f;
+    f.Load(Gedcom({"0 @I1@ INDI", "0 @I2@ INDI", "0 @I3@ INDI", "1 NOTE hit"}));
+    f.Edit(FindKeys("hit") + "<esc>" + (halt ? "y" : "n"));
+    EXPECT_TRUE(f.EverShown("Halt Search? "));
+    EXPECT_EQ(f.Line(1), halt ? "0 @I1@ INDI" : "0 @I3@ INDI");
+    EXPECT_EQ(f.cursorRow(), halt ? 1 : 2);
+    EXPECT_EQ(editor::ChainTop(f.ed), f.ed.page.startRecord);
+  }
+}
+
+TEST(Prompts, CancelledAtEachStepSearchesNothing) {
+  for (std::string keys : {"<F6><esc>", "<F6><rclick:5,5>", "<F6><ret><esc>", "<F6><ret>a<ret><esc>",
+                           "<F6><tab><ret>a<ret>y<esc>", "<F6><tab><ret>a<ret>yb<ret><esc>",
+                           "<F6><tab><ret>a<ret>yb<ret>n<esc>", "<F6><ret><bs><ret>y"}) {
+    SCOPED_TRACE(keys);
+    NavFixture f;
+    f.Load(Gedcom({"0 @I1@ INDI", "1 NOTE a"}));
+    f.ed.search.searchText = "x";
+    f.Edit("<pgdn>" + keys);
+    EXPECT_EQ(f.Line(1), "0 @I1@ INDI");
+    EXPECT_EQ(f.Record(2), "1 NOTE a");
+    EXPECT_FALSE(f.EverShown("not found"));
+    EXPECT_FALSE(f.ed.globalReplace);
+  }
+}
+
+TEST(Prompts, TheLastAnswersAreOfferedAgain) {
+  NavFixture f;
+  f.Load(Gedcom({"0 @I1@ INDI", "1 NOTE abc", "1 NOTE abc"}));
+  f.Edit("<pgdn>" + FindKeys("abc", false));
+  f.More("<F6><ret><ret><ret>");  // the same text, the same answer
+  EXPECT_EQ(f.cursorRow(), 3);
+  EXPECT_TRUE(f.EverShown("Search For: abc"));
+  EXPECT_FALSE(f.ed.search.ignoreCase);
+}
+
+}  // namespace
+}  // namespace navigation_test
