@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <exception>
 #include <functional>
 
+#include "editor/undo.h"
+#include "store/journal.h"
 #include "ui/frame.h"
 #include "ui/screen.h"
 #include "ui/widgets.h"
@@ -175,11 +178,28 @@ std::string ShellProgram() {
   return "/bin/sh";
 }
 
+namespace {
+
+// The journal group of one key: every write the key's command makes is one
+// undoable step. A command that ends the program with an exception still
+// commits what it wrote, silently.
+struct KeyGroup {
+  EditorState& ed;
+  int code;
+  int& row;
+  KeyGroup(EditorState& e, int c, int& r) : ed(e), code(c), row(r) { BeginKeyGroup(ed, code, row); }
+  ~KeyGroup() {
+    if (std::uncaught_exceptions() == 0) EndKeyGroup(ed, code, row);
+    else if (ed.work) store::EndGroup(*ed.work);
+  }
+  KeyGroup(const KeyGroup&) = delete;
+  KeyGroup& operator=(const KeyGroup&) = delete;
+};
+
 // The tests run in this order; each sees the key as the ones before left it
 // (Down on the last line becomes PgDn). A command of a later part is wired
 // by setting its slot in ed.commands.
-void EditorKeyHook(EditorState& ed, Key& key, int& row, int& refresh) {
-  if (ed.altBarByKey) DrawEditorScreen(ed);  // the Alt key bar shown by a key lasts until the next key
+void DispatchKey(EditorState& ed, Key& key, int& row, int& refresh) {
   const EditorCommands& c = ed.commands;
   if (key.code == ui::kEsc) AskEndSession(ed, key);
   if (key.code == ui::AltLetter('i')) RunCommand(c.individualList, ed, key, row);
@@ -223,8 +243,23 @@ void EditorKeyHook(EditorState& ed, Key& key, int& row, int& refresh) {
   (void)refresh;  // the hook refreshes the fields itself where needed
 }
 
+}  // namespace
+
+void EditorKeyHook(EditorState& ed, Key& key, int& row, int& refresh) {
+  if (ed.altBarByKey) DrawEditorScreen(ed);  // the Alt key bar shown by a key lasts until the next key
+  if (key.code == ui::kCtrlZ || key.code == ui::kCtrlY) {
+    UndoStep(ed, key.code == ui::kCtrlY, row);
+    Consume(key);
+    return;
+  }
+  KeyGroup group(ed, key.code, row);
+  DispatchKey(ed, key, row, refresh);
+}
+
 void LeaveRowHook(EditorState& ed, int row, int& refresh) {
+  BeginLineEditGroup(ed, row);
   WriteBackLine(ed, row);
+  EndLineEditGroup(ed, row);
   DrawEditorScreen(ed);
   refresh = ui::kRefreshAll;
 }
@@ -258,6 +293,14 @@ void RunEditor(EditorState& ed) {
     ~IdleGuard() { u.idle = previous; }
   } guard{u, u.idle};
   u.idle = [&ed] { AltBarIdle(ed); };
+  // Ctrl-Z is the editor's undo, not the suspend key, for the session.
+  struct SuspendGuard {
+    ui::Console* console;
+    ~SuspendGuard() {
+      if (console) console->SetCtrlZSuspends(true);
+    }
+  } suspendGuard{u.console};
+  if (u.console) u.console->SetCtrlZSuspends(false);
 
   ui::RefreshFields(u, ed.form);
   DrawEditorScreen(ed);

@@ -331,7 +331,7 @@ const HelpPage kDeletePage{
         " on a level 1 line everything down to the next",
         " level 1 line.",
         "",
-        " Use with care.",
+        " Use with care: Ctrl-Z brings the lines back.",
         "",
         "",
     }};
@@ -461,10 +461,10 @@ const HelpPage kKeysPage2{
         "Alt       Shows alternate function key commands",
         "          at bottom Prompt Bar.",
         "F12       Shows the Alt key bar too.",
-        "",
-        "",
-        "",
-        "",
+        "Ctrl-Z    Undo the last change, also after the",
+        "          program was stopped. Ctrl-Y redoes it.",
+        "          A new change after Ctrl-Z cannot bring",
+        "          back what was undone.",
     }};
 
 struct TopicEntry {

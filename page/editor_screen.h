@@ -9,13 +9,14 @@
 
 namespace editor {
 
-// The key bars of row 24 (76 characters each) and the Alt key bar.
+// The key bars of row 24 (76 characters each) and the Alt key bar (77, with
+// the undo and redo keys).
 inline constexpr const char* kNormalKeyBar =
     "F2=cont line; F3=ins line; F4=del; F5=goto; F6=search; F7=add new; F8=Shell ";
 inline constexpr const char* kFamilyKeyBar =
     "F2=CONT F3=Ins F4=del F5=GoTo F6=Search F7=Add Struct F8=Shell F9=FAM Report";
 inline constexpr const char* kAltKeyBar =
-    "AltF5=Chains      AltF6=Full Search      AltI=INDIviduals      AltF=FAMilies";
+    "AltF5=Chains AltF6=Full Search AltI=INDIviduals AltF=FAMilies ^Z=Undo ^Y=Redo";
 inline constexpr const char* kEditorHint =
     "Press ESC when done; F1 for help; F10 to view structure template";
 

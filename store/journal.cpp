@@ -183,13 +183,13 @@ bool ReadEntry(WorkFiles& w, int64_t at, int64_t fileSize, Entry& e, int64_t& ne
   FileLayer& files = FilesOf(w);
   if (fileSize - at < int64_t(kEntryHead + kEntryTail)) return false;
   uint8_t head[kEntryHead];
-  if (files.ReadAt(w.journal.fd, at, head, sizeof head)) return false;
+  if (files.ReadAt(w.journal->fd, at, head, sizeof head)) return false;
   const uint32_t length = Get32(head + 4);
   if (Get32(head) != kEntryMark || length > kMaxEntry ||
       int64_t(length) > fileSize - at - int64_t(kEntryHead + kEntryTail))
     return false;
   std::vector<uint8_t> rest(length + kEntryTail);
-  if (files.ReadAt(w.journal.fd, at + int64_t(kEntryHead), rest.data(), rest.size())) return false;
+  if (files.ReadAt(w.journal->fd, at + int64_t(kEntryHead), rest.data(), rest.size())) return false;
   uint32_t crc = Crc32(head, sizeof head);
   crc = Crc32(rest.data(), length, crc);
   if (crc != Get32(rest.data() + length)) return false;
@@ -215,7 +215,7 @@ JournalCounts FileCounts(WorkFiles& w) {
 }
 
 void EndGroupState(WorkFiles& w) {
-  Journal& j = w.journal;
+  Journal& j = *w.journal;
   j.depth = 0;
   j.description.clear();
   j.images.clear();
@@ -269,7 +269,7 @@ int ApplyEntry(WorkFiles& w, const Entry& g, bool forward) {
 // Appends an entry and syncs the journal. A failure cuts the journal back,
 // so that no part of the entry can count later.
 int AppendEntry(WorkFiles& w, const std::string& payload, int64_t& at) {
-  Journal& j = w.journal;
+  Journal& j = *w.journal;
   FileLayer& files = FilesOf(w);
   const std::string entry = Frame(payload);
   at = j.end;
@@ -299,7 +299,7 @@ std::string Header(const WorkFiles& w, const JournalCounts& c) {
 // so they are synced first.
 int CreateJournal(WorkFiles& w) {
   FileLayer& files = FilesOf(w);
-  Journal& j = w.journal;
+  Journal& j = *w.journal;
   for (int f = 0; f < kFiles; ++f) {
     RecordFile& file = FileNumbered(w, f);
     if (file.fd >= 0) {
@@ -344,7 +344,7 @@ bool EntryAfter(WorkFiles& w, int64_t from, int64_t size) {
   for (int64_t at = from + 1; at + int64_t(kEntryHead + kEntryTail) <= size; at += kChunk) {
     const int64_t n = std::min<int64_t>(kChunk + 3, size - at);
     buf.resize(size_t(n));
-    if (FilesOf(w).ReadAt(w.journal.fd, at, buf.data(), buf.size())) return false;
+    if (FilesOf(w).ReadAt(w.journal->fd, at, buf.data(), buf.size())) return false;
     for (size_t i = 0; i + 4 <= buf.size(); ++i) {
       if (std::memcmp(&buf[i], mark, 4) != 0) continue;
       Entry e;
@@ -359,7 +359,7 @@ bool EntryAfter(WorkFiles& w, int64_t from, int64_t size) {
 // state after its last whole entry. False: the journal is damaged before
 // its end (nothing was written).
 bool Recover(WorkFiles& w, int64_t size, const JournalCounts& base, int& error) {
-  Journal& j = w.journal;
+  Journal& j = *w.journal;
   // The final image of every record touched, and the final counts.
   std::unordered_map<uint64_t, std::array<uint8_t, 89>> finalImage;
   JournalCounts counts = base;
@@ -411,7 +411,7 @@ bool Recover(WorkFiles& w, int64_t size, const JournalCounts& base, int& error) 
 }
 
 int Step(WorkFiles& w, bool forward, JournalStep& step, bool* done) {
-  Journal& j = w.journal;
+  Journal& j = *w.journal;
   if (done) *done = false;
   std::vector<int64_t>& from = forward ? j.undone : j.done;
   std::vector<int64_t>& to = forward ? j.done : j.undone;
@@ -458,7 +458,7 @@ uint32_t Crc32(const void* data, size_t n, uint32_t crc) {
   return ~crc;
 }
 
-bool JournalOpen(const WorkFiles& w) { return w.journal.fd >= 0; }
+bool JournalOpen(const WorkFiles& w) { return w.journal->fd >= 0; }
 
 std::string OpenJournal(WorkFiles& w, int* error) {
   if (error) *error = 0;
@@ -467,7 +467,7 @@ std::string OpenJournal(WorkFiles& w, int* error) {
     return std::string();
   };
   CloseJournal(w);
-  Journal& j = w.journal;
+  Journal& j = *w.journal;
   FileLayer& files = FilesOf(w);
   if (!IsOpen(w) || j.name.empty()) return fail(kErrFileClosed);
   if (!files.Exists(j.name)) return fail(CreateJournal(w));
@@ -499,7 +499,7 @@ std::string OpenJournal(WorkFiles& w, int* error) {
 }
 
 void CloseJournal(WorkFiles& w) {
-  Journal& j = w.journal;
+  Journal& j = *w.journal;
   EndGroupState(w);
   if (j.fd >= 0) FilesOf(w).Close(j.fd);
   j.fd = -1;
@@ -510,12 +510,12 @@ void CloseJournal(WorkFiles& w) {
 
 int DeleteJournal(WorkFiles& w) {
   CloseJournal(w);
-  if (w.journal.name.empty() || !FilesOf(w).Exists(w.journal.name)) return 0;
-  return FilesOf(w).Delete(w.journal.name);
+  if (w.journal->name.empty() || !FilesOf(w).Exists(w.journal->name)) return 0;
+  return FilesOf(w).Delete(w.journal->name);
 }
 
 void BeginGroup(WorkFiles& w, const std::string& description, JournalView before) {
-  Journal& j = w.journal;
+  Journal& j = *w.journal;
   if (j.depth++ > 0) return;
   j.description = description;
   j.viewBefore = before;
@@ -529,18 +529,29 @@ void BeginGroup(WorkFiles& w, const std::string& description, JournalView before
 }
 
 void DescribeGroup(WorkFiles& w, const std::string& description) {
-  if (w.journal.depth > 0) w.journal.description = description;
+  if (w.journal->depth > 0) w.journal->description = description;
 }
 
-bool GroupOpen(const WorkFiles& w) { return w.journal.depth > 0; }
+bool GroupOpen(const WorkFiles& w) { return w.journal->depth > 0; }
 
 int EndGroup(WorkFiles& w, JournalView after) {
-  Journal& j = w.journal;
+  Journal& j = *w.journal;
   if (j.depth == 0) return 0;
   if (--j.depth > 0) return 0;
   if (!JournalOpen(w)) {
     EndGroupState(w);
     return 0;
+  }
+  // A record written as it was is no change (the editor writes a line back
+  // whenever the cursor leaves it).
+  std::erase_if(j.images, [](const JournalImage& im) {
+    return im.existed && std::memcmp(im.before.data(), im.after.data(), size_t(RecordSize(im.file))) == 0;
+  });
+  if (j.images.empty() && j.haveCountsBefore) {
+    bool same = true;
+    for (int f = 0; f < kFiles; ++f)
+      same = same && FileNumbered(w, f).groupRecords == int64_t(j.countsBefore.records[f]);
+    if (same) j.haveCountsBefore = false;  // as if nothing had been written
   }
   if (!j.haveCountsBefore) {
     // No record written: a group only when the counts changed.
@@ -587,14 +598,14 @@ int JournalFileOf(const WorkFiles& w, const void* recordFile) {
 }
 
 const JournalImage* GroupImage(const WorkFiles& w, int file, int64_t record) {
-  const Journal& j = w.journal;
+  const Journal& j = *w.journal;
   if (j.images.empty() || file < 0) return nullptr;
   auto it = j.imageAt.find(Key(file, record));
   return it == j.imageAt.end() ? nullptr : &j.images[it->second];
 }
 
 int JournalWrite(WorkFiles& w, int file, int64_t record, const uint8_t* bytes) {
-  Journal& j = w.journal;
+  Journal& j = *w.journal;
   if (record < 0 || record > INT32_MAX) return kErrShortWrite;
   if (j.depth == 0) {
     // A write outside any group is a group of its own.
@@ -630,8 +641,8 @@ int JournalWrite(WorkFiles& w, int file, int64_t record, const uint8_t* bytes) {
   return 0;
 }
 
-bool CanUndo(const WorkFiles& w) { return JournalOpen(w) && !w.journal.done.empty(); }
-bool CanRedo(const WorkFiles& w) { return JournalOpen(w) && !w.journal.undone.empty(); }
+bool CanUndo(const WorkFiles& w) { return JournalOpen(w) && !w.journal->done.empty(); }
+bool CanRedo(const WorkFiles& w) { return JournalOpen(w) && !w.journal->undone.empty(); }
 
 int Undo(WorkFiles& w, JournalStep& step, bool* done) { return Step(w, false, step, done); }
 int Redo(WorkFiles& w, JournalStep& step, bool* done) { return Step(w, true, step, done); }

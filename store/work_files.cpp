@@ -28,7 +28,7 @@ void AssignNames(WorkFiles& w, const std::string& gedcomPath, const std::string&
   w.wrk.name = prefix + base + ".WRK";
   w.idx.name = prefix + base + ".IDX";
   w.fdx.name = prefix + base + ".FDX";
-  w.journal.name = prefix + base + ".JNL";
+  w.journal->name = prefix + base + ".JNL";
   w.wrk.recordSize = kLineRecordSize;
   w.idx.recordSize = w.fdx.recordSize = kIndexRecordSize;
 }

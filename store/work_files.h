@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,8 +46,9 @@ struct WorkFiles {
   // changed is stale (line_cache.h).
   uint64_t lineWrites = 0;
   // The journal beside the three files (journal.h); every write below goes
-  // through it while it is open.
-  Journal journal;
+  // through it while it is open. A copy of a WorkFiles (a reader that must
+  // not move the current record) shares it, as it shares the open files.
+  std::shared_ptr<Journal> journal = std::make_shared<Journal>();
 };
 
 // Names of the three files (and the journal) for a GEDCOM path, in directory `dir`:

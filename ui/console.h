@@ -36,6 +36,9 @@ class Console {
   virtual int RunProgram(const std::string& path, const std::string& banner) = 0;
   // Puts the terminal back as it was at start-up (idempotent).
   virtual void Shutdown() = 0;
+  // Whether Ctrl-Z suspends the program (the default) or reads as the key
+  // kCtrlZ (the editor's undo).
+  virtual void SetCtrlZSuspends(bool suspends) { (void)suspends; }
 };
 
 }  // namespace ui

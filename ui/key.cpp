@@ -20,7 +20,7 @@ constexpr Named kNames[] = {
     {"a-F5", kAltF5}, {"a-F6", kAltF6},
     {"up", kUp}, {"down", kDown}, {"left", kLeft}, {"right", kRight},
     {"home", kHome}, {"end", kEnd}, {"pgup", kPgUp}, {"pgdn", kPgDn},
-    {"c-pgup", kCtrlPgUp}, {"c-pgdn", kCtrlPgDn},
+    {"c-pgup", kCtrlPgUp}, {"c-pgdn", kCtrlPgDn}, {"c-y", kCtrlY}, {"c-z", kCtrlZ},
     {"ins", kIns}, {"del", kDel}, {"s-tab", kShiftTab},
     {"bs", kBackspace}, {"tab", kTab}, {"ret", kEnter}, {"esc", kEsc}, {"space", kSpace},
     {"resize", kResize},

@@ -2,11 +2,11 @@
 //
 // A Key carries a code and, for mouse events, the 1-based cell it happened
 // in. Codes below 0x110000 are characters: the control characters ENTER
-// (13), ESC (27), Tab (9) and Backspace (8), and typed characters as Unicode
-// code points (a form turns them into the document's bytes through its
-// codec, text/codec.h). Codes from kFirstNamedKey up, past every code point,
-// are the named keys below. Code 0 means "no key" (the editor's hooks use it
-// for "consumed").
+// (13), ESC (27), Tab (9), Backspace (8), Ctrl-Y (25) and Ctrl-Z (26), and
+// typed characters as Unicode code points (a form turns them into the
+// document's bytes through its codec, text/codec.h). Codes from
+// kFirstNamedKey up, past every code point, are the named keys below. Code 0
+// means "no key" (the editor's hooks use it for "consumed").
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,8 @@ enum KeyCode : int {
   kBackspace = 8,
   kTab = 9,
   kEnter = 13,
+  kCtrlY = 25,
+  kCtrlZ = 26,
   kEsc = 27,
   kSpace = 32,
 

@@ -193,7 +193,7 @@ Key DecodeCurses(int getWchResult, wint_t ch, const KeyTable& table, bool altPre
     case 27: return Key{kEsc};
     case 9: return Key{kTab};
     case 8: case 127: return Key{kBackspace};
-    case 26: return Key{};  // Ctrl-Z suspends; the reader handles it
+    case 26: return Key{kCtrlZ};  // when it does not suspend (the reader handles that)
     default: break;
   }
   if (ch < 32) return Key{static_cast<int>(ch)};
@@ -494,7 +494,7 @@ void TerminalConsole::Accept(int r, wint_t ch, bool mayBeAltPrefix) {
     pending_.push_back(Key{kResize});
     return;
   }
-  if (r == OK && ch == 26) {  // Ctrl-Z
+  if (r == OK && ch == 26 && ctrlZSuspends_) {  // Ctrl-Z
     Suspend();
     pending_.push_back(Key{kResize});
     return;

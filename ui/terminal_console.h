@@ -104,12 +104,14 @@ class TerminalConsole : public Console {
   int64_t NowMs() override;
   int RunProgram(const std::string& path, const std::string& banner) override;
   void Shutdown() override;
+  void SetCtrlZSuspends(bool suspends) override { ctrlZSuspends_ = suspends; }
 
   const KeyTable& keyTable() const { return keys_; }
   ColourMode colourMode() const { return colourMode_; }
 
  private:
   TerminalConsole() = default;
+  bool ctrlZSuspends_ = true;
   bool Start(const TerminalSetup& setup, std::string& error);
   void InitColours();
   // Reads at most one get_wch result (waiting up to waitMs, -1 for ever)

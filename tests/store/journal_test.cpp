@@ -160,9 +160,9 @@ TEST(Journal, RandomEditsUndosAndRedosFollowTheModel) {
         if (done) ++at;
       } else {
         Doc model = docs[at];
-        const int64_t end = w.journal.end;
+        const int64_t end = w.journal->end;
         ASSERT_EQ(RandomGroup(w, model, random), 0);
-        if (w.journal.end == end) {  // nothing changed: no group
+        if (w.journal->end == end) {  // nothing changed: no group
           ASSERT_EQ(model, docs[at]);
           continue;
         }
@@ -183,8 +183,8 @@ TEST(Journal, RandomEditsUndosAndRedosFollowTheModel) {
     // the same document; undoing everything gives the files as loaded.
     CloseWorkFiles(w);
     ASSERT_EQ(Open(w, dir), "");
-    ASSERT_EQ(w.journal.done.size(), at);
-    ASSERT_EQ(w.journal.undone.size(), docs.size() - 1 - at);
+    ASSERT_EQ(w.journal->done.size(), at);
+    ASSERT_EQ(w.journal->undone.size(), docs.size() - 1 - at);
     ASSERT_EQ(Read(w), docs[at]);
     JournalStep s;
     size_t n = at;
@@ -237,17 +237,18 @@ TEST(Journal, AGroupSeesItsOwnWritesAndReachesTheFilesOnlyAtItsEnd) {
   EXPECT_EQ(ReadFile(dir.File("family.WRK")), before);
   ASSERT_EQ(Redo(w, s), 0);
   EXPECT_EQ(s.view.cursorRecord, added);
-  // A group that writes nothing leaves no entry.
-  const int64_t end = w.journal.end;
+  // A group that writes nothing, or writes a record as it was, leaves no entry.
+  const int64_t end = w.journal->end;
   BeginGroup(w, "nothing");
   ASSERT_EQ(ReadLine(w, 1), 0);
+  ASSERT_EQ(WriteLine(w, 1), 0);
   ASSERT_EQ(EndGroup(w), 0);
-  EXPECT_EQ(w.journal.end, end);
+  EXPECT_EQ(w.journal->end, end);
   // A write outside any group is a group of its own.
   ASSERT_EQ(ReadLine(w, 1), 0);
   SetText(w.current, "1 NOTE alone");
   ASSERT_EQ(WriteLine(w, 1), 0);
-  EXPECT_EQ(w.journal.done.size(), 2u);
+  EXPECT_EQ(w.journal->done.size(), 2u);
 }
 
 // A scenario of actions (groups, undos, redos) run through a file layer;
@@ -342,7 +343,7 @@ ThreeGroups MakeThreeGroups(const TempDir& dir) {
   for (int g = 0; g < 3; ++g) {
     if (g == 2) {
       t.beforeLast = Snapshot(dir);
-      t.lastEntry = w.journal.end;
+      t.lastEntry = w.journal->end;
     }
     EXPECT_EQ(RandomGroup(w, model, random), 0);
     t.docs.push_back(Read(w));
@@ -360,8 +361,8 @@ TEST(Journal, ACutOrDamagedLastGroupIsDroppedOnLoad) {
     WorkFiles w;
     ASSERT_EQ(Open(w, dir), "") << what;
     ASSERT_EQ(Read(w), t.docs[2]) << what;
-    ASSERT_EQ(w.journal.done.size(), 2u) << what;
-    ASSERT_EQ(w.journal.end, t.lastEntry) << what;
+    ASSERT_EQ(w.journal->done.size(), 2u) << what;
+    ASSERT_EQ(w.journal->end, t.lastEntry) << what;
     CloseWorkFiles(w);
     ASSERT_EQ(static_cast<int64_t>(ReadFile(dir.File("family.JNL")).size()), t.lastEntry) << what;
   };
@@ -416,6 +417,7 @@ TEST(Journal, AJournalThatDoesNotFitIsSetAside) {
     EXPECT_EQ(ReadFile(dir.File("family.WRK")), f.wrk);  // the work files as they were
     // The fresh journal works.
     ASSERT_EQ(ReadLine(w, 0), 0);
+    SetText(w.current, "0 HEAD @P@ again");
     ASSERT_EQ(WriteLine(w, 0), 0);
     EXPECT_TRUE(CanUndo(w));
     CloseWorkFiles(w);

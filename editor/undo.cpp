@@ -1,0 +1,172 @@
+// Undo, redo and the journal groups of the key dispatch.
+#include "editor/undo.h"
+
+#include "editor/line_operations.h"
+#include "page/editor_screen.h"
+#include "page/structure_page.h"
+#include "store/journal.h"
+#include "store/work_files.h"
+#include "ui/form.h"
+#include "ui/frame.h"
+#include "ui/screen.h"
+#include "ui/ui.h"
+
+namespace editor {
+namespace {
+
+bool Journalled(const EditorState& ed) { return ed.work && store::JournalOpen(*ed.work); }
+
+store::JournalView ViewAt(const EditorState& ed, int row) {
+  store::JournalView v;
+  v.structureStart = ed.page.startRecord;
+  v.cursorRecord = row >= 1 && row <= kPageLines ? ed.page.recordNumbers[row] : kNoRecord;
+  return v;
+}
+
+// The group's description: its action, and the structure named at its
+// beginning (kept in the group until now).
+std::string Described(store::WorkFiles& w, const std::string& action) {
+  const std::string& label = w.journal->description;
+  if (label.empty()) return action;
+  return action + " in " + label;
+}
+
+void Commit(EditorState& ed, int row) {
+  if (int error = store::EndGroup(*ed.work, ViewAt(ed, row))) {
+    // The page may show what the work file does not hold: show the file.
+    ReportError(ed, error);
+    if (store::GroupOpen(*ed.work)) return;
+    ReloadInPlace(ed);
+    ui::RefreshFields(*ed.ui, ed.form);
+    DrawEditorScreen(ed);
+  }
+}
+
+// Shows the structure beginning at `start` with the cursor on the line of
+// `record`, on the screen that holds it (row 1 when it is not there).
+void ShowChange(EditorState& ed, const store::JournalView& view, int& row) {
+  store::WorkFiles& w = *ed.work;
+  int32_t start = view.structureStart;
+  if (start < 0 || start >= store::LineRecordCount(w) || !IsLinkedRecord(ed, start)) start = 0;
+  ClearRecordNumbers(ed);
+  FillPage(ed);
+  ed.crossReferenceMark = 0;
+  if (ReadStartRecord(ed, start) != 0) return;
+  LoadStructure(ed, false);
+  MakeShownStructureTop(ed);
+  row = 1;
+  for (int i = 1; i <= ed.page.lineCount && i <= kPageLines; ++i) {
+    if (ed.page.recordNumbers[i] != view.cursorRecord || view.cursorRecord == kNoRecord) continue;
+    const int screens = (i - 1) / kScreenLines;
+    for (int s = 0; s < screens; ++s) NextScreen(ed);
+    ed.page.screenNumber = screens + 1;
+    row = i - screens * kScreenLines;
+    break;
+  }
+  // The cursor goes there at once: the line it leaves was reloaded and has
+  // nothing to write back.
+  ed.form.current = row;
+  ed.form.cursorPos = 0;
+  ui::RefreshFields(*ed.ui, ed.form);
+  DrawEditorScreen(ed);
+}
+
+void Say(EditorState& ed, const std::string& text) {
+  ui::ClearMessageLine(*ed.ui, *ed.frame);
+  ui::WriteText(ed.ui->screen, 2, ed.frame->MessageRow(), ui::kYellow, ui::kBlack, text.substr(0, 78));
+}
+
+bool TypingPending(const EditorState& ed, int row) {
+  const ui::Form& form = ed.form;
+  if (row < 1 || row > static_cast<int>(form.fields.size()) || row > static_cast<int>(form.buffers.size()))
+    return false;
+  const ui::FormField& field = form.fields[static_cast<size_t>(row - 1)];
+  if (!field.bound) return false;
+  return form.buffers[static_cast<size_t>(row - 1)] != field.bound->substr(0, field.picture.size());
+}
+
+}  // namespace
+
+std::string ActionName(const EditorState& ed, int keyCode) {
+  switch (keyCode) {
+    case ui::kF2: return "continuation line";
+    case ui::kF3: return "inserted line";
+    case ui::kF4: return "deleted lines";
+    case ui::kF7: return "new structure";
+    case ui::kF6:
+    case ui::kAltF6: return ed.globalReplace ? "global replace" : "replace";
+    default: return "";
+  }
+}
+
+std::string StructureLabel(EditorState& ed) {
+  if (!ed.work || ed.page.startRecord == kNoRecord) return "";
+  store::LineRecord first;
+  if (store::PeekLine(*ed.work, ed.page.startRecord, first) != 0) return "";
+  std::string_view text = store::Text(first);
+  if (!text.starts_with("0 ")) return "";
+  text.remove_prefix(2);
+  const size_t blank = text.find(' ');
+  return std::string(text.substr(0, blank));
+}
+
+void BeginKeyGroup(EditorState& ed, int keyCode, int row) {
+  (void)keyCode;
+  if (!Journalled(ed)) return;
+  store::BeginGroup(*ed.work, StructureLabel(ed), ViewAt(ed, row));
+}
+
+void EndKeyGroup(EditorState& ed, int keyCode, int row) {
+  if (!Journalled(ed) || !store::GroupOpen(*ed.work)) return;
+  store::WorkFiles& w = *ed.work;
+  std::string action = ActionName(ed, keyCode);
+  if (keyCode == ui::kF7) {
+    // Named after the structure it made, which is on screen now.
+    const std::string label = StructureLabel(ed);
+    store::DescribeGroup(w, label.empty() ? action : action + " " + label);
+  } else {
+    store::DescribeGroup(w, Described(w, action.empty() ? "change" : action));
+  }
+  Commit(ed, row);
+}
+
+void BeginLineEditGroup(EditorState& ed, int row) {
+  if (!Journalled(ed)) return;
+  store::BeginGroup(*ed.work, StructureLabel(ed), ViewAt(ed, row));
+}
+
+void EndLineEditGroup(EditorState& ed, int row) {
+  if (!Journalled(ed) || !store::GroupOpen(*ed.work)) return;
+  store::DescribeGroup(*ed.work, Described(*ed.work, "line edit"));
+  Commit(ed, row);
+}
+
+void UndoStep(EditorState& ed, bool redo, int& row) {
+  ui::Ui& u = *ed.ui;
+  if (TypingPending(ed, row)) {
+    if (redo) {
+      ui::Beep(u);
+      return;
+    }
+    ui::RefreshField(u, ed.form, row);
+    Say(ed, "Undone: typing in this line");
+    return;
+  }
+  if (!Journalled(ed) || store::GroupOpen(*ed.work)) {
+    ui::Beep(u);
+    return;
+  }
+  store::JournalStep step;
+  bool done = false;
+  const int error = redo ? store::Redo(*ed.work, step, &done) : store::Undo(*ed.work, step, &done);
+  if (!done) {
+    ui::Beep(u);
+    ReportError(ed, error);
+    return;
+  }
+  ShowChange(ed, step.view, row);
+  ReportError(ed, error);
+  Say(ed, (redo ? "Redone: " : "Undone: ") + step.description);
+}
+
+}  // namespace editor

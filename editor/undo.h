@@ -1,0 +1,42 @@
+// Undo and redo in the editor, and the groups of the journal (store/
+// journal.h) that make one user action one undoable step.
+//
+// The key dispatch brackets every key it handles in a group (BeginKeyGroup
+// before, EndKeyGroup after), and the leave-row hook brackets the write-back
+// of a line ("line edit"). So every command, whichever area built it, writes
+// inside one group: F2, F3, F4, F7, a search and replace. A key that wrote
+// nothing leaves no step.
+//
+// Ctrl-Z undoes the last step, Ctrl-Y redoes it. The structure the step
+// changed is shown with the cursor on the changed line and the message line
+// says what was undone ("Undone: line edit in @I21@"). With nothing to undo
+// (or redo) there is the beep. A new edit after undos drops what was undone.
+#pragma once
+
+#include <string>
+
+#include "page/editor_state.h"
+
+namespace editor {
+
+// What the group of a key is called ("deleted lines" for F4; "" for a key
+// that is no command of its own).
+std::string ActionName(const EditorState& ed, int keyCode);
+// The label of the structure on the page as the message names it: "@I21@",
+// "HEAD"; "" when its first line names none.
+std::string StructureLabel(EditorState& ed);
+
+void BeginKeyGroup(EditorState& ed, int keyCode, int row);
+// Commits the key's group; a failed commit is reported and the structure is
+// shown again as the work file holds it.
+void EndKeyGroup(EditorState& ed, int keyCode, int row);
+// The same for the write-back of the line at `row`.
+void BeginLineEditGroup(EditorState& ed, int row);
+void EndLineEditGroup(EditorState& ed, int row);
+
+// Ctrl-Z (redo false) and Ctrl-Y. A line with typing not yet accepted gets
+// its text back first (that is the step Ctrl-Z takes back). Sets row to the
+// changed line's row.
+void UndoStep(EditorState& ed, bool redo, int& row);
+
+}  // namespace editor

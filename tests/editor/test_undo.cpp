@@ -1,0 +1,141 @@
+// Ctrl-Z and Ctrl-Y on the scripted console: one user action is one step,
+// the step's structure is shown with the cursor on its line, the history
+// outlives the program.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "store/journal.h"
+#include "tests/editor/editor_fixture.h"
+
+namespace editor_test {
+namespace {
+
+const std::vector<std::string> kLines = Join({Individual("I1", 4), Individual("I21", 5), Individual("I3", 3)});
+
+std::string Repeat(const std::string& key, int n) {
+  std::string keys;
+  for (int i = 0; i < n; ++i) keys += key;
+  return keys;
+}
+
+// A fixture over journalled work files.
+void LoadJournalled(EditorFixture& f) {
+  f.Load(Gedcom(kLines));
+  ASSERT_EQ(store::OpenJournal(f.work), "");
+}
+
+void ExpectClean(EditorFixture& f) {
+  std::vector<std::string> problems = store::CheckWorkFiles(f.work);
+  EXPECT_TRUE(problems.empty()) << problems.front();
+}
+
+long Count(const std::vector<std::string>& doc, const std::string& line) {
+  return std::count(doc.begin(), doc.end(), line);
+}
+
+std::string MessageRow(const EditorFixture& f) { return f.Row(24); }
+
+TEST(Undo, ALineEditIsTakenBackAndRedoneWithItsStructureShown) {
+  EditorFixture f;
+  LoadJournalled(f);
+  const std::vector<std::string> loaded = f.Document();
+  // On @I21@, line 3 becomes "1 NOTE wrong"; then back to the header.
+  f.Edit("<pgdn><pgdn><down><down><end>" + Repeat("<bs>", 30) + "1 NOTE wrong<ret><c-pgup>");
+  ASSERT_EQ(f.Field(1), "0 HEAD");
+  EXPECT_NE(f.Document(), loaded);
+  f.More("<c-z>");
+  EXPECT_EQ(f.Document(), loaded);
+  EXPECT_EQ(f.Field(1), "0 @I21@ INDI");
+  EXPECT_EQ(f.cursorRow(), 3);
+  EXPECT_EQ(f.Field(3), "1 NOTE I21 line 3");
+  EXPECT_NE(MessageRow(f).find("Undone: line edit in @I21@"), std::string::npos) << MessageRow(f);
+  f.More("<c-y>");
+  EXPECT_EQ(f.Field(3), "1 NOTE wrong");
+  EXPECT_EQ(f.cursorRow(), 3);
+  EXPECT_NE(MessageRow(f).find("Redone: line edit in @I21@"), std::string::npos) << MessageRow(f);
+  ExpectClean(f);
+}
+
+TEST(Undo, NothingToUndoOrRedoBeeps) {
+  EditorFixture f;
+  LoadJournalled(f);
+  f.Edit("<c-z>");
+  EXPECT_EQ(f.console.beeps, 1);
+  f.More("<c-y>");
+  EXPECT_EQ(f.console.beeps, 2);
+  // Moving over lines writes nothing worth a step.
+  f.More("<down><down><up><pgdn><down><c-z>");
+  EXPECT_EQ(f.console.beeps, 3);
+  EXPECT_FALSE(store::CanUndo(f.work));
+}
+
+TEST(Undo, TypingNotYetAcceptedIsTakenBackFirst) {
+  EditorFixture f;
+  LoadJournalled(f);
+  f.Edit("<pgdn><down><end>XY<c-z>");
+  EXPECT_EQ(f.Field(2), "1 NOTE I1 line 2");
+  EXPECT_NE(MessageRow(f).find("Undone: typing in this line"), std::string::npos);
+  EXPECT_FALSE(store::CanUndo(f.work));
+  EXPECT_EQ(f.Record(2), "1 NOTE I1 line 2");
+}
+
+TEST(Undo, DeletedLinesComeBackAndUndoingEverythingGivesTheLoadedDocument) {
+  EditorFixture f;
+  LoadJournalled(f);
+  const std::vector<std::string> loaded = f.Document();
+  // F4 on the level-0 line of @I21@ takes the whole structure; a line edit
+  // on @I3@ and an F2 follow.
+  f.Edit("<pgdn><pgdn><F4><wait:1000>");
+  ASSERT_EQ(Count(f.Document(), "0 @I21@ INDI"), 0);
+  f.More("<pgdn><down><end>Z<ret><up><F2>");
+  ASSERT_NE(f.Document(), loaded);
+  f.More("<c-z>");
+  f.More("<c-z>");
+  f.More("<c-z>");
+  EXPECT_EQ(f.Document(), loaded);
+  EXPECT_EQ(f.Field(1), "0 @I21@ INDI");
+  EXPECT_NE(MessageRow(f).find("Undone: deleted lines in @I21@"), std::string::npos) << MessageRow(f);
+  ExpectClean(f);
+  f.More("<c-z>");
+  EXPECT_EQ(f.console.beeps, 1);
+  // Redo all three. After an undo, a new edit drops the redo history.
+  f.More("<c-y><c-y><c-y>");
+  EXPECT_EQ(Count(f.Document(), "0 @I21@ INDI"), 0);
+  ExpectClean(f);
+  f.More("<c-z>");
+  EXPECT_TRUE(store::CanRedo(f.work));
+  f.More("<end>Q<ret>");
+  EXPECT_FALSE(store::CanRedo(f.work));
+  f.More("<c-y>");
+  EXPECT_EQ(f.console.beeps, 2);
+  ExpectClean(f);
+}
+
+TEST(Undo, TheHistoryOutlivesTheProgram) {
+  EditorFixture f;
+  LoadJournalled(f);
+  const std::vector<std::string> loaded = f.Document();
+  f.Edit("<pgdn><down><end>" + Repeat("<bs>", 30) + "1 NOTE first<ret>");
+  const std::vector<std::string> afterEdit = f.Document();
+  // A second program over the same work files (the first one gone).
+  EditorFixture g;
+  g.frame.currentFileName = f.frame.currentFileName;
+  g.frame.startDirectory = f.dir.path();
+  store::AssignNames(g.work, g.frame.currentFileName, f.dir.path());
+  ASSERT_EQ(store::OpenWorkFiles(g.work), 0);
+  ASSERT_EQ(store::OpenJournal(g.work), "");
+  ASSERT_EQ(store::ReadLine(g.work, 0), 0);
+  EXPECT_EQ(g.Document(), afterEdit);
+  g.Edit("<c-z>");
+  EXPECT_EQ(g.Document(), loaded);
+  EXPECT_EQ(g.Field(1), "0 @I1@ INDI");
+  EXPECT_EQ(g.cursorRow(), 2);
+  g.More("<c-y>");
+  EXPECT_EQ(g.Document(), afterEdit);
+}
+
+}  // namespace
+}  // namespace editor_test
