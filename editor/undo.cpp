@@ -78,11 +78,9 @@ void Say(EditorState& ed, const std::string& text) {
 
 bool TypingPending(const EditorState& ed, int row) {
   const ui::Form& form = ed.form;
-  if (row < 1 || row > static_cast<int>(form.fields.size()) || row > static_cast<int>(form.buffers.size()))
-    return false;
-  const ui::FormField& field = form.fields[static_cast<size_t>(row - 1)];
-  if (!field.bound) return false;
-  return form.buffers[static_cast<size_t>(row - 1)] != field.bound->substr(0, field.picture.size());
+  const auto n = static_cast<size_t>(row - 1);
+  if (row < 1 || n >= form.buffers.size() || n >= form.loaded.size()) return false;
+  return form.buffers[n] != form.loaded[n];
 }
 
 }  // namespace
