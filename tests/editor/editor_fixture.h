@@ -150,6 +150,20 @@ struct EditorFixture {
   int cursorRow() const { return ed.form.current; }
 };
 
+// `key` n times, and Down n times.
+inline std::string Repeat(const std::string& key, int n) {
+  std::string keys;
+  for (int i = 0; i < n; ++i) keys += key;
+  return keys;
+}
+inline std::string Downs(int n) { return Repeat("<down>", n); }
+
+// The work-file checker finds nothing.
+inline void ExpectClean(EditorFixture& f) {
+  std::vector<std::string> problems = store::CheckWorkFiles(f.work);
+  EXPECT_TRUE(problems.empty()) << problems.front();
+}
+
 // What a filler row shows.
 inline const std::string kFillerRow = ui::BytesToUtf8(std::string(80, '\xB0'));
 

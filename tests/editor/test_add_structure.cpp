@@ -6,17 +6,12 @@
 #include <vector>
 
 #include "editor/add_structure.h"
+#include "navigation/index_lookup.h"
 #include "tests/editor/editor_fixture.h"
 
 namespace editor_test {
 namespace {
 
-std::string Repeat(const std::string& key, int n) {
-  std::string keys;
-  for (int i = 0; i < n; ++i) keys += key;
-  return keys;
-}
-std::string Downs(int n) { return Repeat("<down>", n); }
 
 // Tags the rows given (1-based, rising) in an open list and picks.
 std::string Tag(const std::vector<int>& rows) {
@@ -33,10 +28,6 @@ const std::string kIndividual = "<F7><ret>";
 const std::string kFamily = "<F7><down><ret>";
 const std::string kSubmitter = "<F7><down><down><ret>";
 
-void ExpectClean(EditorFixture& f) {
-  std::vector<std::string> problems = store::CheckWorkFiles(f.work);
-  EXPECT_TRUE(problems.empty()) << problems.front();
-}
 
 std::vector<std::string> IndexLabels(EditorFixture& f, store::RecordFile& file) {
   std::vector<std::string> labels;
@@ -124,6 +115,21 @@ TEST(AddStructure, GreatestLabelNotTheLastAndAStructureAcrossMarks) {
   EXPECT_EQ(doc[204], "1 SEX ");
   EXPECT_EQ(doc[205], "0 @I7@ INDI");
   EXPECT_EQ(f.Record(f.ed.chain.entries[1]), "0 @I30@ INDI");
+  ExpectClean(f);
+}
+
+TEST(AddStructure, ADeletedStructureKeepsItsLabelFromReuse) {
+  EditorFixture f;
+  f.Load(Gedcom(Join({Individual("I1", 2), Individual("I2", 3), {"0 @F1@ FAM"}})));
+  f.Edit("<pgdn><pgdn><F4><wait:1>");  // I2 goes; its index entry stays
+  ASSERT_EQ(f.Field(1), "0 @I1@ INDI");
+  EXPECT_EQ(navigation::FindIndexedRecord(f.work, "I2@"), -1);
+  f.More(kIndividual + Tag({1}));
+  // I3, after the greatest structure still there.
+  EXPECT_EQ(f.Document(),
+            Lines({{"0 HEAD"}, Individual("I1", 2), {"0 @I3@ INDI", "1 NAME ", "0 @F1@ FAM", "0 TRLR"}}));
+  EXPECT_EQ(IndexLabels(f, f.work.idx), (std::vector<std::string>{"I1@", "I2@", "I3@"}));
+  EXPECT_EQ(f.work.personCount, 3u);  // the deletion left the count
   ExpectClean(f);
 }
 

@@ -11,17 +11,7 @@
 namespace editor_test {
 namespace {
 
-std::string Repeat(const std::string& key, int n) {
-  std::string keys;
-  for (int i = 0; i < n; ++i) keys += key;
-  return keys;
-}
-std::string Downs(int n) { return Repeat("<down>", n); }
 
-void ExpectClean(EditorFixture& f) {
-  std::vector<std::string> problems = store::CheckWorkFiles(f.work);
-  EXPECT_TRUE(problems.empty()) << problems.front();
-}
 
 // Reloads the page from record n as a reload in place (a page that starts
 // where a go-to or a search would have put it).
@@ -148,6 +138,20 @@ TEST(AddContinuationLine, AFailedAppendIsReportedAndChangesNothing) {
   EXPECT_EQ(f.Document(), before);
   EXPECT_EQ(f.Field(3), "1 NOTE I1 line 3");
   ExpectClean(f);
+}
+
+TEST(LineOperations, NothingOnAFillerRow) {
+  for (const char* key : {"<F2>", "<F3>", "<F4>"}) {
+    SCOPED_TRACE(key);
+    EditorFixture f;
+    f.Load(Gedcom(Individual("I1", 3)));
+    f.Edit("<pgdn>");
+    const std::vector<std::string> before = f.Document();
+    f.More(std::string("<lclick:5,10>") + key);  // row 7: filler
+    EXPECT_EQ(f.Document(), before);
+    EXPECT_EQ(f.console.beeps, 1);
+    ExpectClean(f);
+  }
 }
 
 // ---- F3 and F10 -------------------------------------------------------------------
