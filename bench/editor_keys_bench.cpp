@@ -4,6 +4,11 @@
 // (us_per_key) and in bytes the terminal backend writes (bytes_per_key);
 // the goal is under 200 us and no growth with the file's size.
 //
+// The commands that change the chain, per command (us_per_unit): F2 then
+// F4 on the line it added, and F7 adding an individual (which reads the
+// whole persons index) or a submitter (which reads every line of the
+// document for the greatest "0 @S" label).
+//
 // Keys come from a scripted console; every screen it is shown also goes to
 // a real ncurses terminal backend on a pseudo-terminal, whose output is
 // counted. Without a usable terminal entry the bytes read -1.
@@ -22,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/commands.h"
 #include "editor/editor.h"
 #include "store/file_layer.h"
 #include "store/store.h"
@@ -86,13 +92,14 @@ class CountingConsole : public ui::ScriptedConsole {
 };
 
 // Writes a work file of about `megabytes` MB: the header, two-line
-// individuals, the trailer, linked in file order; and empty index files.
+// individuals, the trailer, linked in file order; the persons index of
+// them and an empty families index.
 std::string MakeWorkFile(const std::string& dir, int megabytes) {
   const std::string ged = dir + "/BENCH" + std::to_string(megabytes) + ".GED";
   const int64_t records = int64_t(megabytes) * 1024 * 1024 / store::kLineRecordSize;
   const std::string base = dir + "/BENCH" + std::to_string(megabytes);
   FILE* wrk = std::fopen((base + ".WRK").c_str(), "wb");
-  std::fclose(std::fopen((base + ".IDX").c_str(), "wb"));
+  FILE* idx = std::fopen((base + ".IDX").c_str(), "wb");
   std::fclose(std::fopen((base + ".FDX").c_str(), "wb"));
   std::vector<uint8_t> buffer;
   buffer.reserve(1 << 20);
@@ -112,12 +119,19 @@ std::string MakeWorkFile(const std::string& dir, int megabytes) {
   int64_t n = 0;
   put(n++, "0 HEAD");
   for (int64_t person = 1; n + 2 < records; ++person) {
+    store::IndexRecord entry;
+    store::SetLabel(entry, "I" + std::to_string(person) + "@");
+    entry.record = static_cast<int32_t>(n);
+    uint8_t rawEntry[store::kIndexRecordSize];
+    store::EncodeIndex(entry, rawEntry);
+    std::fwrite(rawEntry, 1, sizeof rawEntry, idx);
     put(n++, "0 @I" + std::to_string(person) + "@ INDI");
     put(n++, "1 NAME Person " + std::to_string(person) + " /Bench/");
   }
   put(n++, "0 TRLR");
   std::fwrite(buffer.data(), 1, buffer.size(), wrk);
   std::fclose(wrk);
+  std::fclose(idx);
   return ged;
 }
 
@@ -138,6 +152,7 @@ struct Rig {
     if (store::OpenWorkFiles(work) != 0) std::abort();
     store::ReadLine(work, 0);
     editor::BindEditorState(ed, ui, frame, work);
+    editor::InstallEditorCommands(ed);
     editor::DefineEditorFields(ed);
   }
   // Runs the keys in the form as it stands (the first call starts the session).
@@ -187,12 +202,12 @@ const std::string& WorkFileOf(int megabytes) {
   return slot;
 }
 
-enum Scenario { kPgDn, kEditEnter, kUp };
+enum Scenario { kPgDn, kEditEnter, kUp, kContinuationAndDelete, kAddIndividual, kAddSubmitter };
 
 // One timed run of `units` repetitions; each unit has `keysPerUnit` keys.
 void RunScenario(benchmark::State& state, Scenario scenario) {
   const int megabytes = static_cast<int>(state.range(0));
-  const int units = 2000;
+  const int units = scenario == kAddIndividual || scenario == kAddSubmitter ? 20 : 2000;
   Rig rig(WorkFileOf(megabytes), BenchDir());
   std::string unit;
   int keysPerUnit = 1;
@@ -215,6 +230,23 @@ void RunScenario(benchmark::State& state, Scenario scenario) {
       unit = "<up><up>";
       keysPerUnit = 2;
       break;
+    case kContinuationAndDelete:
+      // On the NAME line: F2 adds a continuation line below it, F4 deletes
+      // it again (after its pause, which the scripted clock passes at once).
+      rig.Keys("<pgdn><down>", true);
+      unit = "<F2><down><F4><wait:1><up>";
+      keysPerUnit = 4;
+      break;
+    case kAddIndividual:
+      rig.Keys("", true);
+      unit = "<F7><ret><space><ret>";
+      keysPerUnit = 4;
+      break;
+    case kAddSubmitter:
+      rig.Keys("", true);
+      unit = "<F7><down><down><ret><space><ret>";
+      keysPerUnit = 6;
+      break;
   }
   for (auto _ : state) {
     const std::string script = Repeat(unit, units);
@@ -236,6 +268,9 @@ void RunScenario(benchmark::State& state, Scenario scenario) {
 void BM_EditorPgDn(benchmark::State& state) { RunScenario(state, kPgDn); }
 void BM_EditorLineEditEnter(benchmark::State& state) { RunScenario(state, kEditEnter); }
 void BM_EditorUpToPreviousStructure(benchmark::State& state) { RunScenario(state, kUp); }
+void BM_EditorF2ThenF4(benchmark::State& state) { RunScenario(state, kContinuationAndDelete); }
+void BM_EditorF7Individual(benchmark::State& state) { RunScenario(state, kAddIndividual); }
+void BM_EditorF7Submitter(benchmark::State& state) { RunScenario(state, kAddSubmitter); }
 
 BENCHMARK(BM_EditorPgDn)->Arg(1)->Arg(200)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditorLineEditEnter)->Arg(1)->Arg(200)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -245,5 +280,8 @@ BENCHMARK(BM_EditorUpToPreviousStructure)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorF2ThenF4)->Arg(1)->Arg(200)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorF7Individual)->Arg(1)->Arg(200)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorF7Submitter)->Arg(1)->Arg(200)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -221,39 +221,73 @@ DocumentWalk WalkDocument(store::WorkFiles& w, store::LineCache& cache) {
   return walk;
 }
 
-// All labels of an index file, a block at a time; the record number of
-// each goes into `records`.
-std::vector<std::string> IndexLabels(store::WorkFiles& w, store::RecordFile& f, std::vector<int32_t>& records) {
-  std::vector<std::string> labels;
-  if (f.fd < 0) return labels;
+// Calls fn(label, record) for every entry of an index file, read a block
+// at a time.
+template <typename Fn>
+void ForEachIndexEntry(store::WorkFiles& w, store::RecordFile& f, const Fn& fn) {
+  if (f.fd < 0) return;
   const int64_t count = store::IndexRecordCount(f);
   std::vector<uint8_t> block;
   for (int64_t first = 0; first < count; first += kIndexBlockRecords) {
     const int64_t n = std::min(kIndexBlockRecords, count - first);
     block.resize(size_t(n * store::kIndexRecordSize));
-    if (store::FilesOf(w).ReadAt(f.fd, first * store::kIndexRecordSize, block.data(), block.size()) != 0) break;
+    if (store::FilesOf(w).ReadAt(f.fd, first * store::kIndexRecordSize, block.data(), block.size()) != 0) return;
     for (int64_t i = 0; i < n; ++i) {
-      store::IndexRecord entry = store::DecodeIndex(block.data() + i * store::kIndexRecordSize);
-      labels.emplace_back(store::Label(entry));
-      records.push_back(entry.record);
+      const uint8_t* at = block.data() + i * store::kIndexRecordSize;
+      const std::string_view label(reinterpret_cast<const char*>(at + 1), std::min<size_t>(at[0], store::kMaxLabel));
+      fn(label, store::RawInt(at + 1 + store::kMaxLabel));
     }
   }
-  return labels;
 }
 
-// The live structure among `labels` with the greatest number: its start.
-int32_t GreatestLiveStructure(store::WorkFiles& w, const std::vector<std::string>& labels,
-                              const std::vector<int32_t>& records, char kind) {
+// The labels of an index in use, and the live structure with the
+// greatest label number (its start, -1 when none). The greatest is usually
+// live; only when it is not (F4 deleted it) are all the numbered entries
+// ranked, in a second reading.
+struct IndexSurvey {
+  LabelSurvey labels;
+  int32_t greatestLive = -1;
+};
+
+IndexSurvey SurveyIndex(store::WorkFiles& w, store::RecordFile& f, char kind) {
+  IndexSurvey survey;
   int64_t best = -1;
-  int32_t start = -1;
-  for (size_t i = 0; i < labels.size(); ++i) {
-    std::optional<int64_t> number = LabelNumberOf(labels[i], kind);
-    if (!number || *number <= best) continue;
-    if (!navigation::IsLiveStructureStart(w, records[i], labels[i])) continue;
-    best = *number;
-    start = records[i];
+  int32_t bestRecord = -1;
+  std::string bestLabel;
+  ForEachIndexEntry(w, f, [&](std::string_view label, int32_t record) {
+    std::optional<int64_t> number = survey.labels.Add(label, kind);
+    if (number && *number > best) {
+      best = *number;
+      bestRecord = record;
+      bestLabel = label;
+    }
+  });
+  if (best < 0) return survey;
+  if (navigation::IsLiveStructureStart(w, bestRecord, bestLabel)) {
+    survey.greatestLive = bestRecord;
+    return survey;
   }
-  return start;
+  struct Entry {
+    int64_t number;
+    int32_t record;
+    std::string label;
+    bool operator<(const Entry& o) const { return number < o.number; }
+  };
+  std::vector<Entry> ranked;
+  ForEachIndexEntry(w, f, [&](std::string_view label, int32_t record) {
+    if (std::optional<int64_t> number = LabelNumberOf(label, kind)) ranked.push_back({*number, record, std::string(label)});
+  });
+  std::make_heap(ranked.begin(), ranked.end());
+  while (!ranked.empty()) {
+    std::pop_heap(ranked.begin(), ranked.end());
+    const Entry& e = ranked.back();
+    if (navigation::IsLiveStructureStart(w, e.record, e.label)) {
+      survey.greatestLive = e.record;
+      break;
+    }
+    ranked.pop_back();
+  }
+  return survey;
 }
 
 void ShowMessage(EditorState& ed, const std::string& text) {
@@ -327,25 +361,34 @@ std::optional<int64_t> LabelNumberOf(std::string_view label, char kind) {
   return n;
 }
 
-std::string FreshLabel(const std::vector<std::string>& labels, char kind, size_t maxLength) {
-  int64_t greatest = 0;
-  for (const std::string& l : labels)
-    if (std::optional<int64_t> n = LabelNumberOf(l, kind)) greatest = std::max(greatest, *n);
-  auto inUse = [&labels](const std::string& candidate) {
-    for (const std::string& l : labels) {
-      if (l == candidate) return true;
-      // A label cut short by an older import may stand for this one.
-      if (!l.empty() && l.find('@') == std::string::npos && candidate.starts_with(l)) return true;
-    }
+std::optional<int64_t> LabelSurvey::Add(std::string_view label, char kind) {
+  std::optional<int64_t> n = LabelNumberOf(label, kind);
+  if (n) greatest = std::max(greatest, *n);
+  if (!label.empty() && label[0] == kind && label.find('@') == std::string_view::npos) cut.emplace(label);
+  return n;
+}
+
+std::string FreshLabel(const LabelSurvey& survey, char kind, size_t maxLength) {
+  // Numbered labels all lie at or below the greatest; only a cut label
+  // (the start of some longer label) can stand for a number above it.
+  auto inUse = [&survey](const std::string& candidate) {
+    for (size_t n = 1; n <= candidate.size(); ++n)
+      if (survey.cut.count(candidate.substr(0, n))) return true;
     return false;
   };
-  // Every label in use blocks at most one number above the greatest.
-  for (size_t tries = 0; tries <= labels.size() && greatest < std::numeric_limits<int64_t>::max(); ++tries) {
-    const std::string candidate = kind + std::to_string(++greatest) + "@";
+  int64_t number = survey.greatest;
+  for (size_t tries = 0; tries <= survey.cut.size() && number < std::numeric_limits<int64_t>::max(); ++tries) {
+    const std::string candidate = kind + std::to_string(++number) + "@";
     if (candidate.size() > maxLength) return {};
     if (!inUse(candidate)) return candidate;
   }
   return {};
+}
+
+std::string FreshLabel(const std::vector<std::string>& labels, char kind, size_t maxLength) {
+  LabelSurvey survey;
+  for (const std::string& l : labels) survey.Add(l, kind);
+  return FreshLabel(survey, kind, maxLength);
 }
 
 void AddStructure(EditorState& ed, int& row) {
@@ -362,17 +405,18 @@ void AddStructure(EditorState& ed, int& row) {
 
   store::WorkFiles& w = *ed.work;
   store::LineCache cache;
-  DocumentWalk walk = WalkDocument(w, cache);
+  DocumentWalk walk;
   std::string label;
   int32_t start = -1;
   if (type->kind == 'S') {
+    walk = WalkDocument(w, cache);
     label = FreshLabel(walk.submitterLabels, 'S', kNoLimit);
     start = walk.greatestSubmitter;
   } else {
-    std::vector<int32_t> records;
-    std::vector<std::string> labels = IndexLabels(w, type->kind == 'I' ? w.idx : w.fdx, records);
-    label = FreshLabel(labels, type->kind, size_t(store::kMaxLabel));
-    start = GreatestLiveStructure(w, labels, records, type->kind);
+    IndexSurvey survey = SurveyIndex(w, type->kind == 'I' ? w.idx : w.fdx, type->kind);
+    label = FreshLabel(survey.labels, type->kind, size_t(store::kMaxLabel));
+    start = survey.greatestLive;
+    if (start < 0) walk = WalkDocument(w, cache);  // the place is before the trailer
   }
   if (label.empty()) {
     ed.parent = before;

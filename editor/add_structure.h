@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_set>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,9 +32,20 @@ void AddStructure(EditorState& ed, int& row);  // F7
 // kind, has no digits or anything else there, or does not fit.
 std::optional<int64_t> LabelNumberOf(std::string_view label, char kind);
 
-// The first label of kind `kind` ("I22@") numbered above every label in
-// `labels`, that no label in `labels` stands for (equal, or the start of it
-// for a label cut short). Empty when it would be longer than maxLength.
+// What the labels of one kind in use tell about the next one: the greatest
+// number, and the labels an older import cut short (without their "@"),
+// any of which may stand for a longer label.
+struct LabelSurvey {
+  int64_t greatest = 0;
+  std::unordered_set<std::string> cut;
+  // Counts the label in; returns its number (LabelNumberOf).
+  std::optional<int64_t> Add(std::string_view label, char kind);
+};
+
+// The first label of kind `kind` ("I22@") numbered above every label of
+// the survey that no cut label stands for (as the start of it). Empty when
+// it would be longer than maxLength.
+std::string FreshLabel(const LabelSurvey& survey, char kind, size_t maxLength);
 std::string FreshLabel(const std::vector<std::string>& labels, char kind, size_t maxLength);
 
 }  // namespace editor
