@@ -15,21 +15,10 @@ namespace {
 
 const std::vector<std::string> kLines = Join({Individual("I1", 4), Individual("I21", 5), Individual("I3", 3)});
 
-std::string Repeat(const std::string& key, int n) {
-  std::string keys;
-  for (int i = 0; i < n; ++i) keys += key;
-  return keys;
-}
-
 // A fixture over journalled work files.
 void LoadJournalled(EditorFixture& f) {
   f.Load(Gedcom(kLines));
   ASSERT_EQ(store::OpenJournal(f.work), "");
-}
-
-void ExpectClean(EditorFixture& f) {
-  std::vector<std::string> problems = store::CheckWorkFiles(f.work);
-  EXPECT_TRUE(problems.empty()) << problems.front();
 }
 
 long Count(const std::vector<std::string>& doc, const std::string& line) {
