@@ -22,17 +22,8 @@ int CheckGedcomFile(Checker& c, store::FileLayer& files, const std::string& path
   gedcom_io::GedcomLineReader reader(files, fd);
   std::string line;
   int error = 0;
-  bool first = true;
-  while (reader.Next(line)) {
-    if (first && line.size() >= 2 &&
-        ((uint8_t(line[0]) == 0xFF && uint8_t(line[1]) == 0xFE) ||
-         (uint8_t(line[0]) == 0xFE && uint8_t(line[1]) == 0xFF))) {
-      error = kErrUtf16;
-      break;
-    }
-    first = false;
-    CheckLine(c, line);
-  }
+  // The reader hands a UTF-16 file out as UTF-8 lines, as the import stores it.
+  while (reader.Next(line)) CheckLine(c, line);
   if (!error) error = reader.error();
   if (path != "-") files.Close(fd);
   if (!error) FinishCheck(c);

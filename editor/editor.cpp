@@ -279,6 +279,9 @@ void DefineEditorFields(EditorState& ed) {
   }
   ed.form.escEnds = true;
   ed.form.rightButtonEnds = true;
+  // The page lines are the document's bytes: the fields show and take
+  // characters in the document's set.
+  ed.form.codec = ed.frame ? &ed.frame->documentCodec : nullptr;
 }
 
 void RunEditor(EditorState& ed) {
@@ -302,8 +305,14 @@ void RunEditor(EditorState& ed) {
   } suspendGuard{u.console};
   if (u.console) u.console->SetCtrlZSuspends(false);
 
+  ed.form.noticeRow = ed.frame->MessageRow();
   ui::RefreshFields(u, ed.form);
   DrawEditorScreen(ed);
+  // What the load found out about the file's characters, said once.
+  if (!ed.frame->loadNotice.empty()) {
+    ui::ShowFormNotice(u, ed.form, ed.frame->loadNotice);
+    ed.frame->loadNotice.clear();
+  }
   ui::RunForm(u, ed.form, 1);
 
   for (int i = 1; i <= kPageLines; ++i) ed.page.lines[i].clear();

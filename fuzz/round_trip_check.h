@@ -13,11 +13,13 @@
 
 #include "gedcom_io/import_export.h"
 #include "store/line_model.h"
+#include "text/codec.h"
 
 namespace round_trip {
 
-// Lines as the GEDCOM reader must see them: CR LF, CR and LF end a line,
-// character 26 ends the file, a leading UTF-8 byte-order mark is skipped.
+// Lines as the GEDCOM reader must see them: CR LF, LF CR, CR and LF end a
+// line, character 26 ends the file, a leading UTF-8 byte-order mark is
+// skipped.
 inline std::vector<std::string> InputLines(std::string_view bytes) {
   std::vector<std::string> lines;
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
@@ -31,7 +33,7 @@ inline std::vector<std::string> InputLines(std::string_view bytes) {
       lines.push_back(line);
       line.clear();
       open = false;
-      if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+      if (i + 1 < bytes.size() && bytes[i + 1] == (c == '\r' ? '\n' : '\r')) ++i;
     } else {
       line += c;
       open = true;
@@ -41,8 +43,38 @@ inline std::vector<std::string> InputLines(std::string_view bytes) {
   return lines;
 }
 
-// The saved file expected for these GEDCOM bytes.
+inline std::string ExpectedUtf8Export(std::string_view bytes);
+
+// A UTF-16 file (by its byte-order mark or its zero bytes) as the UTF-8 the
+// import stores; any other file as it is.
+inline std::string AsUtf8(std::string_view bytes) {
+  size_t bom = 0;
+  text::Utf16Order order = text::DetectUtf16(bytes, &bom);
+  if (order == text::Utf16Order::kNone) return std::string(bytes);
+  text::Utf16Converter in(order, true);
+  std::string out;
+  in.Convert(bytes.substr(bom), out);
+  in.Finish(out);
+  return out;
+}
+
+// The saved file expected for these GEDCOM bytes. A document whose header
+// says "1 CHAR UNICODE" is saved as UTF-16 little-endian with a byte-order mark.
 inline std::string ExpectedExport(std::string_view bytes) {
+  std::string utf8 = ExpectedUtf8Export(AsUtf8(bytes));
+  std::vector<std::string> lines = InputLines(utf8);
+  bool unicode = false;
+  for (size_t i = 0; i < lines.size() && (i == 0 || lines[i][0] != '0'); ++i)
+    if (text::CharValueOf(lines[i]) == "UNICODE") unicode = true;
+  if (!unicode) return utf8;
+  text::Utf16Converter out(text::Utf16Order::kLittleEndian, false);
+  std::string utf16 = "\xFF\xFE";
+  out.Convert(utf8, utf16);
+  out.Finish(utf16);
+  return utf16;
+}
+
+inline std::string ExpectedUtf8Export(std::string_view bytes) {
   std::vector<std::string> lines = InputLines(bytes);
   // A GEDCOM 7 file gets its CONC lines joined back onto the line before.
   gedcom_io::HeaderVersionScan scan;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 
 #include "gedcom_io/import_export.h"
 #include "store/line_model.h"
@@ -19,6 +20,7 @@ bool HeaderVersionScan::Next(std::string_view line) {
   started = true;
   if (line.starts_with("1 ")) inGedc = line == "1 GEDC" || line.starts_with("1 GEDC ");
   if (inGedc && line.starts_with("2 VERS 7")) gedcom7 = true;
+  if (std::string value = text::CharValueOf(line); !value.empty()) charValue = value;
   return true;
 }
 
@@ -57,10 +59,16 @@ class BlockReader {
 
 // Writes lines with CR LF ends through a buffer. With joinConc, a CONC line
 // is joined onto the line before it instead of being written as a line.
+// After WriteUtf16 (before the first line) the work file's UTF-8 is
+// converted as it goes out: UTF-16 little-endian after a byte-order mark.
 class TextWriter {
  public:
   TextWriter(FileLayer& files, int fd) : files_(files), fd_(fd) { buffer_.reserve(kSize); }
   bool joinConc = false;
+  void WriteUtf16() {
+    utf16_ = std::make_unique<text::Utf16Converter>(text::Utf16Order::kLittleEndian, false);
+    converted_ = "\xFF\xFE";
+  }
   void Line(std::string_view text) {
     if (joinConc) {
       if (held_ && store::IsConcLine(text)) {
@@ -76,6 +84,12 @@ class TextWriter {
   }
   int Flush() {
     Release();
+    if (utf16_) {
+      // The buffer ends with a line end, so no character is cut here.
+      utf16_->Convert(buffer_, converted_);
+      buffer_.swap(converted_);
+      converted_.clear();
+    }
     if (!buffer_.empty() && !error_) {
       error_ = files_.WriteAt(fd_, offset_, buffer_.data(), buffer_.size());
       offset_ += static_cast<int64_t>(buffer_.size());
@@ -104,6 +118,8 @@ class TextWriter {
   int64_t offset_ = 0;
   int error_ = 0;
   std::string buffer_;
+  std::unique_ptr<text::Utf16Converter> utf16_;
+  std::string converted_;  // UTF-16: what goes out (the byte-order mark first)
 };
 
 bool HasEditorMarks(std::string_view t) {
@@ -115,7 +131,7 @@ bool HasEditorMarks(std::string_view t) {
 // Whether the document's header names GEDCOM 7: its lines along the chain
 // from record 0 up to the next level-0 line. Returns the read error; damage
 // to the chain is left to the write that follows.
-int ReadHeaderVersion(BlockReader& reader, int64_t count, bool& gedcom7) {
+int ReadHeaderVersion(BlockReader& reader, int64_t count, bool& gedcom7, bool& utf16) {
   HeaderVersionScan scan;
   store::LineRecord r;
   int e = reader.Read(0, r);
@@ -125,6 +141,7 @@ int ReadHeaderVersion(BlockReader& reader, int64_t count, bool& gedcom7) {
     e = reader.Read(r.next, r);
   }
   gedcom7 = scan.gedcom7;
+  utf16 = text::ChooseCharset(scan.charValue, {}, nullptr).utf16;
   return e;
 }
 
@@ -138,8 +155,10 @@ int WriteChain(store::WorkFiles& w, FileLayer& files, TextWriter& out,
   struct stat st;
   broken = fstat(w.wrk.fd, &st) == 0 && st.st_size % store::kLineRecordSize != 0;
   BlockReader reader(files, w.wrk.fd, count);
-  int e = ReadHeaderVersion(reader, count, out.joinConc);
+  bool utf16 = false;
+  int e = ReadHeaderVersion(reader, count, out.joinConc, utf16);
   if (e) return e;
+  if (utf16) out.WriteUtf16();
   store::LineRecord r;
   e = reader.Read(0, r);
   if (e) return e;

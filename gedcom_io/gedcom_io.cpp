@@ -5,6 +5,9 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <optional>
+
 #include <filesystem>
 
 #include "gedcom_io/import_export.h"
@@ -66,6 +69,13 @@ bool FileLoaded(const ui::FrameState& frame, const store::WorkFiles& w) {
 
 void NoFileLoaded(ui::FrameState& frame) {
   if (frame.services.reportNoFileLoaded) frame.services.reportNoFileLoaded();
+}
+
+// The set the editor works in from now on, and what it says about it once.
+void SetDocumentCharset(ui::FrameState& frame, const text::CharsetChoice& choice) {
+  frame.documentCodec = choice.codec;
+  frame.documentCharsetName = choice.utf16 ? "UTF-16" : choice.codec.name;
+  frame.loadNotice = choice.notice;
 }
 
 void IoError(ui::FrameState& frame, int error) {
@@ -162,6 +172,7 @@ void ImportChosenGedcom(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w) 
   store::AssignNames(w, frame.currentFileName, frame.startDirectory);
   e = store::OpenRecordFile(w, w.wrk);
   store::CloseRecordFile(w, w.wrk);
+  std::optional<text::CharsetEvidence> imported;
   if (e == store::kErrFileNotFound) {
     Message(ui, frame, frame.blankLine);
     Message(ui, frame, "Creating work file:");
@@ -179,6 +190,7 @@ void ImportChosenGedcom(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w) 
       frame.currentFileName.clear();
       return;
     }
+    imported = r.evidence;
   }
   store::OpenWorkFiles(w);
   w.familyCount = static_cast<uint32_t>(store::IndexRecordCount(w.fdx));
@@ -201,8 +213,10 @@ void ImportChosenGedcom(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w) 
   }
   if (e == 0) {
     w.lineBeingSplit = std::string(store::Text(w.current));
+    SetDocumentCharset(frame, ChooseDocumentCharset(w, imported ? &*imported : nullptr, std::getenv("PELORIN_CHARSET")));
     return;
   }
+  SetDocumentCharset(frame, text::CharsetChoice{});
   // A work file that could not be opened, or has no record 0 (empty or
   // damaged): the editor starts from the current record, which must not be
   // the one last read from the previous load's files. It gets an empty line

@@ -16,11 +16,40 @@ using store::FileLayer;
 bool GedcomLineReader::Fill() {
   if (ended_) return false;
   size_t got = 0;
+  if (utf16_) {
+    error_ = files_.ReadSome(fd_, raw_.data(), raw_.size(), got);
+    return Convert(std::string_view(raw_.data(), got), error_ || got == 0);
+  }
   error_ = files_.ReadSome(fd_, buffer_.data(), buffer_.size(), got);
   pos_ = 0;
   end_ = got;
+  if (!detected_) {
+    // UTF-16 shows in the first bytes (a byte-order mark, or the zero
+    // bytes of "0 HEAD"); from then on the reader hands out UTF-8.
+    detected_ = true;
+    size_t bom = 0;
+    const text::Utf16Order order = text::DetectUtf16(std::string_view(buffer_.data(), got), &bom);
+    if (order != text::Utf16Order::kNone) {
+      utf16_ = std::make_unique<text::Utf16Converter>(order, true);
+      raw_.resize(buffer_.size());
+      const std::string first(buffer_.data() + bom, got - bom);
+      return Convert(first, error_ != 0);
+    }
+  }
   if (error_ || got == 0) ended_ = true;
   return !ended_;
+}
+
+bool GedcomLineReader::Convert(std::string_view raw, bool last) {
+  buffer_.clear();
+  utf16_->Convert(raw, buffer_);
+  if (last) {
+    utf16_->Finish(buffer_);
+    ended_ = true;  // what the buffer holds now is the last of the file
+  }
+  pos_ = 0;
+  end_ = buffer_.size();
+  return end_ > 0;
 }
 
 bool GedcomLineReader::Next(std::string& line) {
@@ -30,12 +59,16 @@ bool GedcomLineReader::Next(std::string& line) {
     if (pos_ == end_ && !Fill()) return any;
     if (!started_) {
       started_ = true;
-      if (end_ >= 3 && std::memcmp(buffer_.data(), "\xEF\xBB\xBF", 3) == 0) pos_ = 3;
+      if (end_ >= 3 && std::memcmp(buffer_.data(), "\xEF\xBB\xBF", 3) == 0) {
+        pos_ = 3;
+        byteOrderMark_ = true;
+      }
       if (pos_ == end_) continue;
     }
-    if (skipLf_) {
-      skipLf_ = false;
-      if (buffer_[pos_] == '\n') {
+    if (skipLf_ || skipCr_) {
+      const char pair = skipLf_ ? '\n' : '\r';
+      skipLf_ = skipCr_ = false;
+      if (buffer_[pos_] == pair) {
         ++pos_;
         continue;
       }
@@ -57,7 +90,9 @@ bool GedcomLineReader::Next(std::string& line) {
       end_ = pos_ = 0;
       return !line.empty();
     }
+    // CR LF is one line end, and so is the LF CR of some exporters.
     if (c == '\r') skipLf_ = true;
+    if (c == '\n') skipCr_ = true;
     return true;
   }
 }
@@ -223,6 +258,7 @@ ImportResult ImportToWorkFiles(store::WorkFiles& w, const std::string& gedcomPat
   while (ok && haveNext) {
     line.swap(next);
     haveNext = reader.Next(next);
+    text::Observe(im.result.evidence, line);
     std::string_view text = store::TrimLeadingBlanks(line);
     // A line that a CONC line follows keeps its trailing blanks: CONC joins
     // its text on without a separator.
@@ -235,6 +271,8 @@ ImportResult ImportToWorkFiles(store::WorkFiles& w, const std::string& gedcomPat
     im.error = reader.error();
     ok = false;
   }
+  im.result.evidence.byteOrderMark = reader.byteOrderMark();
+  im.result.utf16 = reader.utf16();
   if (ok) ok = im.FlushAll();
   files.Close(in);
   for (int fd : fds) files.Close(fd);

@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "store/file_layer.h"
+#include "text/codec.h"
 #include "store/work_files.h"
 
 namespace gedcom_io {
@@ -16,23 +18,31 @@ namespace gedcom_io {
 constexpr int64_t kFreeSpaceLimit = 5000;
 
 // Reads a GEDCOM text file line by line through a buffer. A line ends at
-// CR LF, a lone CR or a lone LF; character 26 or the physical end ends the
-// file. A UTF-8 byte-order mark at the very start is skipped. Lines are
-// returned whole, whatever their length.
+// CR LF, LF CR, a lone CR or a lone LF; character 26 or the physical end
+// ends the file. A UTF-8 byte-order mark at the very start is skipped. A
+// UTF-16 file (little- or big-endian, told by its byte-order mark or by the
+// zero bytes of its first characters) is read as UTF-8: the lines come out
+// converted. Lines are returned whole, whatever their length.
 class GedcomLineReader {
  public:
   GedcomLineReader(store::FileLayer& files, int fd) : files_(files), fd_(fd) {}
   // False at the end of the file (then error() tells whether a read failed).
   bool Next(std::string& line);
   int error() const { return error_; }
+  bool utf16() const { return utf16_ != nullptr; }      // the file is UTF-16 (known after the first Next)
+  bool byteOrderMark() const { return byteOrderMark_; }  // it began with a UTF-8 byte-order mark
 
  private:
   bool Fill();
+  bool Convert(std::string_view raw, bool last);
   store::FileLayer& files_;
   int fd_;
   std::string buffer_ = std::string(1 << 18, '\0');
   size_t pos_ = 0, end_ = 0;
-  bool started_ = false, ended_ = false, skipLf_ = false;
+  bool started_ = false, ended_ = false, skipLf_ = false, skipCr_ = false;
+  bool detected_ = false, byteOrderMark_ = false;
+  std::unique_ptr<text::Utf16Converter> utf16_;
+  std::string raw_;  // UTF-16 files: the bytes read, before the conversion
   int error_ = 0;
 };
 
@@ -59,6 +69,8 @@ struct ImportResult {
   int error = 0;
   uint32_t persons = 0, families = 0;
   int64_t records = 0;
+  text::CharsetEvidence evidence;  // what the file's bytes (all of them) say about its set
+  bool utf16 = false;              // the file was UTF-16, stored as UTF-8
 };
 
 // Imports the GEDCOM file into the three files named in w (AssignNames),
@@ -71,14 +83,25 @@ ImportResult ImportToWorkFiles(store::WorkFiles& w, const std::string& gedcomPat
 std::string ImportTempName(const std::string& name);
 
 // Tells from the header's lines, given one by one from "0 HEAD" on, whether
-// the file is GEDCOM 7 ("2 VERS 7..." under "1 GEDC"). Next returns false
+// the file is GEDCOM 7 ("2 VERS 7..." under "1 GEDC"), and its CHAR value. Next returns false
 // once the header has ended (at the next level-0 line).
 struct HeaderVersionScan {
   bool Next(std::string_view line);
   bool gedcom7 = false;
+  std::string charValue;  // the value of its "1 CHAR" line ("" when none)
   bool inGedc = false;
   bool started = false;
 };
+// The value of the header's "1 CHAR" line, read along the chain from record
+// 0 up to the next level-0 line ("" when the header has none). A failed
+// read ends the walk (its error in *readError when given).
+std::string HeaderCharValue(const store::WorkFiles& w, int* readError = nullptr);
+// The character set of the open work file's document (text::ChooseCharset):
+// from the header's CHAR line and the bytes, which are `imported` (what an
+// import saw of the whole file) or, for a resumed work file (null), the
+// first megabyte of records. overrideName: PELORIN_CHARSET (null: unset).
+text::CharsetChoice ChooseDocumentCharset(const store::WorkFiles& w, const text::CharsetEvidence* imported,
+                                          const char* overrideName);
 
 // Writes the chain of the open work file from record 0 up to "0 TRLR" as
 // GEDCOM with CR LF line ends, without the editor's marks, empty lines and
@@ -87,7 +110,9 @@ struct HeaderVersionScan {
 // is joined back onto the line it continues (so a 7.0 file stays 7.0). Writes a temporary file
 // beside the target, flushes it to disk and renames it over the target only
 // when everything was read and written without error; the target is never
-// left half written. onLevel0 sees every level-0 line written. Returns the
+// left half written. A document whose header says "1 CHAR UNICODE" (a UTF-16
+// file the import converted to UTF-8) is written as UTF-16 little-endian
+// with a byte-order mark. onLevel0 sees every level-0 line written. Returns the
 // first I/O error (0: saved); a target that is one of the open work or
 // index files is refused with 5 (the erase after the save would delete it).
 int ExportWorkFile(store::WorkFiles& w, const std::string& target,

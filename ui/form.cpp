@@ -459,6 +459,8 @@ Key RunEmptyForm(Ui& ui, Form& form) {
 
 }  // namespace
 
+void ShowFormNotice(Ui& ui, Form& form, std::string_view message) { ShowNotice(ui, form, message); }
+
 int AddField(Form& form, const FormField& field) {
   form.fields.push_back(field);
   form.buffers.resize(form.fields.size());

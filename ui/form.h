@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "text/codec.h"
@@ -84,6 +85,9 @@ int AddField(Form& form, const FormField& field);
 void RefreshFields(Ui& ui, Form& form);
 // Reloads and redraws one field.
 void RefreshField(Ui& ui, Form& form, int field);
+// Shows a message on the form's notice row (yellow on black, from column 2)
+// until the next key; the row is then put back as it was.
+void ShowFormNotice(Ui& ui, Form& form, std::string_view message);
 // Runs the form from `startField` until it ends; returns the key that ended
 // it (kEsc, kMouseRight, kF10, or kNoKey for a hook's refresh 99).
 Key RunForm(Ui& ui, Form& form, int startField);

@@ -32,6 +32,8 @@ struct FrameState {
   // load; the editor's fields, the search and every text of the document
   // shown on screen go through it. UTF-8 while nothing is loaded.
   text::Codec documentCodec = text::Utf8Codec();
+  std::string documentCharsetName = "UTF-8";  // shown on the editor's file line ("UTF-16" for such a file)
+  std::string loadNotice;  // what the editor tells once when it starts on the load ("" when nothing)
   std::string fileMask = "*.*";
   std::string blankLine = std::string(78, ' ');
   int clockCol = 68, clockRow = 2;

@@ -82,9 +82,10 @@ TEST(CheckFiles, UnreadableFiles) {
   int error = 0;
   EXPECT_EQ(CheckFile(dir.File("missing.ged"), &error), Lines{});
   EXPECT_EQ(error, store::kErrFileNotFound);
+  // UTF-16 is read as the import reads it, converted to UTF-8.
   dir.Write("utf16.ged", std::string("\xFF\xFE" "0\0 \0H\0E\0A\0D\0\r\0\n\0", 18));
   CheckFile(dir.File("utf16.ged"), &error);
-  EXPECT_EQ(error, check::kErrUtf16);
+  EXPECT_EQ(error, 0);
 }
 
 // ---- The shared samples ---------------------------------------------------
@@ -137,7 +138,7 @@ TEST(CheckFiles, SharedSamplesReportOnlyWhatIsThere) {
     store::FileLayer files;
     int error = check::CheckGedcomFile(c, files, entry.path().string());
     if (name.find("utf16") != std::string::npos) {
-      EXPECT_EQ(error, check::kErrUtf16);
+      EXPECT_EQ(error, 0);  // read converted; its labels are not in its raw bytes
       continue;
     }
     ++checked;

@@ -1,16 +1,16 @@
-# Real files whose first line is not "0 HEAD": Issue_64.ged starts with an
-# empty line, gedcom551-char_utf16le-2.ged is UTF-16. Each is refused with
-# "Not a valid GedCom Header"; no work file is made, the program stays in the
-# main menu, and Save then reports that no file is loaded.
+# A real file whose first line is not "0 HEAD": Issue_64.ged starts with an
+# empty line. It is refused with "Not a valid GedCom Header"; no work file
+# is made, the program stays in the main menu, and Save then reports that no
+# file is loaded. (A UTF-16 file is read converted; utf16_sample.sh loads one.)
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 e2e_samples
 samples=$E2E_SAMPLES
 [ -r "$samples/Issue_64.ged" ] || e2e_fail "no Issue_64.ged in $samples"
-cp "$samples/Issue_64.ged" "$samples/gedcom551-char_utf16le-2.ged" "$E2E_DIR/"
+cp "$samples/Issue_64.ged" "$E2E_DIR/"
 
 e2e_start "$E2E_DIR"
-for f in Issue_64.ged gedcom551-char_utf16le-2.ged; do
+for f in Issue_64.ged; do
   e2e_load "$f"
   e2e_wait_row 24 "Not a valid GedCom Header"
   e2e_keys Space

@@ -29,7 +29,7 @@ TEST(RoundTrip, EverySampleFileSavesBackItsTrimmedLines) {
     Session s;
     std::string bytes = test_support::ReadFile(entry.path().string());
     std::string saved = s.RoundTrip(bytes);
-    EXPECT_EQ(round_trip::CheckShape(saved), "");
+    EXPECT_EQ(round_trip::CheckShape(round_trip::AsUtf8(saved)), "");
     EXPECT_TRUE(saved == round_trip::ExpectedExport(bytes));
   }
   EXPECT_GE(seen, 10);
