@@ -32,19 +32,17 @@ std::string HeaderCharValue(const store::WorkFiles& w, int* readError) {
   int32_t n = 0;
   if (readError) *readError = 0;
   std::string stripped;
+  HeaderVersionScan scan;
   for (int steps = 0; steps < kMostHeaderLines; ++steps) {
     const uint8_t* r = store::CachedLine(w, cache, n, error);
     if (!r) {
       if (readError) *readError = error;
       break;
     }
-    std::string_view t = store::TrimLeadingBlanks(DocumentText(store::RawText(r), stripped));
-    if (steps > 0 && !t.empty() && t[0] == '0') break;  // the header has ended
-    std::string value = text::CharValueOf(t);
-    if (!value.empty()) return value;
+    if (!scan.Next(DocumentText(store::RawText(r), stripped))) break;  // the header has ended
     n = store::RawNext(r);
   }
-  return {};
+  return scan.charValue;
 }
 
 text::CharsetChoice ChooseDocumentCharset(const store::WorkFiles& w, const text::CharsetEvidence* imported,
