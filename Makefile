@@ -63,10 +63,11 @@ test-asan:
 	  ctest --test-dir $(BUILD_ASAN) --output-on-failure -j $(JOBS)
 
 bench: configure
-	cmake --build $(BUILD) --target pelorin_bench pelorin_editor_bench pelorin_check_bench
+	cmake --build $(BUILD) --target pelorin_bench pelorin_editor_bench pelorin_check_bench pelorin_lists_bench
 	$(abspath $(BUILD))/bench/pelorin_bench
 	$(abspath $(BUILD))/bench/pelorin_editor_bench
 	$(abspath $(BUILD))/bench/pelorin_check_bench
+	$(abspath $(BUILD))/bench/pelorin_lists_bench
 
 fuzz:
 	bash fuzz/run.sh
