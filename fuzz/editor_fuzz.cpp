@@ -287,7 +287,7 @@ void CheckAfterSession(store::WorkFiles& w, bool headEdited, const std::string& 
   std::ifstream in(saved, std::ios::binary);
   std::stringstream got;
   got << in.rdbuf();
-  std::string shape = round_trip::CheckShape(got.str());
+  std::string shape = round_trip::CheckShape(got.str(), round_trip::IsGedcom7(got.str()));
   if (!shape.empty()) Fail("saved file:", shape);
 }
 

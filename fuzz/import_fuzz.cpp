@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ifstream in(saved, std::ios::binary);
     std::stringstream got;
     got << in.rdbuf();
-    std::string shape = round_trip::CheckShape(got.str());
+    std::string shape = round_trip::CheckShape(got.str(), round_trip::IsGedcom7(got.str()));
     if (!shape.empty()) Fail("shape:", shape);
     if (got.str() != round_trip::ExpectedExport(bytes)) Fail("saved lines differ");
   }

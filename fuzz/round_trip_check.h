@@ -45,6 +45,14 @@ inline std::vector<std::string> InputLines(std::string_view bytes) {
 
 inline std::string ExpectedUtf8Export(std::string_view bytes);
 
+// Whether the header of these GEDCOM bytes names GEDCOM 7.
+inline bool IsGedcom7(std::string_view bytes) {
+  gedcom_io::HeaderVersionScan scan;
+  for (const std::string& l : InputLines(bytes))
+    if (!scan.Next(store::TrimBlanks(l))) break;
+  return scan.gedcom7;
+}
+
 // A UTF-16 file (by its byte-order mark or its zero bytes) as the UTF-8 the
 // import stores; any other file as it is.
 inline std::string AsUtf8(std::string_view bytes) {
@@ -77,12 +85,10 @@ inline std::string ExpectedExport(std::string_view bytes) {
 inline std::string ExpectedUtf8Export(std::string_view bytes) {
   std::vector<std::string> lines = InputLines(bytes);
   // A GEDCOM 7 file gets its CONC lines joined back onto the line before.
-  gedcom_io::HeaderVersionScan scan;
-  for (const std::string& l : lines)
-    if (!scan.Next(store::TrimBlanks(l))) break;
+  const bool gedcom7 = IsGedcom7(bytes);
   std::vector<std::string> saved;
   auto out = [&](const std::string& line) {
-    if (scan.gedcom7 && !saved.empty() && store::IsConcLine(line)) store::JoinConcLine(saved.back(), line);
+    if (gedcom7 && !saved.empty() && store::IsConcLine(line)) store::JoinConcLine(saved.back(), line);
     else saved.push_back(line);
   };
   auto all = [&] {

@@ -15,19 +15,12 @@ namespace {
 
 using gedcom_io_test::Session;
 
-bool IsGedcom7(const std::string& bytes) {
-  gedcom_io::HeaderVersionScan scan;
-  for (const std::string& l : round_trip::InputLines(bytes))
-    if (!scan.Next(store::TrimBlanks(l))) break;
-  return scan.gedcom7;
-}
-
 // Loads `bytes`, saves them without an edit and reads the original and the
 // saved file with the independent reader; returns the reader's exit code.
 int SaveAndCompare(const std::string& bytes, std::string* report) {
   Session s;
   std::string saved = s.RoundTrip(bytes);
-  EXPECT_EQ(round_trip::CheckShape(saved, IsGedcom7(bytes)), "");
+  EXPECT_EQ(round_trip::CheckShape(saved, round_trip::IsGedcom7(bytes)), "");
   test_support::ReaderComparison c = test_support::CompareInGedcomReader(s.dir.File("test.ged"), s.dir.File("out.ged"));
   *report = c.output;
   return c.exitCode;
