@@ -70,6 +70,20 @@ TEST(AddContinuationLine, BelowNotesContinuationsAndLevelZeroLines) {
   ExpectClean(f);
 }
 
+// A CONC line is a continuation line too: F2 below it adds a CONT line at
+// the CONC line's own level, not one deeper.
+TEST(AddContinuationLine, BelowAConcLineAtItsLevel) {
+  EditorFixture f;
+  f.Load(Gedcom({"0 @I1@ INDI", "1 NOTE Born in Mill", "2 CONC brook", "3 CONC x"}));
+  f.Edit("<pgdn><down><down><F2>");
+  EXPECT_EQ(f.ed.page.lines[3], "2 CONC brook");
+  EXPECT_EQ(f.ed.page.lines[4], "2 CONT ");
+  f.More("<down><down><F2>");
+  EXPECT_EQ(f.ed.page.lines[5], "3 CONC x");
+  EXPECT_EQ(f.ed.page.lines[6], "3 CONT ");
+  ExpectClean(f);
+}
+
 TEST(AddContinuationLine, OnRowNineteenTheLineGoesToTheNextScreen) {
   EditorFixture f;
   f.Load(Gedcom(Individual("I1", 30)));
