@@ -20,7 +20,8 @@ using gedcom_io_test::Session;
 int SaveAndCompare(const std::string& bytes, std::string* report) {
   Session s;
   std::string saved = s.RoundTrip(bytes);
-  EXPECT_EQ(round_trip::CheckShape(saved, round_trip::IsGedcom7(bytes)), "");
+  const std::string utf8 = round_trip::AsUtf8(bytes);  // a UTF-16 file is read as UTF-8
+  EXPECT_EQ(round_trip::CheckShape(round_trip::AsUtf8(saved), round_trip::IsGedcom7(utf8)), "");
   test_support::ReaderComparison c = test_support::CompareInGedcomReader(s.dir.File("test.ged"), s.dir.File("out.ged"));
   *report = c.output;
   return c.exitCode;
@@ -75,7 +76,7 @@ TEST(SavedFiles, EverySampleFileReadsTheSameInAnotherReader) {
     if (entry.path().extension() != ".ged") continue;
     SCOPED_TRACE(entry.path().filename().string());
     std::string bytes = test_support::ReadFile(entry.path().string());
-    std::vector<std::string> lines = round_trip::InputLines(bytes);
+    std::vector<std::string> lines = round_trip::InputLines(round_trip::AsUtf8(bytes));
     if (lines.empty() || store::TrimBlanks(lines[0]) != "0 HEAD") continue;  // the import refuses it
     std::string report;
     int code = SaveAndCompare(bytes, &report);
