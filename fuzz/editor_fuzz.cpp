@@ -151,6 +151,8 @@ const std::vector<std::string>& NamedKeys() {
     // The commands that change the chain: continuation line, template line,
     // deletion, new structure (with SPACE to tag rows in its lists).
     add(ui::kF2, 3); add(ui::kF3, 3); add(ui::kF4, 3); add(ui::kF7, 3); add(ui::kSpace, 3);
+    // Go-to, search and replace (Tab in the word chooser picks Replace).
+    add(ui::kF5, 3); add(ui::kF6, 3);
     add(ui::kAltF5, 1); add(ui::kAltF6, 1);
     for (char c = 'a'; c <= 'z'; ++c) add(ui::AltLetter(c), 1);
     add(ui::kResize, 1);
@@ -208,10 +210,12 @@ class TrackingConsole : public ui::ScriptedConsole {
  public:
   editor::EditorState* ed = nullptr;
   std::set<int32_t> edited;
+  bool searched = false;  // F6 or Alt-F6 was read: a replace may change any record
 
   bool ReadKey(ui::Key& key, int timeoutMs) override {
     if (!ui::ScriptedConsole::ReadKey(key, timeoutMs)) return false;
     const int c = key.code;
+    if (c == ui::kF6 || c == ui::kAltF6) searched = true;
     const bool edits = ui::IsTypedChar(c) || c == ui::kBackspace || c == ui::kDel || c == ui::AltLetter('d') ||
                        c == ui::AltLetter('e');
     if (!edits || !ed) return true;
@@ -340,7 +344,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     editor::StartEditing(ed);
   } catch (const ui::ScriptEnded&) {
   }
-  CheckUneditedRecords(w, before, console.edited);
+  // After a search the records a replace changed are not known here; the
+  // work-file checker and the save below still hold.
+  if (!console.searched) CheckUneditedRecords(w, before, console.edited);
   CheckAfterSession(w, console.edited.count(0) != 0, saved);
 
   store::CloseWorkFiles(w);

@@ -43,11 +43,6 @@ std::string PageText(std::string_view stored) {
   return out;
 }
 
-bool IsContinuationTag(std::string_view text) {
-  const std::string tag = store::splitLine(text).tag;
-  return tag == "CONT" || tag == "CONC";
-}
-
 // One line of a structure as the walk sees it.
 struct WalkLine {
   int32_t record = -1;
@@ -234,8 +229,11 @@ ChangeResult WriteReplacement(Walk& walk, const WalkLine& line, const std::strin
   if (text.empty() || text[0] == ' ' || static_cast<uint8_t>(text[0]) == store::kFiller ||
       !IsLevelCharacter(text[0]))
     return ChangeResult::kRefused;
+  // The document must still load and save whole: its first line stays
+  // "0 HEAD", and no line becomes the trailer, where every reader stops.
+  if ((line.text == "0 HEAD" && text != line.text) || text == "0 TRLR") return ChangeResult::kRefused;
   const size_t limit = line.marked ? store::kMaxLineText - 1 : store::kMaxLineText;
-  std::vector<std::string> pieces = text.size() <= limit ? std::vector<std::string>{text} : ConcSplit(text, limit);
+  std::vector<std::string> pieces = text.size() <= limit ? std::vector<std::string>{text} : store::SplitLongLine(text, limit);
   ReadStateKeeper keep(walk.w);
   if ((error = store::ReadLine(walk.w, line.record))) return ChangeResult::kError;
   store::SetText(walk.w.current, (line.marked ? std::string(1, kMark) : std::string()) + pieces[0]);
@@ -312,35 +310,6 @@ std::string ChangesMessage(int64_t changes, int64_t refused) {
   std::string text = std::to_string(changes) + " changes made";
   if (refused > 0) text += ", " + std::to_string(refused) + " left as it was";
   return text + ". Press any key.";
-}
-
-std::vector<std::string> ConcSplit(const std::string& line, size_t firstLimit) {
-  const int level = store::LevelNumber(LevelOf(line));
-  const std::string prefix = std::to_string(IsContinuationTag(line) ? level : level + 1) + " CONC ";
-  auto cutAt = [](std::string_view rest, size_t limit) {
-    if (rest.size() <= limit) return rest.size();
-    auto inside = [&](size_t c) { return (static_cast<uint8_t>(rest[c]) & 0xC0) == 0x80; };
-    size_t c = limit;
-    // Not next to a blank (a reader may trim it), never inside a character.
-    while (c > limit / 2 && (inside(c) || rest[c] == ' ' || rest[c - 1] == ' ')) --c;
-    if (c <= limit / 2) {
-      c = limit;
-      while (c > 1 && inside(c)) --c;
-    }
-    return c;
-  };
-  std::vector<std::string> pieces;
-  std::string_view rest = line;
-  size_t cut = cutAt(rest, firstLimit);
-  pieces.emplace_back(rest.substr(0, cut));
-  rest.remove_prefix(cut);
-  const size_t room = store::kMaxLineText - prefix.size();
-  while (!rest.empty()) {
-    cut = cutAt(rest, room);
-    pieces.push_back(prefix + std::string(rest.substr(0, cut)));
-    rest.remove_prefix(cut);
-  }
-  return pieces;
 }
 
 SearchOutcome SearchAndReplace(editor::EditorState& ed, SearchMode mode, int32_t startRecord, int startRow) {

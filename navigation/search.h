@@ -16,9 +16,11 @@
 //  - only the first occurrence in a line is replaced; the scan goes on
 //    with the line after it (and after any line the change added);
 //  - a result longer than the record holds (80 characters, 79 with the
-//    page-break mark) keeps the rest in CONC lines inserted after it;
+//    page-break mark) keeps the rest in CONC lines inserted after it
+//    (store::SplitLongLine, the split the write-back makes too);
 //  - a result that is empty, begins with a blank or the filler, or whose
-//    first character is no level character is not written;
+//    first character is no level character is not written; nor is a change
+//    of the "0 HEAD" line, or a result "0 TRLR" (the save would stop there);
 //  - line deletion (a search text ending in "*") unlinks the line with its
 //    subordinate lines; a level-0 line is never deleted;
 //  - a write error ends the search with the error message.
@@ -64,11 +66,5 @@ void SearchCommand(editor::EditorState& ed, int& row, bool fromHead);
 // or "3 changes made, 1 left as it was. Press any key.".
 std::string ChangesMessage(int64_t changes, int64_t refused);
 
-// The pieces of an over-long line: the first at most `firstLimit` bytes,
-// then "level CONC piece" lines of at most 80 bytes; the first piece and
-// the CONC texts together give back `line`. A cut never falls inside a
-// UTF-8 character and, where it can, not next to a blank (readers may trim
-// a CONC line's blanks).
-std::vector<std::string> ConcSplit(const std::string& line, size_t firstLimit);
 
 }  // namespace navigation

@@ -137,23 +137,6 @@ TEST(Replace, LongResultsGoOnInConcLinesAndNothingIsLost) {
   EXPECT_TRUE(store::CheckWorkFiles(f.work).empty());
 }
 
-TEST(Replace, ConcSplitNeverCutsBesideABlankOrInsideACharacter) {
-  const std::string line = "1 NOTE " + std::string(70, 'a') + " b \xC3\xA9\xC3\xA9\xC3\xA9 c";
-  std::vector<std::string> pieces = navigation::ConcSplit(line, 80);
-  ASSERT_GE(pieces.size(), 2u);
-  std::string joined = pieces[0];
-  for (size_t i = 1; i < pieces.size(); ++i) {
-    ASSERT_TRUE(pieces[i].starts_with("2 CONC "));
-    EXPECT_LE(pieces[i].size(), 80u);
-    EXPECT_NE(pieces[i][7], ' ');
-    EXPECT_NE(static_cast<uint8_t>(pieces[i][7]) & 0xC0, 0x80);
-    joined += pieces[i].substr(7);
-  }
-  EXPECT_NE(pieces[0].back(), ' ');
-  EXPECT_EQ(joined, line);
-  EXPECT_TRUE(navigation::ConcSplit("2 CONC " + std::string(90, 'z'), 80)[1].starts_with("2 CONC "));
-}
-
 TEST(Replace, LineDeletionTakesTheSubordinatesAndSparesLevel0Lines) {
   NavFixture f;
   f.Load(Gedcom({"0 @N1@ NOTE top", "0 @I1@ INDI", "1 NOTE first", "2 CONT more", "2 SOUR @S1@", "3 PAGE 4",
@@ -185,6 +168,11 @@ TEST(Replace, GlobalCountsChangesAndRefusals) {
        {"0 @I1@ INDI", "1 NOTE a", "1 NAME b"}},
       {"1", "X", {"0 @I1@ INDI", "1 NOTE a"}, "1 changes made, 1 left as it was. Press any key.",
        {"0 @IX@ INDI", "1 NOTE a"}},
+      // The header's first line stays, and no line becomes the trailer.
+      {"HEAD", "X", {"0 @I1@ INDI", "1 NOTE HEAD"}, "1 changes made, 1 left as it was. Press any key.",
+       {"0 @I1@ INDI", "1 NOTE X"}},
+      {"1 NOTE x", "0 TRLR", {"0 @I1@ INDI", "1 NOTE x", "1 NOTE y"}, "0 changes made, 1 left as it was. Press any key.",
+       {"0 @I1@ INDI", "1 NOTE x", "1 NOTE y"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -1,0 +1,53 @@
+# A global replace in a real terminal: F6, Replace "Harwood" by
+# a name of 64 characters, no questions, throughout the file. The
+# message counts every line changed, the display is back on the structure
+# from before, and the saved file reads, in the independent GEDCOM reader,
+# exactly as the original with every occurrence replaced (a line that grew
+# past a record's 80 characters goes on in a CONC line, which the reader
+# joins back).
+source "$(dirname "$0")/lib.sh"
+e2e_init "$@"
+tr -d '\r' <"$E2E_SRC/demo/harwood.ged" | awk 'length($0) < 79 { printf "%s\r\n", $0 }' >"$E2E_DIR/harwood.ged"
+cp "$E2E_DIR/harwood.ged" "$E2E_DIR/original.ged"
+long="Harewood-Fitzwilliam-Montgomery-Wentworth-Beauchamp-Plantagenet"
+changes=$(grep -c "Harwood" "$E2E_DIR/original.ged")
+[ "$changes" -gt 0 ] || e2e_fail "the demo has no Harwood"
+
+e2e_start "$E2E_DIR"
+e2e_load_demo_person
+
+# F6, Replace (the second word), the texts, ignore case N, ask first N, global Y.
+e2e_keys F6
+e2e_wait_for "Choose:"
+e2e_keys Tab Enter
+e2e_wait_for "Search For:"
+e2e_type "Harwood"
+e2e_keys Enter
+e2e_wait_for "Ignore case?"
+e2e_keys n
+e2e_wait_for "Replace with:"
+e2e_type "$long"
+e2e_keys Enter
+e2e_wait_for "Ask 1st?"
+e2e_keys n
+e2e_wait_for "Global?"
+e2e_keys y
+e2e_wait_for "$changes changes made. Press any key."
+e2e_keys Space
+e2e_wait_row 4 "0 @I1@ INDI"
+e2e_wait_for "$long"
+
+e2e_end_edit_session
+e2e_keys S
+e2e_wait_for "Save GEDCOM as"
+e2e_keys Enter
+e2e_wait_for "will be rewritten"
+e2e_keys Y
+for _ in $(seq 1 100); do [ -e "$E2E_DIR/harwood.WRK" ] || break; sleep 0.1; done
+[ ! -e "$E2E_DIR/harwood.WRK" ] || e2e_fail "the save should delete the work file"
+e2e_leave_program
+
+sed "s/Harwood/$long/" "$E2E_DIR/original.ged" >"$E2E_DIR/expected.ged"
+grep -q "CONC" "$E2E_DIR/harwood.ged" || e2e_fail "no line grew into a CONC line"
+e2e_reader_compare "$E2E_DIR/expected.ged" "$E2E_DIR/harwood.ged"
+e2e_pass
