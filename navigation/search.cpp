@@ -506,6 +506,7 @@ void SearchCommand(editor::EditorState& ed, int& row, bool fromHead) {
   }
   ui::InputOptions text;
   text.replacePreset = true;
+  text.codec = &ed.frame->documentCodec;  // the texts are typed in the document's characters
   if (!ui::InputPrompt(u, 1, 19, 66, "Search For: ", settings.searchText, text)) return finish();
   if (!ui::YesNoPrompt(u, 1, 21, "Ignore case? ", settings.ignoreCase)) return finish();
   if (mode == SearchMode::kReplace) {

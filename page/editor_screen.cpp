@@ -10,6 +10,8 @@
 namespace editor {
 namespace {
 
+constexpr int kCharsetRoom = 16;  // columns for the set's name left of the date
+
 int64_t FreeBytes(EditorState& ed) {
   if (ed.services.freeBytes) return ed.services.freeBytes();
   int64_t bytes = 0;
@@ -38,14 +40,12 @@ int FamilyKeyBarLine(const EditorState& ed) {
 void DrawEditorScreen(EditorState& ed) {
   ui::Screen& s = ed.ui->screen;
   const ui::FrameState& frame = *ed.frame;
-  // The file line ends with the document's character set; a name too long
-  // for both gives way to it at the row's end.
-  const std::string charset = " [" + frame.documentCharsetName + "]";
-  const int room = ui::kScreenCols - ui::TextColumns(charset);
-  const std::string fileLine = ui::FitText("Editing: " + frame.currentFileName, room) + charset;
-  ui::WriteText(s, 1, 2, ui::kYellow, ui::kBlue, fileLine);
-  const int pad = ui::kScreenCols - ui::TextColumns(fileLine);
-  if (pad > 0) ui::WriteText(s, 1 + ui::TextColumns(fileLine), 2, ui::kYellow, ui::kBlue, std::string(pad, ' '));
+  std::string fileLine = "Editing: " + frame.currentFileName;
+  ui::WriteText(s, 1, 2, ui::kYellow, ui::kBlue, ui::FitText(fileLine, ui::kScreenCols));
+  // The document's character set, on the bottom frame left of the date
+  // (the file line's end belongs to the clock).
+  ui::WriteText(s, 4, frame.DateRow(), ui::kBlack, ui::kLightGrey,
+                "[ " + ui::FitText(frame.documentCharsetName, kCharsetRoom) + " ]");
   ui::WriteText(s, 1, 3, ui::kYellow, ui::kBlack, std::string(ui::kScreenCols, ' '));
   ui::WriteCentred(s, 3, ui::kYellow, ui::kBlack, kEditorHint);
   ui::ShowCounters(*ed.ui, frame, ed.work ? ed.work->personCount : 0, ed.work ? ed.work->familyCount : 0,

@@ -20,7 +20,8 @@ inline constexpr const char* kAltKeyBar =
 inline constexpr const char* kEditorHint =
     "Press ESC when done; F1 for help; F10 to view structure template";
 
-// Rows 2, 3, 23 and 24 (the file line, the hint, the counters, the key bar);
+// Rows 2, 3, 23 and 24 (the file line, the hint, the counters, the key bar)
+// and the document's character set ("[ UTF-8 ]") from column 4 of row 25;
 // sets the go-to label when the family variant shows; clears the Alt-bar flag.
 void DrawEditorScreen(EditorState& ed);
 // "Working..." in black on yellow on the cleared message line.

@@ -1,0 +1,40 @@
+# A UTF-16 file (1 CHAR UNICODE, little-endian with a byte-order mark, a
+# character outside the BMP in its note) loads converted: the editor says
+# it is UTF-16 and saved back as UTF-16, and shows its note as letters. The
+# save writes UTF-16LE with a byte-order mark and CR LF, and the independent
+# reader reads the saved file as it reads the original. A big-endian copy
+# without a byte-order mark loads the same.
+source "$(dirname "$0")/lib.sh"
+e2e_init "$@"
+e2e_samples
+sample=$E2E_SAMPLES/gedcom551-char_utf16le-2.ged
+cp "$sample" "$E2E_DIR/wide.ged"
+
+e2e_start "$E2E_DIR"
+e2e_load wide.ged
+e2e_wait_row 4 "0 HEAD"
+e2e_wait_row 24 "UTF-16 file: shown as UTF-8, saved back as UTF-16"
+e2e_row_has 25 "[ UTF-16 ]" || e2e_fail "the bottom line should name the set: $(e2e_row 25)"
+e2e_wait_for "1 NOTE UTF-16LE with BOM: ¶ ☺"
+e2e_end_edit_session
+e2e_keys S
+e2e_wait_for "Save GEDCOM as"
+e2e_keys Enter
+e2e_wait_for "will be rewritten"
+e2e_keys Y
+for _ in $(seq 1 100); do [ -e "$E2E_DIR/wide.WRK" ] || break; sleep 0.1; done
+[ ! -e "$E2E_DIR/wide.WRK" ] || e2e_fail "the save should delete the work file"
+[ "$(head -c 2 "$E2E_DIR/wide.ged" | od -An -tx1 | tr -d ' ')" = "fffe" ] \
+  || e2e_fail "the saved file should begin with the UTF-16LE byte-order mark"
+iconv -f UTF-16 -t UTF-8 "$E2E_DIR/wide.ged" | grep -q $'^0 TRLR\r$' \
+  || e2e_fail "the saved file should be UTF-16 with CR LF"
+e2e_reader_compare "$sample" "$E2E_DIR/wide.ged"
+
+# Big-endian without a byte-order mark.
+iconv -f UTF-16LE -t UTF-16BE "$sample" | tail -c +3 >"$E2E_DIR/big.ged"
+e2e_load big.ged
+e2e_wait_row 4 "0 HEAD"
+e2e_wait_for "1 NOTE UTF-16LE with BOM: ¶ ☺"
+e2e_end_edit_session
+e2e_leave_program
+e2e_pass
