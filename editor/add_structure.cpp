@@ -20,7 +20,6 @@
 namespace editor {
 namespace {
 
-constexpr char kMark = static_cast<char>(store::kPageBreak);
 constexpr size_t kMostNewLines = 50;  // lines below the head line; more would not fit a page section
 constexpr int64_t kIndexBlockRecords = 4096;
 constexpr size_t kNoLimit = std::numeric_limits<size_t>::max();
