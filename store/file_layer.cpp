@@ -127,9 +127,14 @@ int FileLayer::Truncate(int fd, int64_t bytes) {
   return 0;
 }
 
+// The data and what is needed to read it back (the size): fdatasync. A
+// full fsync would also wait for the times to reach the disk, which under
+// other writes costs milliseconds.
 int FileLayer::Sync(int fd) {
   if (fd < 0) return kErrFileClosed;
-  if (fsync(fd) != 0) return ErrorFromErrno(errno);
+  while (fdatasync(fd) != 0) {
+    if (errno != EINTR) return ErrorFromErrno(errno);
+  }
   return 0;
 }
 

@@ -49,6 +49,7 @@ class FileLayer {
   virtual int Size(int fd, int64_t& bytes);
   // Cuts the file to `bytes` (or lengthens it with zeros).
   virtual int Truncate(int fd, int64_t bytes);
+  // Flushes the file's data and size to the disk.
   virtual int Sync(int fd);
   virtual int Close(int fd);
   virtual int Delete(const std::string& path);

@@ -19,6 +19,7 @@ constexpr size_t kEntryTail = 4;   // checksum
 constexpr uint32_t kMaxEntry = 1u << 30;
 constexpr uint8_t kGroup = 1, kUndo = 2, kRedo = 3;
 constexpr int kFiles = 3;
+constexpr int64_t kJournalGrowth = 1 << 20;
 
 int RecordSize(int file) { return file == 0 ? kLineRecordSize : kIndexRecordSize; }
 
@@ -97,22 +98,26 @@ JournalCounts GetCounts(Reader& r) {
   return c;
 }
 
-// The whole entry (mark, length, payload, checksum) around a payload.
-std::string Frame(const std::string& payload) {
+// An entry is built in place: EntryStart puts the mark and room for the
+// length, the payload follows, Seal sets the length and adds the checksum.
+std::string EntryStart(size_t payloadBytes) {
   std::string entry;
-  entry.reserve(payload.size() + kEntryHead + kEntryTail);
+  entry.reserve(payloadBytes + kEntryHead + kEntryTail);
   Put32(entry, kEntryMark);
-  Put32(entry, uint32_t(payload.size()));
-  entry += payload;
-  Put32(entry, Crc32(entry.data(), entry.size()));
+  Put32(entry, 0);
   return entry;
 }
 
-std::string GroupPayload(const Journal& j, const JournalCounts& after) {
-  std::string out;
+void Seal(std::string& entry) {
+  const auto length = uint32_t(entry.size() - kEntryHead);
+  for (int i = 0; i < 4; ++i) entry[size_t(4 + i)] = char(length >> (8 * i));
+  Put32(entry, Crc32(entry.data(), entry.size()));
+}
+
+std::string GroupEntry(const Journal& j, const JournalCounts& after) {
   size_t imageBytes = 0;
   for (const JournalImage& im : j.images) imageBytes += 6 + 2 * size_t(RecordSize(im.file));
-  out.reserve(80 + j.description.size() + imageBytes);
+  std::string out = EntryStart(80 + j.description.size() + imageBytes);
   out += char(kGroup);
   const size_t n = std::min<size_t>(j.description.size(), 255);
   out += char(n);
@@ -130,12 +135,15 @@ std::string GroupPayload(const Journal& j, const JournalCounts& after) {
     if (im.existed) out.append(reinterpret_cast<const char*>(im.before.data()), size);
     out.append(reinterpret_cast<const char*>(im.after.data()), size);
   }
+  Seal(out);
   return out;
 }
 
-std::string StepPayload(uint8_t kind, int64_t target) {
-  std::string out(1, char(kind));
+std::string StepEntry(uint8_t kind, int64_t target) {
+  std::string out = EntryStart(9);
+  out += char(kind);
   Put64(out, uint64_t(target));
+  Seal(out);
   return out;
 }
 
@@ -177,26 +185,50 @@ bool ParsePayload(const uint8_t* p, size_t n, Entry& e) {
   return !r.bad && r.left == 0;
 }
 
+// Reads the journal through a buffer: `chunk` bytes at a time for a walk
+// front to back, exactly what is asked for (chunk 0) for a single entry.
+struct JournalReader {
+  WorkFiles& w;
+  int64_t size;
+  size_t chunk = 0;
+  std::vector<uint8_t> buf;
+  int64_t start = 0;  // file offset of buf[0]
+  // The n bytes at `at`, or null when they cannot be read.
+  const uint8_t* Get(int64_t at, size_t n) {
+    if (at < 0 || at + int64_t(n) > size) return nullptr;
+    if (at >= start && at + int64_t(n) <= start + int64_t(buf.size())) return buf.data() + (at - start);
+    const size_t want = std::max(n, size_t(std::min<int64_t>(int64_t(chunk), size - at)));
+    buf.resize(want);
+    start = at;
+    if (FilesOf(w).ReadAt(w.journal->fd, at, buf.data(), want)) {
+      buf.clear();
+      return nullptr;
+    }
+    return buf.data();
+  }
+};
+
 // Reads the entry at `at`; `next` is the offset after it. False when there
 // is no whole, sound entry there.
-bool ReadEntry(WorkFiles& w, int64_t at, int64_t fileSize, Entry& e, int64_t& next) {
-  FileLayer& files = FilesOf(w);
-  if (fileSize - at < int64_t(kEntryHead + kEntryTail)) return false;
-  uint8_t head[kEntryHead];
-  if (files.ReadAt(w.journal->fd, at, head, sizeof head)) return false;
+bool ReadEntry(JournalReader& r, int64_t at, Entry& e, int64_t& next) {
+  const uint8_t* head = r.Get(at, kEntryHead + kEntryTail);
+  if (!head) return false;
   const uint32_t length = Get32(head + 4);
   if (Get32(head) != kEntryMark || length > kMaxEntry ||
-      int64_t(length) > fileSize - at - int64_t(kEntryHead + kEntryTail))
+      int64_t(length) > r.size - at - int64_t(kEntryHead + kEntryTail))
     return false;
-  std::vector<uint8_t> rest(length + kEntryTail);
-  if (files.ReadAt(w.journal->fd, at + int64_t(kEntryHead), rest.data(), rest.size())) return false;
-  uint32_t crc = Crc32(head, sizeof head);
-  crc = Crc32(rest.data(), length, crc);
-  if (crc != Get32(rest.data() + length)) return false;
+  const uint8_t* all = r.Get(at, kEntryHead + length + kEntryTail);
+  if (!all) return false;
+  if (Crc32(all, kEntryHead + length) != Get32(all + kEntryHead + length)) return false;
   e = Entry{};
-  if (!ParsePayload(rest.data(), length, e)) return false;
+  if (!ParsePayload(all + kEntryHead, length, e)) return false;
   next = at + int64_t(kEntryHead + length + kEntryTail);
   return true;
+}
+
+bool ReadEntry(WorkFiles& w, int64_t at, int64_t fileSize, Entry& e, int64_t& next) {
+  JournalReader r{w, fileSize, 0, {}, 0};
+  return ReadEntry(r, at, e, next);
 }
 
 // ---- The work files' side ---------------------------------------------------------
@@ -226,19 +258,28 @@ void EndGroupState(WorkFiles& w) {
 
 // Writes records (front to back in each file) and sets the file sizes and
 // counts. Returns the first error; goes on after one.
-int WriteOut(WorkFiles& w, std::vector<std::pair<uint64_t, const uint8_t*>>& writes, const JournalCounts& counts) {
+int WriteOut(WorkFiles& w, std::vector<std::pair<uint64_t, const uint8_t*>>& writes, const JournalCounts& counts,
+             bool onlyChanged = false) {
   std::sort(writes.begin(), writes.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
   FileLayer& files = FilesOf(w);
   int first = 0;
   ++w.lineWrites;  // cached line records are stale
+  w.journal->lastRead = -1;
   for (const auto& [key, bytes] : writes) {
     const int file = int(key >> 32);
     const int64_t record = int64_t(uint32_t(key));
     if (record >= int64_t(counts.records[file])) continue;
     RecordFile& f = FileNumbered(w, file);
     if (f.fd < 0) continue;  // a missing index file
-    int e = files.WriteAt(f.fd, record * RecordSize(file), bytes, size_t(RecordSize(file)));
+    const size_t size = size_t(RecordSize(file));
+    if (onlyChanged) {
+      // Recovery: most records already hold their image (the program
+      // ended before its writes were lost); reading is cheaper than writing.
+      uint8_t now[kLineRecordSize];
+      if (files.ReadAt(f.fd, record * int64_t(size), now, size) == 0 && std::memcmp(now, bytes, size) == 0) continue;
+    }
+    int e = files.WriteAt(f.fd, record * int64_t(size), bytes, size);
     if (e && !first) first = e;
   }
   for (int file = 0; file < kFiles; ++file) {
@@ -268,18 +309,31 @@ int ApplyEntry(WorkFiles& w, const Entry& g, bool forward) {
 
 // Appends an entry and syncs the journal. A failure cuts the journal back,
 // so that no part of the entry can count later.
-int AppendEntry(WorkFiles& w, const std::string& payload, int64_t& at) {
+//
+// The file is made longer ahead of the entries, with zeros, a megabyte at
+// a time: a sync of an entry written into space the file already has
+// flushes the data alone, not the file's size as well (half the time of a
+// sync that appends). Zeros after the last entry read as its end.
+int AppendEntry(WorkFiles& w, const std::string& entry, int64_t& at) {
   Journal& j = *w.journal;
   FileLayer& files = FilesOf(w);
-  const std::string entry = Frame(payload);
   at = j.end;
-  int e = files.WriteAt(j.fd, j.end, entry.data(), entry.size());
+  int e = 0;
+  const int64_t need = j.end + int64_t(entry.size());
+  if (need > j.allocated && int64_t(entry.size()) <= kJournalGrowth) {
+    const std::string zeros(size_t(kJournalGrowth), '\0');
+    e = files.WriteAt(j.fd, j.allocated, zeros.data(), zeros.size());
+    if (!e) j.allocated += kJournalGrowth;
+  }
+  if (!e) e = files.WriteAt(j.fd, j.end, entry.data(), entry.size());
   if (!e) e = files.Sync(j.fd);
   if (e) {
     files.Truncate(j.fd, j.end);
+    j.allocated = j.end;
     return e;
   }
   j.end += int64_t(entry.size());
+  j.allocated = std::max(j.allocated, j.end);  // a large entry goes past the room made
   return 0;
 }
 
@@ -316,7 +370,7 @@ int CreateJournal(WorkFiles& w) {
     files.Delete(j.name);
     return e;
   }
-  j.end = kJournalHeaderSize;
+  j.end = j.allocated = kJournalHeaderSize;
   return 0;
 }
 
@@ -365,9 +419,11 @@ bool Recover(WorkFiles& w, int64_t size, const JournalCounts& base, int& error) 
   JournalCounts counts = base;
   int64_t at = kJournalHeaderSize;
   Entry e, g;
+  JournalReader walk{w, size, size_t(1) << 20, {}, 0};
+  JournalReader targets{w, size, 0, {}, 0};
   for (;;) {
     int64_t next = 0;
-    if (!ReadEntry(w, at, size, e, next)) break;
+    if (!ReadEntry(walk, at, e, next)) break;
     if (e.kind == kGroup) {
       for (const JournalImage& im : e.images) finalImage[Key(im.file, im.record)] = im.after;
       counts = e.after;
@@ -377,7 +433,7 @@ bool Recover(WorkFiles& w, int64_t size, const JournalCounts& base, int& error) 
       std::vector<int64_t>& from = e.kind == kUndo ? j.done : j.undone;
       std::vector<int64_t>& to = e.kind == kUndo ? j.undone : j.done;
       int64_t gNext = 0;
-      if (from.empty() || from.back() != e.target || !ReadEntry(w, e.target, size, g, gNext) || g.kind != kGroup)
+      if (from.empty() || from.back() != e.target || !ReadEntry(targets, e.target, g, gNext) || g.kind != kGroup)
         break;
       const bool forward = e.kind == kRedo;
       for (const JournalImage& im : g.images) {
@@ -399,14 +455,16 @@ bool Recover(WorkFiles& w, int64_t size, const JournalCounts& base, int& error) 
     std::vector<std::pair<uint64_t, const uint8_t*>> writes;
     writes.reserve(finalImage.size());
     for (const auto& [key, image] : finalImage) writes.emplace_back(key, image.data());
-    error = WriteOut(w, writes, counts);
+    error = WriteOut(w, writes, counts, true);
   }
   // A torn or corrupt tail is dropped: the next entry goes where it began.
+  j.end = j.allocated = at;
   if (at < size) {
-    int e2 = FilesOf(w).Truncate(j.fd, at);
-    if (!error) error = e2;
+    if (int e2 = FilesOf(w).Truncate(j.fd, at)) {
+      j.allocated = size;
+      if (!error) error = e2;
+    }
   }
-  j.end = at;
   return true;
 }
 
@@ -423,7 +481,7 @@ int Step(WorkFiles& w, bool forward, JournalStep& step, bool* done) {
   int64_t next = 0;
   if (!ReadEntry(w, from.back(), size, g, next) || g.kind != kGroup) return kErrShortRead;
   int64_t at = 0;
-  if ((e = AppendEntry(w, StepPayload(forward ? kRedo : kUndo, from.back()), at))) return e;
+  if ((e = AppendEntry(w, StepEntry(forward ? kRedo : kUndo, from.back()), at))) return e;
   to.push_back(from.back());
   from.pop_back();
   if (done) *done = true;
@@ -503,7 +561,8 @@ void CloseJournal(WorkFiles& w) {
   EndGroupState(w);
   if (j.fd >= 0) FilesOf(w).Close(j.fd);
   j.fd = -1;
-  j.end = 0;
+  j.end = j.allocated = 0;
+  j.lastRead = -1;
   j.done.clear();
   j.undone.clear();
 }
@@ -572,7 +631,7 @@ int EndGroup(WorkFiles& w, JournalView after) {
   counts.persons = w.personCount;
   counts.families = w.familyCount;
   int64_t at = 0;
-  int e = AppendEntry(w, GroupPayload(j, counts), at);
+  int e = AppendEntry(w, GroupEntry(j, counts), at);
   if (e) {
     // Not committed: the files keep their state before the group.
     w.personCount = j.countsBefore.persons;
@@ -628,7 +687,9 @@ int JournalWrite(WorkFiles& w, int file, int64_t record, const uint8_t* bytes) {
     im.file = uint8_t(file);
     im.record = uint32_t(record);
     im.existed = record < int64_t(j.countsBefore.records[file]);
-    if (im.existed) {
+    if (im.existed && file == 0 && record == j.lastRead) {
+      std::memcpy(im.before.data(), j.lastReadBytes.data(), size);  // just read: no second read
+    } else if (im.existed) {
       if (int e = FilesOf(w).ReadAt(f.fd, record * int64_t(size), im.before.data(), size)) {
         j.imageAt.erase(it);
         return e;

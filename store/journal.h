@@ -25,7 +25,8 @@
 //    28   4  checksum of the work files' name part
 //    32   4  reserved (0)
 //    36   4  CRC-32 of bytes 0..35
-//   entries, one after the other:
+//   entries, one after the other, and zeros up to the file's end (room
+//   made ahead for the next entries):
 //     0   4  entry mark 0x454C4E4A
 //     4   4  payload length L
 //     8   L  payload
@@ -85,10 +86,16 @@ struct Journal {
   std::string name;  // "dir/family.JNL"
   int fd = -1;       // open: the work files are journalled
   int64_t end = 0;   // bytes of whole entries
+  int64_t allocated = 0;  // bytes of the file (zeros after `end`)
 
   // History: offsets of the group entries applied (oldest first) and of
   // those undone (the next to redo last).
   std::vector<int64_t> done, undone;
+
+  // The work-file record last read from the file, as read: the
+  // before-image of a write that follows it (-1: none).
+  int64_t lastRead = -1;
+  std::array<uint8_t, 89> lastReadBytes{};
 
   // The open group.
   int depth = 0;  // BeginGroup nesting; the outermost EndGroup commits

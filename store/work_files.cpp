@@ -96,7 +96,12 @@ static int ReadRecord(const WorkFiles& w, const RecordFile& f, int64_t n, uint8_
     std::copy_n(image->after.data(), size, buf);
     return 0;
   }
-  return FilesOf(w).ReadAt(f.fd, n * int64_t(size), buf, size);
+  int e = FilesOf(w).ReadAt(f.fd, n * int64_t(size), buf, size);
+  if (e == 0 && &f == &w.wrk) {
+    w.journal->lastRead = n;
+    std::copy_n(buf, size, w.journal->lastReadBytes.data());
+  }
+  return e;
 }
 
 int ReadLine(WorkFiles& w, int32_t n) {

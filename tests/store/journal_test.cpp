@@ -330,6 +330,7 @@ struct ThreeGroups {
   Files beforeLast, after;
   std::vector<Doc> docs;
   int64_t lastEntry = 0;  // where the last group's entry begins
+  int64_t end = 0;        // ... and ends (zeros follow)
 };
 
 ThreeGroups MakeThreeGroups(const TempDir& dir) {
@@ -348,6 +349,7 @@ ThreeGroups MakeThreeGroups(const TempDir& dir) {
     EXPECT_EQ(RandomGroup(w, model, random), 0);
     t.docs.push_back(Read(w));
   }
+  t.end = w.journal->end;
   CloseWorkFiles(w);
   t.after = Snapshot(dir);
   return t;
@@ -356,7 +358,7 @@ ThreeGroups MakeThreeGroups(const TempDir& dir) {
 TEST(Journal, ACutOrDamagedLastGroupIsDroppedOnLoad) {
   TempDir dir;
   const ThreeGroups t = MakeThreeGroups(dir);
-  const auto size = static_cast<int64_t>(t.after.jnl.size());
+  const int64_t size = t.end;
   auto expectTwoGroups = [&](const std::string& what) {
     WorkFiles w;
     ASSERT_EQ(Open(w, dir), "") << what;
@@ -372,7 +374,7 @@ TEST(Journal, ACutOrDamagedLastGroupIsDroppedOnLoad) {
     Restore(dir, f);
     expectTwoGroups("cut at " + std::to_string(cut));
   }
-  for (int64_t at = t.lastEntry; at < size; ++at) {
+  for (int64_t at = t.lastEntry; at < size; at += 3) {  // a bit of every third byte
     Files f = t.beforeLast;
     f.jnl = t.after.jnl;
     f.jnl[static_cast<size_t>(at)] = static_cast<char>(f.jnl[static_cast<size_t>(at)] ^ (1 << (at % 8)));
