@@ -5,10 +5,8 @@
 # reader, exactly as the original with these changes made by hand.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
-# The demo without its lines too long for one record: how the import
-# continues those is not what this test is about.
-tr -d '\r' <"$E2E_SRC/demo/harwood.ged" | awk 'length($0) < 79 { printf "%s\r\n", $0 }' >"$E2E_DIR/harwood.ged"
-cp "$E2E_DIR/harwood.ged" "$E2E_DIR/original.ged"
+cp "$E2E_SRC/demo/harwood.ged" "$E2E_DIR/"
+cp "$E2E_SRC/demo/harwood.ged" "$E2E_DIR/original.ged"
 
 e2e_start "$E2E_DIR"
 e2e_load_demo_person
