@@ -392,7 +392,8 @@ std::string PointerProblem(std::string_view tag, std::string_view pointer, Recor
          KindPhrase(expected);
 }
 
-std::vector<Problem> CheckLineAlone(std::string_view text, int previousLevel, bool withDates) {
+std::vector<Problem> CheckLineAlone(std::string_view text, int previousLevel, RecordKind structure,
+                                    bool withDates) {
   std::vector<Problem> out;
   auto add = [&](ProblemKind k, std::string m) { out.push_back(Problem{k, 0, -1, std::move(m)}); };
   if (!text.empty() && uint8_t(text[0]) == store::kPageBreak) text.remove_prefix(1);
@@ -407,12 +408,6 @@ std::vector<Problem> CheckLineAlone(std::string_view text, int previousLevel, bo
                                                  : "level " + std::to_string(p.level) + " follows level " +
                                                        std::to_string(previousLevel));
   }
-  // The structure's kind matters only for HUSB and WIFE, which need a
-  // pointer at level 1 of a family; a written line does not know it, so it
-  // is taken from the pointer itself.
-  RecordKind structure = RecordKind::kNone;
-  if (p.level == 1 && (p.tag == "HUSB" || p.tag == "WIFE") && !p.value.empty() && p.value[0] == '@')
-    structure = RecordKind::kFamily;
   std::string pointerProblem = PointerValueProblem(p, CodeOf(p.tag), structure);
   if (!pointerProblem.empty()) add(ProblemKind::kEmptyPointer, pointerProblem);
   if (withDates && (p.tag == "DATE" || p.tag == "SDATE") && !p.value.empty() && !IsValidGedcomDate(p.value))

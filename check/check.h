@@ -106,10 +106,11 @@ struct LineParts {
 LineParts ParseLine(std::string_view text);
 
 // The problems a line shows by itself, with the level of the line before it
-// (-1: none) and the record kind of its structure, in the order the full
-// check finds them: kinds 4 and 5 (and 7 when withDates). Used by the
-// check of a line written in the editor.
-std::vector<Problem> CheckLineAlone(std::string_view text, int previousLevel, bool withDates = false);
+// (-1: none) and the kind of its structure: kinds 4 and 5 (and 7 when
+// withDates), with the messages of the full check. Used by the check of a
+// line written in the editor.
+std::vector<Problem> CheckLineAlone(std::string_view text, int previousLevel, RecordKind structure,
+                                    bool withDates = false);
 // A pointer value "@X@" (not "@@", "@VOID@" or an escape "@#...").
 bool IsPointerValue(std::string_view value);
 // The kind of record a pointer under `tag` must name (kNone: any record).
@@ -147,6 +148,19 @@ int CheckWorkFiles(Checker& c, store::WorkFiles& w);
 // the level-0 line (or page-break mark) that starts its structure or page
 // section. False when the chain is shorter or a read fails.
 bool FindLineRecord(store::WorkFiles& w, uint64_t line, int32_t& record, int32_t& structureStart);
+
+// Where lines are: for each of `lines` (sorted, 1-based), its record, the
+// level-0 line of its structure and the first line of its page section (a
+// level-0 line or a page-break mark), in one walk along the chain; -1 for
+// a line past the end.
+struct LineLocation {
+  int32_t record = -1, structure = -1, section = -1;
+};
+std::vector<LineLocation> LocateLines(store::WorkFiles& w, const std::vector<uint64_t>& lines);
+
+// The record of the level-0 line holding `label` ("@S1@"), found by a walk
+// along the chain; -1 when no line holds it.
+int32_t FindLevel0Label(store::WorkFiles& w, std::string_view label);
 
 // All problems of a check, sorted by kind and then line.
 std::vector<Problem> SortedByKind(std::vector<Problem> problems);

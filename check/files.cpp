@@ -244,4 +244,43 @@ bool FindLineRecord(store::WorkFiles& w, uint64_t line, int32_t& record, int32_t
   return false;
 }
 
+std::vector<LineLocation> LocateLines(store::WorkFiles& w, const std::vector<uint64_t>& lines) {
+  std::vector<LineLocation> out(lines.size());
+  RecordBlocks blocks(w);
+  RawLine rec;
+  int64_t n = 0;
+  int32_t structure = 0, section = 0;
+  size_t next = 0;
+  for (uint64_t at = 1; next < lines.size() && n >= 0 && n < blocks.count && at <= uint64_t(blocks.count); ++at) {
+    if (blocks.Read(n, rec)) break;
+    const std::string_view text = rec.Text();
+    if (!text.empty() && text[0] == '0') structure = section = int32_t(n);
+    else if (!text.empty() && uint8_t(text[0]) == store::kPageBreak) section = int32_t(n);
+    while (next < lines.size() && lines[next] <= at) {
+      if (lines[next] == at) out[next] = LineLocation{int32_t(n), structure, section};
+      ++next;
+    }
+    if (IsTrailer(text)) break;
+    n = rec.Next();
+  }
+  return out;
+}
+
+int32_t FindLevel0Label(store::WorkFiles& w, std::string_view label) {
+  RecordBlocks blocks(w);
+  RawLine rec;
+  int64_t n = 0;
+  for (int64_t steps = 0; n >= 0 && n < blocks.count && steps <= blocks.count; ++steps) {
+    if (blocks.Read(n, rec)) return -1;
+    const std::string_view text = WithoutMark(rec.Text());
+    if (!text.empty() && text[0] == '0') {
+      const LineParts p = ParseLine(text);
+      if (p.valid && p.level == 0 && p.label == label) return int32_t(n);
+      if (IsTrailer(text)) return -1;
+    }
+    n = rec.Next();
+  }
+  return -1;
+}
+
 }  // namespace check

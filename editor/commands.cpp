@@ -1,6 +1,7 @@
 #include "editor/commands.h"
 
 #include "editor/add_structure.h"
+#include "editor/check_commands.h"
 #include "editor/line_operations.h"
 #include "editor/list_report_help_commands.h"
 #include "editor/navigation_commands.h"
@@ -13,6 +14,7 @@ void InstallEditorCommands(EditorState& ed) {
   InstallNavigationCommands(ed);
   InstallLineOperations(ed);
   InstallAddStructure(ed);
+  InstallCheckCommands(ed);
 }
 
 }  // namespace editor

@@ -165,7 +165,18 @@ bool IsFreeAltKey(int code) {
   if (code == ui::kF12) return true;
   if (!ui::IsAltLetter(code)) return false;
   return code != ui::AltLetter('i') && code != ui::AltLetter('f') && code != ui::AltLetter('d') &&
-         code != ui::AltLetter('e');
+         code != ui::AltLetter('e') && code != ui::AltLetter('c');
+}
+
+// The row's text before the cursor's edit: noted at the first key on a row
+// (or on a row that now holds another record).
+void NoteRowBefore(EditorState& ed, int row) {
+  if (row < 1 || row > kScreenLines) return;
+  EditorState::RowBefore& b = ed.rowBefore;
+  if (b.row == row && b.record == ed.page.recordNumbers[row]) return;
+  b.row = row;
+  b.record = ed.page.recordNumbers[row];
+  b.text = ed.page.lines[row];
 }
 
 }  // namespace
@@ -230,6 +241,7 @@ void DispatchKey(EditorState& ed, Key& key, int& row, int& refresh) {
   if (key.code == ui::kPgDn) PageDown(ed, key);
   if (key.code == ui::kPgUp) PageUp(ed, key);
   if (key.code == ui::kAltF5) RunCommand(c.chainList, ed, key, row);
+  if (key.code == ui::AltLetter('c')) RunCommand(c.checkDocument, ed, key, row);
   if (IsFreeAltKey(key.code)) {
     ShowAltKeyBar(ed);
     ed.altBarByKey = true;
@@ -247,6 +259,7 @@ void DispatchKey(EditorState& ed, Key& key, int& row, int& refresh) {
 
 void EditorKeyHook(EditorState& ed, Key& key, int& row, int& refresh) {
   if (ed.altBarByKey) DrawEditorScreen(ed);  // the Alt key bar shown by a key lasts until the next key
+  NoteRowBefore(ed, row);
   if (key.code == ui::kCtrlZ || key.code == ui::kCtrlY) {
     UndoStep(ed, key.code == ui::kCtrlY, row);
     Consume(key);
@@ -258,9 +271,16 @@ void EditorKeyHook(EditorState& ed, Key& key, int& row, int& refresh) {
 
 void LeaveRowHook(EditorState& ed, int row, int& refresh) {
   BeginLineEditGroup(ed, row);
+  // The check of the written line compares it with the text it replaces.
+  const bool check = ed.commands.checkWrittenLine && row >= 1 && row <= kScreenLines && ed.rowBefore.row == row &&
+                     ed.rowBefore.record == ed.page.recordNumbers[row] && ed.rowBefore.record != kNoRecord &&
+                     !IsFillerLine(ed.page.lines[row]);
+  const std::string before = check ? ed.rowBefore.text : std::string();
+  ed.rowBefore.row = 0;
   WriteBackLine(ed, row);
   EndLineEditGroup(ed, row);
   DrawEditorScreen(ed);
+  if (check) ed.commands.checkWrittenLine(ed, row, before);
   refresh = ui::kRefreshAll;
 }
 
@@ -323,6 +343,10 @@ void RunEditor(EditorState& ed) {
 void StartEditing(EditorState& ed) {
   ResetEditorState(ed);
   LoadStructure(ed, true);
+  if (ed.commands.checkAfterLoad) {
+    int row = 1;
+    ed.commands.checkAfterLoad(ed, row);
+  }
   RunEditor(ed);
 }
 

@@ -53,6 +53,11 @@ void DrawEditorScreen(EditorState& ed) {
   const int familyLine = FamilyKeyBarLine(ed);
   if (familyLine) ed.goToLabel = GoToLabelFrom(ed.page.lines[familyLine]);
   ui::WriteText(s, 2, frame.MessageRow(), ui::kYellow, ui::kBlack, familyLine ? kFamilyKeyBar : kNormalKeyBar);
+  if (!ed.message.empty()) {
+    ui::ClearMessageLine(*ed.ui, frame);
+    ui::WriteText(s, 2, frame.MessageRow(), ui::kYellow, ui::kBlack, ed.message.substr(0, ui::kScreenCols - 2));
+    ed.message.clear();
+  }
   ed.altBarFlag = false;
   ed.altBarByHold = false;
   ed.altBarByKey = false;

@@ -16,13 +16,14 @@ inline constexpr const char* kNormalKeyBar =
 inline constexpr const char* kFamilyKeyBar =
     "F2=CONT F3=Ins F4=del F5=GoTo F6=Search F7=Add Struct F8=Shell F9=FAM Report";
 inline constexpr const char* kAltKeyBar =
-    "AltF5=Chains AltF6=Full Search AltI=INDIviduals AltF=FAMilies ^Z=Undo ^Y=Redo";
+    "AltF5=Chains AltF6=Full Search AltI=INDI AltF=FAM AltC=Check ^Z=Undo ^Y=Redo";
 inline constexpr const char* kEditorHint =
     "Press ESC when done; F1 for help; F10 to view structure template";
 
-// Rows 2, 3, 23 and 24 (the file line, the hint, the counters, the key bar)
-// and the document's character set ("[ UTF-8 ]") from column 4 of row 25;
-// sets the go-to label when the family variant shows; clears the Alt-bar flag.
+// Rows 2, 3, 23 and 24 (the file line, the hint, the counters, the key bar,
+// or ed.message in its place, which is then cleared) and the document's
+// character set ("[ UTF-8 ]") from column 4 of row 25; sets the go-to label
+// when the family variant shows; clears the Alt-bar flag.
 void DrawEditorScreen(EditorState& ed);
 // "Working..." in black on yellow on the cleared message line.
 void ShowWorking(EditorState& ed);

@@ -104,6 +104,12 @@ struct EditorCommands {
   EditorCommand individualList;             // Alt-I
   EditorCommand familyList;                 // Alt-F
   EditorCommand chainList;                  // Alt-F5
+  EditorCommand checkDocument;              // Alt-C: the integrity checks and their problems list
+  // Not keys: the checks after a load (StartEditing, before the session
+  // starts; may set message) and after a line is written back (row:
+  // the page line, before: its text before the edit).
+  EditorCommand checkAfterLoad;
+  std::function<void(EditorState& ed, int row, const std::string& before)> checkWrittenLine;
 };
 
 // Services of the program's top floor that the editor calls. The top floor
@@ -149,6 +155,18 @@ struct EditorState {
   bool altBarFlag = false;     // the Alt key bar is on row 24 and not yet replaced
   bool altBarByHold = false;   // ... shown because Alt is held (cleared on release)
   bool altBarByKey = false;    // ... shown by F12 or a free Alt combination, until the next key
+  // A message that the next redraw of the editor screen shows on the
+  // message line in place of the key bar (then it is cleared): the message
+  // of a command outlives the leave-row redraw that may follow it.
+  std::string message;
+  // The cursor row's text before its edit, noted by the key hook at the
+  // row's first key (the bound line changes only when the cursor leaves),
+  // for the check of the written line.
+  struct RowBefore {
+    int row = 0;  // 0: none noted
+    int32_t record = kNoRecord;
+    std::string text;
+  } rowBefore;
 };
 
 // Sets what the editor works on. Call once before DefineEditorFields.

@@ -138,15 +138,16 @@ TEST(CheckLines, ManyLabelsGrowTheTable) {
 }
 
 TEST(CheckLines, LineAloneForTheEditor) {
-  auto texts = [](std::string_view line, int previous) {
+  auto texts = [](std::string_view line, int previous, check::RecordKind structure = check::RecordKind::kIndividual) {
     Lines out;
-    for (const check::Problem& p : check::CheckLineAlone(line, previous)) out.push_back(p.message);
+    for (const check::Problem& p : check::CheckLineAlone(line, previous, structure)) out.push_back(p.message);
     return out;
   };
   EXPECT_EQ(texts("1 FAMS @F1@", 0), Lines{});
   EXPECT_EQ(texts("3 DATE 1900", 1), Lines{"level 3 follows level 1"});
   EXPECT_EQ(texts("1 FAMC", 0), Lines{"FAMC has an empty pointer"});
-  EXPECT_EQ(texts("1 WIFE Mary", 0), Lines{});  // could be an event's WIFE: the structure is not known
+  EXPECT_EQ(texts("1 WIFE Mary", 0), Lines{});  // not in a family: no pointer needed
+  EXPECT_EQ(texts("1 WIFE Mary", 0, check::RecordKind::kFamily), Lines{"WIFE holds text, not a pointer"});
   EXPECT_EQ(texts("1 WIFE @@", 0), Lines{"WIFE has an empty pointer"});
   EXPECT_EQ(texts("Mary", 0), Lines{"not a GEDCOM line: it has no level"});
   EXPECT_EQ(texts("", 0), Lines{});

@@ -44,7 +44,7 @@ e2e_wait_cursor 10
 e2e_wait_row 24 "$FAMILY_BAR"
 # F12 shows the Alt key bar until the next key.
 e2e_keys F12
-e2e_wait_row 24 "AltF5=Chains AltF6=Full Search AltI=INDIviduals AltF=FAMilies ^Z=Undo ^Y=Redo"
+e2e_wait_row 24 "AltF5=Chains AltF6=Full Search AltI=INDI AltF=FAM AltC=Check ^Z=Undo ^Y=Redo"
 e2e_keys Right
 e2e_wait_row 24 "$FAMILY_BAR"
 

@@ -1,0 +1,384 @@
+#include "editor/check_commands.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "check/check.h"
+#include "navigation/index_lookup.h"
+#include "page/editor_screen.h"
+#include "page/structure_page.h"
+#include "ui/widgets.h"
+
+namespace editor {
+namespace {
+
+// What the commands keep between keys.
+struct CheckSession {
+  check::Checker checker;
+  bool ready = false;            // a full check ran on the files now open
+  int64_t recordsAtCheck = 0;    // the work file's size then (new structures come after)
+  std::array<uint64_t, check::kKindCount + 1> counts{};  // problems of each kind
+  std::vector<check::Problem> problems;  // at most kCheckRowsPerKind of each kind, by kind and line
+  int chosenRow = 1;
+};
+
+using Session = std::shared_ptr<CheckSession>;
+
+std::string_view WithoutMark(std::string_view text) {
+  if (!text.empty() && uint8_t(text[0]) == store::kPageBreak) text.remove_prefix(1);
+  return text;
+}
+
+std::string PeekText(const store::WorkFiles& w, int32_t record) {
+  store::LineRecord r;
+  if (record < 0 || store::PeekLine(w, record, r) != 0) return "";
+  return std::string(WithoutMark(store::Text(r)));
+}
+
+void ShowMessage(EditorState& ed, const std::string& text) {
+  ui::ClearMessageLine(*ed.ui, *ed.frame);
+  ui::WriteText(ed.ui->screen, 2, ed.frame->MessageRow(), ui::kYellow, ui::kBlack, text.substr(0, 78));
+}
+
+void ReportError(EditorState& ed, int error) {
+  if (error && ed.frame->services.reportIoError) ed.frame->services.reportIoError(error);
+}
+
+// The full check of the open work files.
+void RunFullCheck(EditorState& ed, CheckSession& s) {
+  s.counts.fill(0);
+  s.problems.clear();
+  check::StartCheck(s.checker, [&s](const check::Problem& p) {
+    if (s.counts[size_t(p.kind)]++ < kCheckRowsPerKind) s.problems.push_back(p);
+  });
+  const int error = check::CheckWorkFiles(s.checker, *ed.work);
+  s.problems = check::SortedByKind(std::move(s.problems));
+  s.ready = error == 0;
+  s.recordsAtCheck = store::LineRecordCount(*ed.work);
+  ReportError(ed, error);
+}
+
+uint64_t Total(const CheckSession& s) {
+  uint64_t n = 0;
+  for (uint64_t c : s.counts) n += c;
+  return n;
+}
+
+// ---- The problems list ----------------------------------------------------
+
+// Document bytes as list text: valid UTF-8 kept, other bytes as '?', cut
+// at `width` characters.
+std::string ListText(std::string_view bytes, size_t width) {
+  std::string out;
+  size_t chars = 0;
+  for (size_t i = 0; i < bytes.size() && chars < width; ++chars) {
+    const uint8_t b = uint8_t(bytes[i]);
+    size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    bool ok = n > 0 && i + n <= bytes.size() && b >= 0x20;
+    for (size_t k = 1; ok && k < n; ++k) ok = (uint8_t(bytes[i + k]) >> 6) == 2;
+    if (ok) {
+      out.append(bytes.substr(i, n));
+      i += n;
+    } else {
+      out += '?';
+      ++i;
+    }
+  }
+  return out;
+}
+
+// The label of a structure's level-0 line, or its tag when it has none.
+std::string StructureName(const std::string& head) {
+  const check::LineParts p = check::ParseLine(head);
+  if (!p.valid) return "?";
+  return std::string(p.label.empty() ? p.tag : p.label);
+}
+
+constexpr int kListWidth = 72;
+
+struct ProblemList {
+  std::vector<std::string> rows;
+  std::vector<int> problemOf;  // per row: the problem shown (-1: a "more" row)
+  std::vector<check::LineLocation> where;  // per problem
+};
+
+ProblemList BuildProblemList(EditorState& ed, const CheckSession& s) {
+  ProblemList list;
+  std::vector<uint64_t> lines;
+  for (const check::Problem& p : s.problems)
+    if (p.line) lines.push_back(p.line);
+  std::sort(lines.begin(), lines.end());
+  lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+  const std::vector<check::LineLocation> located = check::LocateLines(*ed.work, lines);
+  for (const check::Problem& p : s.problems) {
+    check::LineLocation at;
+    if (p.line) at = located[size_t(std::lower_bound(lines.begin(), lines.end(), p.line) - lines.begin())];
+    if (at.record < 0 && p.record >= 0) at.record = at.structure = at.section = p.record;
+    list.where.push_back(at);
+  }
+  int kind = 0;
+  for (size_t i = 0; i < s.problems.size(); ++i) {
+    const check::Problem& p = s.problems[i];
+    if (int(p.kind) != kind) {
+      kind = int(p.kind);
+      const uint64_t count = s.counts[size_t(kind)];
+      list.rows.push_back(std::string(check::KindTitle(p.kind)) + ": " + std::to_string(count));
+      list.problemOf.push_back(int(i));
+    }
+    const check::LineLocation& at = list.where[i];
+    std::string row = "  ";
+    if (at.record < 0) {
+      row += ListText(p.message, kListWidth - 2);
+    } else {
+      std::string name = StructureName(PeekText(*ed.work, at.structure));
+      std::string number = std::to_string(p.line ? p.line : 0);
+      name.resize(std::max<size_t>(name.size(), 10), ' ');
+      number.insert(0, number.size() < 7 ? 7 - number.size() : 0, ' ');
+      row += ListText(name, 16) + " " + number + "  ";
+      row += ListText(PeekText(*ed.work, at.record), kListWidth - std::min<size_t>(row.size(), kListWidth));
+    }
+    list.rows.push_back(row);
+    list.problemOf.push_back(int(i));
+    const bool lastOfKind = i + 1 == s.problems.size() || s.problems[i + 1].kind != p.kind;
+    if (lastOfKind && s.counts[size_t(kind)] > kCheckRowsPerKind) {
+      list.rows.push_back("  ... and " + std::to_string(s.counts[size_t(kind)] - kCheckRowsPerKind) + " more");
+      list.problemOf.push_back(-1);
+    }
+  }
+  return list;
+}
+
+// Loads the page section that holds the record and puts the cursor on it.
+bool GoToRecord(EditorState& ed, const check::LineLocation& at, int& row) {
+  if (at.record < 0 || at.section < 0 || !navigation::LoadIndexedRecord(ed, at.section)) return false;
+  int line = 1;
+  for (int i = 1; i <= ed.page.lineCount; ++i) {
+    if (ed.page.recordNumbers[i] == at.record) {
+      line = i;
+      break;
+    }
+  }
+  const int screens = (line - 1) / kScreenLines;
+  for (int k = 0; k < screens; ++k) NextScreen(ed);
+  row = line - screens * kScreenLines;
+  if (!ed.form.fields.empty()) ui::RefreshFields(*ed.ui, ed.form);
+  DrawEditorScreen(ed);
+  return true;
+}
+
+void CheckDocument(EditorState& ed, int& row, CheckSession& s) {
+  ShowWorking(ed);
+  ui::Present(*ed.ui);
+  RunFullCheck(ed, s);
+  DrawEditorScreen(ed);
+  if (Total(s) == 0) {
+    ShowMessage(ed, "The check found no problems in the file.");
+    return;
+  }
+  const ProblemList list = BuildProblemList(ed, s);
+  ui::PickListState state;
+  state.chosenRow = std::clamp(s.chosenRow, 1, int(list.rows.size()));
+  ui::RunPickList(*ed.ui, list.rows, kListWidth, state);
+  if (state.exitKey.code != ui::kEnter && state.exitKey.code != ui::kMouseLeft) return;
+  s.chosenRow = state.chosenRow;
+  const int index = state.chosenRow >= 1 && state.chosenRow <= int(list.rows.size())
+                        ? list.problemOf[size_t(state.chosenRow - 1)]
+                        : -1;
+  if (index < 0 || !GoToRecord(ed, list.where[size_t(index)], row)) {
+    ui::Beep(*ed.ui);
+    return;
+  }
+  // Shown now, and again by the redraw when the cursor leaves its row.
+  ShowMessage(ed, s.problems[size_t(index)].message);
+  ed.message = s.problems[size_t(index)].message;
+}
+
+// ---- The check of a written line ------------------------------------------
+
+int LevelOf(const std::string& text) {
+  const check::LineParts p = check::ParseLine(WithoutMark(text));
+  return p.valid ? p.level : -1;
+}
+
+// The level-0 line of the structure on the page: page line 1, or the line
+// before it along the chain for a later page section.
+std::string StructureHead(EditorState& ed) {
+  if (ed.page.lineCount < 1) return "";
+  if (LevelOf(ed.page.lines[1]) == 0) return ed.page.lines[1];
+  store::LineRecord r;
+  int32_t n = ed.page.recordNumbers[1];
+  for (int steps = 0; steps < 1000000 && n >= 0 && store::PeekLine(*ed.work, n, r) == 0; ++steps) {
+    std::string_view text = WithoutMark(store::Text(r));
+    if (!text.empty() && text[0] == '0') return std::string(text);
+    n = r.previous;
+  }
+  return "";
+}
+
+// The kind and record of the structure a label names: the table of the
+// last full check, then the index files, then (only when the work file has
+// grown since the check, or no check ran) a walk over the level-0 lines.
+check::LabelInfo LookUp(EditorState& ed, CheckSession& s, const std::string& pointer) {
+  check::LabelInfo info;
+  if (s.ready) info = check::LookUpLabel(s.checker, pointer);
+  if (info.kind != check::RecordKind::kNone) return info;
+  int32_t r = navigation::FindIndexedRecord(*ed.work, pointer.substr(1));
+  const int64_t records = store::LineRecordCount(*ed.work);
+  if (r < 0 && (!s.ready || records != s.recordsAtCheck)) {
+    r = check::FindLevel0Label(*ed.work, pointer);
+    s.recordsAtCheck = records;
+  }
+  if (r < 0) return info;
+  const check::LineParts p = check::ParseLine(PeekText(*ed.work, r));
+  info.kind = p.valid && p.label == pointer ? check::RecordKindOfTag(p.tag) : check::RecordKind::kNone;
+  info.record = r;
+  if (s.ready && info.kind != check::RecordKind::kNone) check::SetLabel(s.checker, pointer, info.kind, r);
+  return info;
+}
+
+// A family link of a line: the line is level 1 of an individual (FAMS,
+// FAMC) or of a family (HUSB, WIFE, CHIL) and names a record.
+struct FamilyLink {
+  bool is = false;
+  bool person = false, child = false;
+  std::string target;
+};
+
+FamilyLink FamilyLinkOf(const check::LineParts& p, check::RecordKind structure) {
+  FamilyLink link;
+  if (!p.valid || p.level != 1 || !check::IsPointerValue(p.value)) return link;
+  const bool person = structure == check::RecordKind::kIndividual && (p.tag == "FAMS" || p.tag == "FAMC");
+  const bool family =
+      structure == check::RecordKind::kFamily && (p.tag == "HUSB" || p.tag == "WIFE" || p.tag == "CHIL");
+  if (!person && !family) return link;
+  link.is = true;
+  link.person = person;
+  link.child = p.tag == "FAMC" || p.tag == "CHIL";
+  link.target = std::string(p.value);
+  return link;
+}
+
+// Whether the structure at `record` has a level-1 line that links back to
+// `self` the way `link` needs.
+bool HasLinkBack(const store::WorkFiles& w, int32_t record, const FamilyLink& link, const std::string& self) {
+  store::LineRecord r;
+  int32_t n = record;
+  for (int steps = 0; steps < 100000 && n >= 0 && store::PeekLine(w, n, r) == 0; ++steps) {
+    const std::string_view text = WithoutMark(store::Text(r));
+    if (steps > 0 && !text.empty() && text[0] == '0') return false;
+    const check::LineParts p = check::ParseLine(text);
+    if (p.valid && p.level == 1 && p.value == self) {
+      if (link.person && (link.child ? p.tag == "CHIL" : (p.tag == "HUSB" || p.tag == "WIFE"))) return true;
+      if (!link.person && p.tag == (link.child ? "FAMC" : "FAMS")) return true;
+    }
+    n = r.next;
+  }
+  return false;
+}
+
+std::string OneWayMessage(const FamilyLink& link, const std::string& self) {
+  std::string back = link.person ? (link.child ? "CHIL " : "HUSB or WIFE ") : (link.child ? "FAMC " : "FAMS ");
+  return link.target + " has no " + back + self + " back";
+}
+
+// The problems of kinds 4, 5 and 1 that a line's text shows in its place.
+std::vector<std::string> PlainProblems(EditorState& ed, CheckSession& s, int row, const std::string& text,
+                                       check::RecordKind structure) {
+  std::vector<std::string> out;
+  const int previous = row > 1 ? LevelOf(ed.page.lines[row - 1]) : 1000;
+  for (const check::Problem& p : check::CheckLineAlone(text, previous < 0 ? 1000 : previous, structure))
+    out.push_back(p.message);
+  const check::LineParts parts = check::ParseLine(WithoutMark(text));
+  if (!parts.valid) return out;
+  if (row < ed.page.lineCount && !IsFillerLine(ed.page.lines[row + 1])) {
+    const int next = LevelOf(ed.page.lines[row + 1]);
+    if (next > parts.level + 1)
+      out.push_back("level " + std::to_string(next) + " follows level " + std::to_string(parts.level));
+  }
+  if (parts.label.empty() && check::IsPointerValue(parts.value)) {
+    const std::string pointer(parts.value);
+    const check::LabelInfo info = LookUp(ed, s, pointer);
+    std::string m = check::PointerProblem(parts.tag, pointer, check::ExpectedKind(parts.tag, parts.level, structure),
+                                          info.kind);
+    if (!m.empty()) out.push_back(m);
+  }
+  return out;
+}
+
+// The label table follows an edited level-0 line.
+void FollowLabel(CheckSession& s, const std::string& before, const std::string& after, int32_t record) {
+  if (!s.ready) return;
+  const check::LineParts b = check::ParseLine(WithoutMark(before)), a = check::ParseLine(WithoutMark(after));
+  const bool wasLabel = b.valid && b.level == 0 && !b.label.empty();
+  const bool isLabel = a.valid && a.level == 0 && !a.label.empty();
+  if (wasLabel && (!isLabel || a.label != b.label)) check::SetLabel(s.checker, b.label, check::RecordKind::kNone, -1);
+  if (isLabel) check::SetLabel(s.checker, a.label, check::RecordKindOfTag(a.tag), record);
+}
+
+void CheckWrittenLine(EditorState& ed, int row, const std::string& storedBefore, CheckSession& s) {
+  if (row < 1 || row > kPageLines) return;
+  const std::string before(WithoutMark(storedBefore));
+  const std::string& after = ed.page.lines[row];
+  if (after == before) return;
+  FollowLabel(s, before, after, ed.page.recordNumbers[row]);
+  const std::string head = StructureHead(ed);
+  const check::LineParts headParts = check::ParseLine(head);
+  const check::RecordKind structure =
+      headParts.valid && !headParts.label.empty() ? check::RecordKindOfTag(headParts.tag) : check::RecordKind::kNone;
+  const std::string self(headParts.valid ? headParts.label : std::string_view());
+
+  const std::vector<std::string> then = PlainProblems(ed, s, row, before, structure);
+  std::vector<std::string> now = PlainProblems(ed, s, row, after, structure);
+  // A family link made or changed: its target must link back.
+  const FamilyLink was = FamilyLinkOf(check::ParseLine(before), structure);
+  const FamilyLink is = FamilyLinkOf(check::ParseLine(after), structure);
+  const bool sameLink = was.is && is.is && was.target == is.target && was.child == is.child;
+  if (now.empty() && is.is && !self.empty() && !sameLink) {
+    const check::LabelInfo target = LookUp(ed, s, is.target);
+    if (target.record >= 0 && !HasLinkBack(*ed.work, target.record, is, self)) now.push_back(OneWayMessage(is, self));
+  }
+  // A family link removed or changed: a target that linked back is now one-way.
+  if (now.empty() && was.is && !self.empty() && !sameLink) {
+    const check::LabelInfo target = LookUp(ed, s, was.target);
+    bool stillLinked = false;
+    for (int i = 1; i <= ed.page.lineCount && !stillLinked; ++i) {
+      const FamilyLink other = FamilyLinkOf(check::ParseLine(WithoutMark(ed.page.lines[i])), structure);
+      stillLinked = other.is && other.target == was.target && other.child == was.child;
+    }
+    if (!stillLinked && target.record >= 0 && HasLinkBack(*ed.work, target.record, was, self)) {
+      FamilyLink reverse{true, !was.person, was.child, self};
+      now.push_back(OneWayMessage(reverse, was.target));
+    }
+  }
+  for (const std::string& m : now) {
+    if (std::find(then.begin(), then.end(), m) == then.end()) {
+      ShowMessage(ed, m);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+std::string LoadCheckMessage(uint64_t problems) {
+  if (problems == 0) return "The check found no problems in the file.";
+  return "The file has " + std::to_string(problems) + (problems == 1 ? " problem" : " problems") + "; Alt-C lists " +
+         (problems == 1 ? "it." : "them.");
+}
+
+void InstallCheckCommands(EditorState& ed) {
+  Session s = std::make_shared<CheckSession>();
+  ed.commands.checkDocument = [s](EditorState& e, int& row) { CheckDocument(e, row, *s); };
+  ed.commands.checkAfterLoad = [s](EditorState& e, int&) {
+    RunFullCheck(e, *s);
+    s->chosenRow = 1;
+    e.message = LoadCheckMessage(Total(*s));
+  };
+  ed.commands.checkWrittenLine = [s](EditorState& e, int row, const std::string& before) {
+    CheckWrittenLine(e, row, before, *s);
+  };
+}
+
+}  // namespace editor

@@ -1,0 +1,29 @@
+// The integrity checks in the editor: Alt-C runs the full check and lists
+// the problems grouped by check, ENTER goes to the line of one; after a
+// load one line on the message line says how many problems the file has;
+// a written line that breaks a pointer, a family link, a line's form or a
+// pointer's value is named at once on the message line. No check changes
+// the document: a fix is an ordinary edit.
+//
+// The last full check's label table stays with the commands (one per
+// EditorState, in the closures of its slots), so that the check of a written
+// line looks its pointer up without reading the whole file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "page/editor_state.h"
+
+namespace editor {
+
+// Fills checkDocument (Alt-C), checkAfterLoad and checkWrittenLine.
+void InstallCheckCommands(EditorState& ed);
+
+// The message after a load: "The file has 20 problems; Alt-C lists them."
+std::string LoadCheckMessage(uint64_t problems);
+
+// The problems list shows at most this many rows of one kind.
+constexpr size_t kCheckRowsPerKind = 500;
+
+}  // namespace editor

@@ -1,0 +1,168 @@
+// The checks in the editor: the message after a load, Alt-C's problems list
+// and its go-to, and the message when a written line breaks something.
+#include "tests/editor/editor_fixture.h"
+
+#include "editor/check_commands.h"
+#include "page/editor_screen.h"
+
+namespace {
+
+using editor_test::EditorFixture;
+using editor_test::Gedcom;
+using editor_test::Individual;
+using editor_test::Join;
+
+// A sound family of three, then an individual of 45 lines whose 30th line
+// names a missing family, and a date that cannot be.
+std::string Family() {
+  return Gedcom(Join({{"0 @I1@ INDI", "1 NAME Ann", "1 FAMS @F1@", "0 @I2@ INDI", "1 NAME Bob", "1 FAMS @F1@",
+                       "0 @I3@ INDI", "1 NAME Cy", "1 FAMC @F1@", "1 BIRT", "2 DATE 31 FEB 1900", "0 @F1@ FAM",
+                       "1 HUSB @I2@", "1 WIFE @I1@", "1 CHIL @I3@"},
+                      Individual("I4", 29),
+                      {"1 FAMC @F9@"},
+                      std::vector<std::string>(15, "1 NOTE filler"),
+                      {"0 @F2@ FAM"}}));
+}
+
+bool ScreenHas(const EditorFixture& f, const std::string& text) {
+  for (int row = 1; row <= 25; ++row)
+    if (f.Row(row).find(text) != std::string::npos) return true;
+  return false;
+}
+
+std::string MessageLine(const EditorFixture& f) {
+  std::string r = f.Row(24).substr(1, 78);
+  while (!r.empty() && r.back() == ' ') r.pop_back();
+  return r;
+}
+
+TEST(CheckCommands, AfterTheLoadOneLineSaysHowManyProblems) {
+  EditorFixture f;
+  f.Load(Family());
+  f.Edit("");
+  EXPECT_EQ(MessageLine(f), "The file has 2 problems; Alt-C lists them.");
+  EXPECT_TRUE(test_support::TextAt(f.screen(), 2, 24, "The file has 2 problems; Alt-C lists them.", ui::kYellow,
+                                  ui::kBlack));
+  f.More("<down><up>");  // the next redraw brings the key bar back
+  EXPECT_TRUE(test_support::TextAt(f.screen(), 2, 24, editor::kNormalKeyBar, ui::kYellow, ui::kBlack));
+
+  EditorFixture clean;
+  clean.Load(Gedcom(Individual("I1", 3)));
+  clean.Edit("");
+  EXPECT_EQ(MessageLine(clean), "The check found no problems in the file.");
+  EXPECT_EQ(editor::LoadCheckMessage(1), "The file has 1 problem; Alt-C lists it.");
+}
+
+TEST(CheckCommands, AltCListsTheProblemsByCheckAndEnterGoesToTheLine) {
+  EditorFixture f;
+  f.Load(Family());
+  f.Edit("<a-c>");
+  // Grouped by check, each with its count; a row shows the label, the line
+  // and the text.
+  EXPECT_TRUE(ScreenHas(f, "Pointers to no record or the wrong kind: 1"));
+  EXPECT_TRUE(ScreenHas(f, "@I4@            46  1 FAMC @F9@"));
+  EXPECT_TRUE(ScreenHas(f, "Dates: 1"));
+  EXPECT_TRUE(ScreenHas(f, "@I3@            12  2 DATE 31 FEB 1900"));
+  // Down to the first problem, ENTER: its structure, cursor on its line
+  // (the 30th line of @I4@ is on the second screen), the message shown.
+  EditorFixture g;
+  g.Load(Family());
+  g.Edit("<a-c><down><ret>");
+  EXPECT_EQ(g.Field(1), "1 NOTE I4 line 20");
+  EXPECT_EQ(g.ed.page.screenNumber, 2);
+  EXPECT_EQ(g.cursorRow(), 11);
+  EXPECT_EQ(g.Field(11), "1 FAMC @F9@");
+  EXPECT_EQ(MessageLine(g), "@F9@ names no record");
+  EXPECT_EQ(g.Document(), f.Document());  // nothing changed
+  // A heading row goes to the first problem of its check.
+  EditorFixture h;
+  h.Load(Family());
+  h.Edit("<a-c><down><down><ret>");
+  EXPECT_EQ(h.Field(1), "0 @I3@ INDI");
+  EXPECT_EQ(h.cursorRow(), 5);
+  EXPECT_EQ(MessageLine(h), "\"31 FEB 1900\" is not a valid date");
+}
+
+TEST(CheckCommands, EscLeavesTheUserWhereHeWas) {
+  EditorFixture f;
+  f.Load(Family());
+  f.Edit("<pgdn><down>");
+  const int chain = f.ed.chain.length;
+  EditorFixture g;
+  g.Load(Family());
+  g.Edit("<pgdn><down><a-c><esc>");
+  EXPECT_FALSE(ScreenHas(g, "Dates: 1"));
+  EXPECT_EQ(g.Field(1), "0 @I1@ INDI");
+  EXPECT_EQ(g.cursorRow(), 2);
+  EXPECT_EQ(g.ed.chain.length, chain);
+}
+
+TEST(CheckCommands, ACleanFileHasNoList) {
+  EditorFixture f;
+  f.Load(Gedcom(Individual("I1", 3)));
+  f.Edit("<a-c>");
+  EXPECT_EQ(MessageLine(f), "The check found no problems in the file.");
+  EXPECT_EQ(f.Field(1), "0 HEAD");
+}
+
+// An edit that breaks a link is named at once; the edit is kept.
+TEST(CheckCommands, AWriteThatBreaksALinkIsNamedAtOnce) {
+  struct Case {
+    const char* name;
+    const char* keys;    // from the first line of @I1@ (page line 1)
+    const char* record;  // what line 3 of the document holds afterwards
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a pointer to no record", "<down><down><end><bs><bs>9@<ret>", "1 FAMS @F9@", "@F9@ names no record"},
+      {"a pointer to the wrong kind", "<down><down><end><bs><bs><bs>I2@<ret>", "1 FAMS @I2@",
+       "FAMS @I2@ names an individual, not a family"},
+      {"a family that does not link back", "<down><down><end><bs><bs>2@<ret>", "1 FAMS @F2@",
+       "@F2@ has no HUSB or WIFE @I1@ back"},
+      {"a link taken away", "<down><down><a-d>1 NOTE gone<ret>", "1 NOTE gone", "@I1@ has no FAMS @F1@ back"},
+      {"an empty pointer", "<down><down><end><bs><bs><bs><bs><bs><ret>", "1 FAMS", "FAMS has an empty pointer"},
+      {"a level jump", "<down><down><home>3<del><ret>", "3 FAMS @F1@", "level 3 follows level 1"},
+      {"no GEDCOM line", "<down><down><a-d>1<ret>", "1", "not a GEDCOM line: it has no tag"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditorFixture f;
+    f.Load(Family());
+    f.Edit(std::string("<pgdn>") + c.keys);
+    EXPECT_EQ(f.Record(3), c.record);
+    EXPECT_EQ(MessageLine(f), c.message);
+  }
+}
+
+TEST(CheckCommands, AWriteThatBreaksNothingSaysNothing) {
+  EditorFixture f;
+  f.Load(Family());
+  // The name changes; the pointer of the family's husband moves to a
+  // person that links back (@I2@ -> @I2@ again after a slip).
+  f.Edit("<pgdn><down><end>e<ret>");
+  EXPECT_EQ(f.Record(2), "1 NAME Anne");
+  EXPECT_TRUE(test_support::TextAt(f.screen(), 2, 24, editor::kNormalKeyBar, ui::kYellow, ui::kBlack));
+  // A problem that was there before the edit is not news.
+  EditorFixture g;
+  g.Load(Family());
+  g.Edit("<pgdn><pgdn><pgdn><down><down><down><down><end> 1<ret>");
+  EXPECT_EQ(g.Record(11), "2 DATE 31 FEB 1900 1");
+  EXPECT_TRUE(test_support::TextAt(g.screen(), 2, 24, editor::kNormalKeyBar, ui::kYellow, ui::kBlack));
+}
+
+TEST(CheckCommands, ANewLabelIsKnownToTheNextWrite) {
+  EditorFixture f;
+  f.Load(Family());
+  // @F2@ becomes @F7@; a pointer to @F7@ is then no "names no record".
+  f.Edit("<pgdn><pgdn><pgdn><pgdn><pgdn><pgdn><pgdn><pgdn>");
+  ASSERT_EQ(f.Field(1), "0 @F2@ FAM");
+  f.More("<home><right><right><right><right><del>7<ret>");
+  EXPECT_EQ(f.Record(61), "0 @F7@ FAM");
+  f.More("<up><c-pgup><pgdn>");
+  ASSERT_EQ(f.Field(1), "0 @I1@ INDI");
+  ASSERT_EQ(f.cursorRow(), 1);
+  f.More("<down><down><end><bs><bs>7@<ret>");
+  EXPECT_EQ(MessageLine(f), "@F7@ has no HUSB or WIFE @I1@ back");
+}
+
+}  // namespace
