@@ -311,4 +311,37 @@ TEST(FamilyReport, APrinterThatRefusesGivesOneMessageAndTheScreenComesBack) {
   EXPECT_EQ(f.Field(1), "0 @F1@ FAM");
 }
 
+TEST(FamilyReport, AReadThatFailsAnywhereInTheReportCostsNoScreenSlot) {
+  // Whichever read fails, the report ends its run, the screen comes back
+  // and the messages' slot 1 never took the report's own.
+  size_t reported = 0;
+  for (int k = 1; k <= 40; k += 3) {
+    SCOPED_TRACE(k);
+    ReportFixture f;
+    f.frame.services.reportIoError = [&f](int e) {
+      f.ioErrors.push_back(e);
+      ui::SaveScreen(f.ui, ui::kSlotMessages);
+      ui::WriteText(f.ui.screen, 2, 24, ui::kYellow, ui::kBlack, "error");
+      ui::RestoreScreen(f.ui, ui::kSlotMessages);
+      ui::ReleaseSlot(f.ui, ui::kSlotMessages);
+    };
+    f.Load(Gedcom(kSmiths));
+    f.Edit("<pgdn><wait:1>");
+    const ui::Screen before = f.screen();
+    f.files.failReadAt = f.files.reads + k;
+    f.More("<F9>" + std::string(20, ' ') + "<wait:1>");
+    f.files.failReadAt = 0;
+    EXPECT_TRUE(f.ui.slots.empty());
+    EXPECT_EQ(f.sink.reports, 1);
+    EXPECT_TRUE(f.sink.bytes.ends_with(kOff));
+    EXPECT_EQ(f.ed.mode, editor::EditorMode::kNormal);
+    EXPECT_EQ(f.ed.chain.length, 2);
+    if (f.Field(1) == "0 @F1@ FAM") {
+      EXPECT_EQ(f.screen().cells, before.cells);
+    }
+    reported += f.ioErrors.size();
+  }
+  EXPECT_GT(reported, 0u);  // the faults did land in the report's reads
+}
+
 }  // namespace
