@@ -18,9 +18,18 @@
 #include <functional>
 #include <string>
 
+#include <algorithm>
+#include <vector>
+
 #include "check/check.h"
+#include "editor/commands.h"
+#include "editor/editor.h"
 #include "gedcom_io/import_export.h"
+#include "page/structure_page.h"
 #include "store/work_files.h"
+#include "ui/frame.h"
+#include "ui/scripted_console.h"
+#include "ui/ui.h"
 
 namespace {
 
@@ -48,10 +57,10 @@ int64_t Generate(const std::string& path, int persons) {
   for (int i = 1; i <= persons; ++i) {
     std::string id = std::to_string(i);
     line("0 @I" + id + "@ INDI");
-    line("1 NAME Givenname" + id + " Middlename Thirdname /Surname" + std::to_string(i % 977) + "/");
+    line("1 NAME Givenname" + id + " Middlename Thirdname Fourthname /Surname" + std::to_string(i % 977) + "/");
     line("1 BIRT");
     line("2 DATE " + std::to_string(1 + i % 28) + " " + kMonths[i % 12] + " " + std::to_string(1700 + i % 300));
-    line("2 PLAC Town" + std::to_string(i % 5000) + ", Parish of Somewhere, County of Somewhere, Some Country");
+    line("2 PLAC Town" + std::to_string(i % 5000) + ", Parish of Somewhere, County of Somewhere, Some Country, Earth");
     line("2 SOUR @S" + std::to_string(1 + i % sources) + "@");
     if (i <= 2 * families) line("1 FAMS @F" + std::to_string((i + 1) / 2) + "@");
     if (i > 2) line("1 FAMC @F" + std::to_string((i - 1) / 2) + "@");
@@ -70,6 +79,51 @@ int64_t Generate(const std::string& path, int persons) {
   line("0 TRLR");
   out.write(buf.data(), static_cast<std::streamsize>(buf.size()));
   return lines;
+}
+
+// The check of a written line, as the editor runs it when the cursor leaves
+// an edited line: for individuals spread over the file, their FAMS line
+// pointed at another family (one-way), at a missing one, at an individual,
+// and put back, and their name changed. Returns the microseconds of every
+// call.
+std::vector<double> TimeLineChecks(store::WorkFiles& w, int samples) {
+  std::vector<double> us;
+  ui::ScriptedConsole console;
+  ui::Ui u;
+  u.console = &console;
+  ui::FrameState frame;
+  editor::EditorState ed;
+  editor::BindEditorState(ed, u, frame, w);
+  editor::InstallEditorCommands(ed);
+  editor::DefineEditorFields(ed);
+  int row = 1;
+  ed.commands.checkAfterLoad(ed, row);
+  const int64_t persons = store::IndexRecordCount(w.idx);
+  for (int k = 0; k < samples; ++k) {
+    const int64_t i = (persons / samples) * k + 3;
+    if (store::ReadIndex(w, w.idx, i)) break;
+    editor::FillPage(ed);
+    if (editor::ReadStartRecord(ed, w.indexBuffer.record)) break;
+    editor::LoadStructure(ed, false);
+    for (int line = 2; line <= ed.page.lineCount && line <= 19; ++line) {
+      std::string& text = ed.page.lines[line];
+      const bool fams = text.rfind("1 FAMS ", 0) == 0, name = text.rfind("1 NAME ", 0) == 0;
+      if (!fams && !name) continue;
+      const std::string original = text;
+      std::vector<std::string> edits;
+      if (fams) edits = {"1 FAMS @F" + std::to_string(i + 7) + "@", "1 FAMS @F0@", "1 FAMS @I1@", original};
+      else edits = {original + "x", original};
+      std::string before = original;
+      for (const std::string& e : edits) {
+        text = e;
+        auto t0 = Clock::now();
+        ed.commands.checkWrittenLine(ed, line, before);
+        us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+        before = e;
+      }
+    }
+  }
+  return us;
 }
 
 // Runs `work` in a child process; returns its seconds (written through a
@@ -144,6 +198,24 @@ int main(int argc, char** argv) {
          if (workProblems) std::printf("  (the work-file check found %llu problems)\n", (unsigned long long)workProblems);
          return done;
        }, workS, workKb);
+  double lineP50 = 0, lineP99 = 0, lineMax = 0;
+  size_t lineCalls = 0;
+  if (ok) {
+    // In this process: the numbers come back with it.
+    store::WorkFiles ew;
+    ew.files = &files;
+    store::AssignNames(ew, gedcom, work);
+    ok = store::OpenWorkFiles(ew) == 0;
+    std::vector<double> us = ok ? TimeLineChecks(ew, 2000) : std::vector<double>{};
+    store::CloseWorkFiles(ew);
+    std::sort(us.begin(), us.end());
+    lineCalls = us.size();
+    if (!us.empty()) {
+      lineP50 = us[us.size() / 2];
+      lineP99 = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+      lineMax = us.back();
+    }
+  }
   if (!ok) {
     std::fprintf(stderr, "check bench: a run failed\n");
     return 1;
@@ -152,7 +224,9 @@ int main(int argc, char** argv) {
   std::printf("%-28s %8.3f %10.1f %12s\n", "import", importS, importKb / 1024.0, "1.00");
   std::printf("%-28s %8.3f %10.1f %12.2f\n", "check of the text (--check)", textS, textKb / 1024.0, textS / importS);
   std::printf("%-28s %8.3f %10.1f %12.2f\n", "check of the work files", workS, workKb / 1024.0, workS / importS);
-  std::printf("goals: each check at most 2 s and 2 x the import, peak at most 64 MB\n");
+  std::printf("check of a written line: %zu calls, p50 %.1f us, p99 %.1f us, max %.1f us\n", lineCalls, lineP50,
+              lineP99, lineMax);
+  std::printf("goals: each check at most 2 s and 2 x the import, peak at most 64 MB; a written line under 100 us at p99\n");
   std::filesystem::remove_all(work);
   return 0;
 }

@@ -161,6 +161,9 @@ std::vector<LineLocation> LocateLines(store::WorkFiles& w, const std::vector<uin
 // The record of the level-0 line holding `label` ("@S1@"), found by a walk
 // along the chain; -1 when no line holds it.
 int32_t FindLevel0Label(store::WorkFiles& w, std::string_view label);
+// Puts every label of a level-0 line along the chain into the checker's
+// label table (with its kind and record), as the full check would.
+void AddLevel0Labels(Checker& c, store::WorkFiles& w);
 
 // All problems of a check, sorted by kind and then line.
 std::vector<Problem> SortedByKind(std::vector<Problem> problems);

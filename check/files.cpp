@@ -266,21 +266,45 @@ std::vector<LineLocation> LocateLines(store::WorkFiles& w, const std::vector<uin
   return out;
 }
 
-int32_t FindLevel0Label(store::WorkFiles& w, std::string_view label) {
+namespace {
+
+// Calls fn(record, text) for every level-0 line along the chain up to the
+// trailer; fn returns false to stop.
+template <typename Fn>
+void ForEachLevel0Line(store::WorkFiles& w, Fn fn) {
   RecordBlocks blocks(w);
   RawLine rec;
   int64_t n = 0;
   for (int64_t steps = 0; n >= 0 && n < blocks.count && steps <= blocks.count; ++steps) {
-    if (blocks.Read(n, rec)) return -1;
+    if (blocks.Read(n, rec)) return;
     const std::string_view text = WithoutMark(rec.Text());
     if (!text.empty() && text[0] == '0') {
-      const LineParts p = ParseLine(text);
-      if (p.valid && p.level == 0 && p.label == label) return int32_t(n);
-      if (IsTrailer(text)) return -1;
+      if (IsTrailer(text) || !fn(int32_t(n), text)) return;
     }
     n = rec.Next();
   }
-  return -1;
+}
+
+}  // namespace
+
+int32_t FindLevel0Label(store::WorkFiles& w, std::string_view label) {
+  int32_t found = -1;
+  ForEachLevel0Line(w, [&](int32_t n, std::string_view text) {
+    const LineParts p = ParseLine(text);
+    if (p.valid && p.level == 0 && p.label == label) found = n;
+    return found < 0;
+  });
+  return found;
+}
+
+void AddLevel0Labels(Checker& c, store::WorkFiles& w) {
+  if (!c.tables) return;
+  c.tables->keepRecords = true;
+  ForEachLevel0Line(w, [&](int32_t n, std::string_view text) {
+    const LineParts p = ParseLine(text);
+    if (p.valid && p.level == 0 && !p.label.empty()) SetLabel(c, p.label, RecordKindOfTag(p.tag), n);
+    return true;
+  });
 }
 
 }  // namespace check

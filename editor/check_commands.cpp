@@ -218,24 +218,29 @@ std::string StructureHead(EditorState& ed) {
 }
 
 // The kind and record of the structure a label names: the table of the
-// last full check, then the index files, then (only when the work file has
-// grown since the check, or no check ran) a walk over the level-0 lines.
+// last full check, its record confirmed by the work file (a structure
+// deleted since is gone). When the work file has grown or changed since,
+// the level-0 lines are read again into the table first.
 check::LabelInfo LookUp(EditorState& ed, CheckSession& s, const std::string& pointer) {
-  check::LabelInfo info;
-  if (s.ready) info = check::LookUpLabel(s.checker, pointer);
-  if (info.kind != check::RecordKind::kNone) return info;
-  int32_t r = navigation::FindIndexedRecord(*ed.work, pointer.substr(1));
+  const std::string indexLabel = pointer.substr(1);  // "I21@"
+  auto confirmed = [&](const check::LabelInfo& info) {
+    return info.kind != check::RecordKind::kNone && info.record >= 0 &&
+           navigation::IsLiveStructureStart(*ed.work, info.record, indexLabel);
+  };
   const int64_t records = store::LineRecordCount(*ed.work);
-  if (r < 0 && (!s.ready || records != s.recordsAtCheck)) {
-    r = check::FindLevel0Label(*ed.work, pointer);
-    s.recordsAtCheck = records;
+  if (!s.ready) {
+    check::StartCheck(s.checker, {});
+    s.ready = true;
+    s.recordsAtCheck = -1;
   }
-  if (r < 0) return info;
-  const check::LineParts p = check::ParseLine(PeekText(*ed.work, r));
-  info.kind = p.valid && p.label == pointer ? check::RecordKindOfTag(p.tag) : check::RecordKind::kNone;
-  info.record = r;
-  if (s.ready && info.kind != check::RecordKind::kNone) check::SetLabel(s.checker, pointer, info.kind, r);
-  return info;
+  check::LabelInfo info = check::LookUpLabel(s.checker, pointer);
+  if (confirmed(info)) return info;
+  if (info.kind == check::RecordKind::kNone && records == s.recordsAtCheck) return info;
+  check::SetLabel(s.checker, pointer, check::RecordKind::kNone, -1);
+  check::AddLevel0Labels(s.checker, *ed.work);
+  s.recordsAtCheck = records;
+  info = check::LookUpLabel(s.checker, pointer);
+  return confirmed(info) ? info : check::LabelInfo{};
 }
 
 // A family link of a line: the line is level 1 of an individual (FAMS,

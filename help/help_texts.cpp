@@ -455,7 +455,7 @@ const HelpPage kKeysPage2{
         "Alt-F6    perform full file search until found.",
         "Alt-I     Select structure from list of persons.",
         "Alt-F     Select structure from list of families.",
-        "",
+        "Alt-C     Check the file, list and go to problems.",
         "Ctl-PgUp  Reset editor. Clear chain.",
         "",
         "Alt       Shows alternate function key commands",

@@ -166,3 +166,27 @@ TEST(CheckCommands, ANewLabelIsKnownToTheNextWrite) {
 }
 
 }  // namespace
+
+namespace {
+
+// A structure that came after the load's check (as F7 adds them) is found;
+// one that was taken out of the chain (as F4 does) is not.
+TEST(CheckCommands, StructuresAddedOrRemovedSinceTheCheck) {
+  EditorFixture f;
+  f.Load(Family());
+  f.Edit("<pgdn>");
+  ASSERT_EQ(f.Field(1), "0 @I1@ INDI");
+  // A new source after @F1@'s last line, and @I2@ unlinked from the chain.
+  store::WorkFiles copy = f.work;
+  ASSERT_GE(store::InsertLineAfter(copy, 14, "0 @S9@ SOUR"), 0);
+  ASSERT_EQ(store::UnlinkLines(copy, 4, 7), 0);
+  f.More("<down><end> @S9@<ret>");
+  EXPECT_EQ(f.Record(2), "1 NAME Ann @S9@");  // no pointer: nothing to say
+  f.More("<up><a-d>1 SOUR @S9@<ret>");
+  EXPECT_EQ(f.Record(2), "1 SOUR @S9@");
+  EXPECT_TRUE(test_support::TextAt(f.screen(), 2, 24, editor::kNormalKeyBar, ui::kYellow, ui::kBlack));
+  f.More("<up><a-d>1 ASSO @I2@<ret>");
+  EXPECT_EQ(MessageLine(f), "@I2@ names no record");
+}
+
+}  // namespace
