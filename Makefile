@@ -63,12 +63,13 @@ test-asan:
 	  ctest --test-dir $(BUILD_ASAN) --output-on-failure -j $(JOBS)
 
 bench: configure
-	cmake --build $(BUILD) --target pelorin_bench pelorin_editor_bench pelorin_check_bench pelorin_lists_bench pelorin_journal_bench
+	cmake --build $(BUILD) --target pelorin_bench pelorin_editor_bench pelorin_check_bench pelorin_lists_bench pelorin_journal_bench pelorin_search_bench
 	$(abspath $(BUILD))/bench/pelorin_bench
 	$(abspath $(BUILD))/bench/pelorin_editor_bench
 	$(abspath $(BUILD))/bench/pelorin_check_bench
 	$(abspath $(BUILD))/bench/pelorin_lists_bench
 	cd $(BUILD) && $(abspath $(BUILD))/bench/pelorin_journal_bench --dir=.
+	$(abspath $(BUILD))/bench/pelorin_search_bench
 
 fuzz:
 	bash fuzz/run.sh

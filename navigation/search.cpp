@@ -1,6 +1,7 @@
 #include "navigation/search.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "navigation/go_to.h"
@@ -19,6 +20,9 @@ namespace {
 
 constexpr char kMark = static_cast<char>(store::kPageBreak);
 constexpr int kProgressIntervalMs = 100;
+// Structures hold at most 95 lines, so a few thousand lines pass between
+// two looks at the clock: well under a millisecond.
+constexpr int kStructuresBetweenClockLooks = 16;
 
 void ReportIoError(editor::EditorState& ed, int error) {
   if (ed.frame && ed.frame->services.reportIoError) ed.frame->services.reportIoError(error);
@@ -31,6 +35,19 @@ std::string LevelOf(std::string_view text) {
   if (!level.empty() && static_cast<uint8_t>(level[0]) == store::kPageBreak) level.resize(1);
   return level;
 }
+
+// The same in a buffer of its own, for the walk that tests every line.
+struct Level {
+  char bytes[2] = {};
+  size_t size = 0;
+  explicit Level(std::string_view text) {
+    for (size_t i = 0; i < 2 && i < text.size(); ++i)
+      if (text[i] != ' ') bytes[size++] = text[i];
+    if (size > 0 && static_cast<uint8_t>(bytes[0]) == store::kPageBreak) size = 1;
+  }
+  Level() = default;
+  std::string_view view() const { return {bytes, size}; }
+};
 
 // The text a page line shows of a stored text: without page-break marks,
 // at most 80 characters.
@@ -125,45 +142,134 @@ struct Matcher {
   const text::Codec* codec = nullptr;
   bool asciiPattern = true;
   std::string foldedPattern;  // ASCII pattern, lower case
-  std::string buffer;
+  char firstLower = 0, firstUpper = 0;
 
   static bool PlainAscii(std::string_view s) {
-    for (char ch : s)
-      if (static_cast<uint8_t>(ch) < 32 || static_cast<uint8_t>(ch) > 126) return false;
-    return true;
+    unsigned char any = 0;
+    for (char ch : s) any |= static_cast<unsigned char>(ch);
+    return (any & 0x80) == 0;
   }
   static char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+  static char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
   void Set(std::string p, bool fold, const text::Codec& c) {
     pattern = std::move(p);
     ignoreCase = fold;
     codec = &c;
     asciiPattern = PlainAscii(pattern);
+    for (char ch : pattern)
+      if (static_cast<uint8_t>(ch) < 32) asciiPattern = false;  // control bytes: the codec decides
     foldedPattern = pattern;
     for (char& ch : foldedPattern) ch = Lower(ch);
+    if (!pattern.empty()) {
+      firstLower = Lower(pattern[0]);
+      firstUpper = Upper(pattern[0]);
+    }
+  }
+
+  // No byte over 127: every byte is a whole character (eight at a time).
+  static bool AllAscii(std::string_view text) {
+    uint64_t any = 0;
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+      uint64_t word;
+      std::memcpy(&word, text.data() + i, 8);
+      any |= word;
+    }
+    for (; i < text.size(); ++i) any |= static_cast<unsigned char>(text[i]);
+    return (any & 0x8080808080808080ull) == 0;
+  }
+
+  // A case-blind search of the ASCII pattern in ASCII text: the places of
+  // the first letter in either case, then the rest compared folded.
+  size_t FoldedFind(std::string_view text) const {
+    const size_t m = foldedPattern.size();
+    if (text.size() < m) return std::string_view::npos;
+    const char* begin = text.data();
+    const char* end = begin + (text.size() - m) + 1;  // one past the last place a match can begin
+    const char* a = begin - 1;  // the next place of each case of the first letter
+    const char* b = firstUpper != firstLower ? begin - 1 : end;
+    for (const char* p = begin; p < end;) {
+      if (a < p) a = static_cast<const char*>(std::memchr(p, firstLower, static_cast<size_t>(end - p)));
+      if (!a) a = end;
+      if (b < p) b = static_cast<const char*>(std::memchr(p, firstUpper, static_cast<size_t>(end - p)));
+      if (!b) b = end;
+      const char* at = std::min(a, b);
+      if (at >= end) return std::string_view::npos;
+      size_t k = 1;
+      while (k < m && Lower(at[k]) == foldedPattern[k]) ++k;
+      if (k == m) return static_cast<size_t>(at - begin);
+      p = at + 1;
+    }
+    return std::string_view::npos;
   }
 
   // Where the pattern begins in `text` and how many bytes of it match.
-  size_t Find(std::string_view text, size_t& length) {
+  size_t Find(std::string_view text, size_t& length) const {
     length = 0;
     if (pattern.empty()) return std::string_view::npos;
-    if (asciiPattern && PlainAscii(text)) {
+    if (asciiPattern && AllAscii(text)) {
       // Plain ASCII on both sides: bytes are characters, and folding is
       // that of a..z.
-      size_t at;
-      if (ignoreCase) {
-        buffer.assign(text);
-        for (char& ch : buffer) ch = Lower(ch);
-        at = buffer.find(foldedPattern);
-      } else {
-        at = text.find(pattern);
-      }
+      const size_t at = ignoreCase ? FoldedFind(text) : text.find(pattern);
       if (at != std::string_view::npos) length = pattern.size();
       return at;
     }
     return text::FindText(*codec, text, pattern, 0, ignoreCase, &length);
   }
 };
+
+// What a structure holds, found in place without building its lines: its
+// first line, where the next one begins, and whether a line from `row` on
+// matches. It cuts the structure exactly as Walk::Read (and the loader)
+// do. The header always counts as a possible hit: its source lines are
+// tested as the page shows them, which Read works out.
+struct QuickLook {
+  bool empty = true;    // nothing to load: the trailer, or the chain ended
+  bool maybeHit = false;
+  int32_t next = -1;
+  bool last = true;
+};
+
+QuickLook QuickScan(Walk& walk, int32_t start, int row, const Matcher& matcher) {
+  QuickLook q;
+  const uint8_t* r = walk.Line(start);
+  if (!r) return q;
+  const int64_t records = store::CachedRecordCount(walk.w, walk.cache);
+  int32_t onPage[editor::kPageLines];
+  int lines = 0;
+  Level level;
+  int32_t number = start;
+  for (;;) {
+    std::string_view text = store::RawText(r);
+    if (text == "0 TRLR") return q;
+    const Level lineLevel(text);
+    if (lines == 0) {
+      level = lineLevel;
+      q.empty = false;
+      if (text == "0 HEAD") q.maybeHit = true;
+    } else if (store::endsStructure(level.view(), lineLevel.view()) || lines >= editor::kPageLines) {
+      q.next = number;
+      q.last = false;
+      return q;
+    }
+    onPage[lines++] = number;
+    if (!q.maybeHit && lines >= row) {
+      size_t length = 0;
+      const bool marked = std::memchr(text.data(), kMark, text.size()) != nullptr;
+      if (matcher.Find(marked ? std::string_view(PageText(text)) : text, length) != std::string_view::npos)
+        q.maybeHit = true;
+    }
+    if (--walk.budget < 0) return q;
+    const int32_t link = store::RawNext(r);
+    if (link < 0 || link >= records) return q;
+    for (int i = 0; i < lines; ++i)
+      if (onPage[i] == link) return q;  // a cycle
+    r = walk.Line(link);
+    if (!r) return q;
+    number = link;
+  }
+}
 
 bool IsLevelCharacter(char c) {
   return (c >= '0' && c <= '9') || c == '-' || c == '.' || c == 'E' || c == 'e';
@@ -339,6 +445,7 @@ SearchOutcome SearchAndReplace(editor::EditorState& ed, SearchMode mode, int32_t
   ui::Present(u);
   HaltPoll poll;
   int64_t lastProgress = INT64_MIN / 2;
+  int64_t structuresPassed = -1;
   std::vector<int32_t> passed;  // structures a non-global Replace walked past
 
   auto putBack = [&] {
@@ -352,10 +459,10 @@ SearchOutcome SearchAndReplace(editor::EditorState& ed, SearchMode mode, int32_t
   };
   // The structure s on the page: a navigation load (which the modes keep
   // out of the chain where they must).
-  auto showStructure = [&](const WalkStructure& s) {
+  auto showStructure = [&](int32_t structureStart) {
     if (!global && mode == SearchMode::kReplace) AppendStarts(ed, passed);
     passed.clear();
-    if (editor::ReadStartRecord(ed, s.start) == 0) {
+    if (editor::ReadStartRecord(ed, structureStart) == 0) {
       editor::FillPage(ed);
       editor::LoadStructure(ed, true);
     }
@@ -366,20 +473,24 @@ SearchOutcome SearchAndReplace(editor::EditorState& ed, SearchMode mode, int32_t
   int32_t start = startRecord;
   int row = std::max(startRow, 1);
   for (bool firstStructure = true;; firstStructure = false) {
-    walk.Read(start, s);
-    if (s.lines.empty()) break;  // the trailer, or the chain ended
+    const QuickLook look = QuickScan(walk, start, row, matcher);
+    if (look.empty) break;  // the trailer, or the chain ended
 
-    if (!firstStructure) {
+    // Between structures (a look at the clock every few of them): the
+    // progress, and ESC.
+    if (!firstStructure && ++structuresPassed % kStructuresBetweenClockLooks == 0) {
       const int64_t now = u.console->NowMs();
       if (now - lastProgress >= kProgressIntervalMs) {
         lastProgress = now;
-        ui::ShowProgressLine(u, *ed.frame, s.lines[0].text);
+        int error = 0;
+        if (const uint8_t* r = store::CachedLine(walk.w, walk.cache, start, error))
+          ui::ShowProgressLine(u, *ed.frame, PageText(store::RawText(r)));
         ui::Present(u);
       }
       if (HaltRequested(ed, poll)) {
         bool halt = true;
         if (!ui::YesNoPrompt(u, 20, 15, "Halt Search? ", halt) || halt) {
-          showStructure(s);
+          showStructure(start);
           editor::MakeShownStructureTop(ed);
           out.ending = SearchEnding::kHalted;
           out.resultRow = 1;
@@ -387,6 +498,24 @@ SearchOutcome SearchAndReplace(editor::EditorState& ed, SearchMode mode, int32_t
         }
         editor::ShowWorking(ed);
       }
+    }
+
+    if (!look.maybeHit) {
+      // Nothing here: on to the next structure without building its lines.
+      if (!global && mode == SearchMode::kReplace && !(firstStructure && start == editor::ChainTop(ed)))
+        passed.push_back(start);
+      row = 1;
+      if (look.last || walk.readError) break;
+      start = look.next;
+      continue;
+    }
+    {
+      // The quick look has counted these lines already: Read gets room for
+      // the one structure.
+      const int64_t budget = walk.budget;
+      walk.budget = editor::kPageLines + 1;
+      walk.Read(start, s);
+      walk.budget = budget;
     }
 
     int shift = 0;  // page lines added (+) or deleted (-) above the line at hand
@@ -398,7 +527,7 @@ SearchOutcome SearchAndReplace(editor::EditorState& ed, SearchMode mode, int32_t
       if (at == std::string::npos) continue;
 
       if (mode == SearchMode::kFind) {
-        showStructure(s);
+        showStructure(s.start);
         out.ending = SearchEnding::kHit;
         out.resultRow = i;
         return out;

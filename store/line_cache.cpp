@@ -32,10 +32,17 @@ const uint8_t* CachedLine(const WorkFiles& w, LineCache& cache, int32_t n, int& 
   if (const JournalImage* image = GroupImage(w, 0, n)) return image->after.data();
   const int64_t first = n / LineCache::kBlockRecords * LineCache::kBlockRecords;
   ++cache.uses;
+  // Most steps stay in the block of the step before.
+  LineCache::Block& recent = cache.blocks[static_cast<size_t>(cache.recent)];
+  if (recent.first == first) {
+    recent.lastUse = cache.uses;
+    return recent.bytes.data() + (n - first) * kLineRecordSize;
+  }
   LineCache::Block* victim = &cache.blocks[0];
   for (LineCache::Block& b : cache.blocks) {
     if (b.first == first) {
       b.lastUse = cache.uses;
+      cache.recent = static_cast<int>(&b - cache.blocks.data());
       return b.bytes.data() + (n - first) * kLineRecordSize;
     }
     if (b.first < 0 || (victim->first >= 0 && b.lastUse < victim->lastUse)) victim = &b;
@@ -54,6 +61,7 @@ const uint8_t* CachedLine(const WorkFiles& w, LineCache& cache, int32_t n, int& 
   victim->first = first;
   victim->count = count;
   victim->lastUse = cache.uses;
+  cache.recent = static_cast<int>(victim - cache.blocks.data());
   return victim->bytes.data() + (n - first) * kLineRecordSize;
 }
 

@@ -44,6 +44,7 @@ struct LineCache {
   int64_t recordCount = 0;             // the work file's records then
   int64_t fileRecords = 0;             // ... of them in the file (not only in an open journal group)
   uint64_t uses = 0;
+  int recent = 0;                      // the block used last
   int64_t blockReads = 0;              // blocks read so far (for measurements)
 };
 
