@@ -319,6 +319,21 @@ TEST(DeleteLine, AMarkIsPassedToTheFirstLineThatStays) {
   EXPECT_EQ(after.size(), size_t(1 + 99 + 2 + 1));
   EXPECT_EQ(g.Field(1), "1 NOTE I1 line 97");
   ExpectClean(g);
+
+  // A line of 80 characters that takes the mark keeps its end in a
+  // continuation line that rejoins it.
+  std::vector<std::string> longer = Individual("I1", 100);
+  longer[96] = "1 NOTE " + std::string(36, 'a') + " " + std::string(36, 'b');  // line 97, 80 characters
+  ASSERT_EQ(longer[96].size(), 80u);
+  EditorFixture h;
+  h.Load(Gedcom(Join({longer, Individual("I2", 2)})));
+  h.Edit("<pgdn>" + Repeat("<pgdn>", 5) + "<F4>");
+  after = h.Document();
+  ASSERT_EQ(after[96][0], char(store::kPageBreak));
+  ASSERT_TRUE(after[97].starts_with("2 CONC ")) << after[97];
+  EXPECT_EQ(after[96].substr(1) + after[97].substr(7), longer[96]);
+  EXPECT_EQ(after[98], "1 NOTE I1 line 98");
+  ExpectClean(h);
 }
 
 TEST(DeleteLine, ShortAndEmptyLinesDeleteOnlyThemselves) {
