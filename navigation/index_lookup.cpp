@@ -1,5 +1,6 @@
 #include "navigation/index_lookup.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "page/structure_page.h"
@@ -58,30 +59,50 @@ bool IsLiveStructureStart(store::WorkFiles& w, int32_t record, std::string_view 
 int32_t FindIndexedRecord(store::WorkFiles& w, std::string_view label) {
   store::RecordFile* f = IndexFileFor(w, label);
   if (!f || f->fd < 0 || label.size() > size_t(store::kMaxLabel)) return -1;
+  // The records as the store sees them (an open journal group's too) and
+  // as the file holds them.
   const int64_t count = store::IndexRecordCount(*f);
+  int64_t bytes = 0;
   store::FileLayer& files = store::FilesOf(w);
-  uint8_t raw[store::kIndexRecordSize];
+  const int64_t inFile = files.Size(f->fd, bytes) == 0 ? std::min(count, bytes / store::kIndexRecordSize) : 0;
+  const int fileNumber = store::JournalFileOf(w, f);
+  // Index record i, an open journal group's image of it first.
+  auto entryAt = [&](int64_t i, const uint8_t* fromFile, store::IndexRecord& entry) {
+    if (const store::JournalImage* image = store::GroupImage(w, fileNumber, i)) {
+      entry = store::DecodeIndex(image->after.data());
+      return true;
+    }
+    if (!fromFile) return false;
+    entry = store::DecodeIndex(fromFile);
+    return true;
+  };
+  store::IndexRecord entry;
 
   // The direct probe: label number n is usually index record n - 1.
   if (std::optional<int64_t> n = LabelNumber(label); n && *n >= 1 && *n <= count) {
-    if (files.ReadAt(f->fd, (*n - 1) * store::kIndexRecordSize, raw, sizeof raw) == 0) {
-      store::IndexRecord entry = store::DecodeIndex(raw);
-      if (TrustedEntry(w, entry, label)) return entry.record;
-    }
+    uint8_t raw[store::kIndexRecordSize];
+    const bool read = *n <= inFile && files.ReadAt(f->fd, (*n - 1) * store::kIndexRecordSize, raw, sizeof raw) == 0;
+    if (entryAt(*n - 1, read ? raw : nullptr, entry) && TrustedEntry(w, entry, label)) return entry.record;
   }
-  // The index in file order, a block at a time.
+  // The index in file order, a block at a time, each label compared in place.
+  const bool groupImages = store::GroupOpen(w);
   std::vector<uint8_t> block;
   for (int64_t first = 0; first < count; first += kIndexBlockRecords) {
     const int64_t n = std::min(kIndexBlockRecords, count - first);
+    const int64_t fromFile = std::clamp<int64_t>(inFile - first, 0, n);
     block.resize(static_cast<size_t>(n * store::kIndexRecordSize));
-    if (files.ReadAt(f->fd, first * store::kIndexRecordSize, block.data(), block.size()) != 0) return -1;
+    if (fromFile > 0 &&
+        files.ReadAt(f->fd, first * store::kIndexRecordSize, block.data(),
+                     static_cast<size_t>(fromFile * store::kIndexRecordSize)) != 0)
+      return -1;
     for (int64_t i = 0; i < n; ++i) {
-      const uint8_t* at = block.data() + i * store::kIndexRecordSize;
-      // Compare the label bytes in place; decode only a candidate.
-      if (at[0] != label.size() || std::string_view(reinterpret_cast<const char*>(at + 1), label.size()) != label)
-        continue;
-      store::IndexRecord entry = store::DecodeIndex(at);
-      if (TrustedEntry(w, entry, label)) return entry.record;
+      const uint8_t* at = i < fromFile ? block.data() + i * store::kIndexRecordSize : nullptr;
+      if (!groupImages) {
+        if (!at) continue;
+        if (at[0] != label.size() || std::string_view(reinterpret_cast<const char*>(at + 1), label.size()) != label)
+          continue;
+      }
+      if (entryAt(first + i, at, entry) && TrustedEntry(w, entry, label)) return entry.record;
     }
   }
   return -1;

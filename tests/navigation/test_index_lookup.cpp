@@ -116,6 +116,26 @@ TEST(IndexLookup, EmptyAndMissingIndexFilesFindNothing) {
   EXPECT_EQ(f.work.fdx.fd >= 0, true);  // the lookup closes nothing
 }
 
+// While a journal group is open its writes are not in the files yet: the
+// lookup sees them as every read of the store does (F7 adds a person and
+// its index entry in one group).
+TEST(IndexLookup, SeesTheWritesOfAnOpenJournalGroup) {
+  LookupFixture f;
+  f.Open(Persons(2));  // 0 HEAD, 1 I1, 2 I2, 3 TRLR
+  ASSERT_EQ(store::OpenJournal(f.work), "");
+  store::BeginGroup(f.work, "new person");
+  const int32_t added = store::InsertLineAfter(f.work, 2, "0 @I3@ INDI");
+  ASSERT_GE(added, 0);
+  f.AddEntry(f.work.idx, "I3@", added);
+  EXPECT_EQ(f.Find("I3@"), added);  // the probe
+  f.AddEntry(f.work.idx, "I77@", added);
+  EXPECT_EQ(f.Find("I77@"), -1);    // the search: the entry is there, the line holds another label
+  EXPECT_EQ(f.Find("I1@"), 1);
+  EXPECT_EQ(store::EndGroup(f.work), 0);
+  EXPECT_EQ(f.Find("I3@"), added);
+  store::CloseJournal(f.work);
+}
+
 TEST(IndexLookup, TheLookupKeepsTheCurrentRecordItWasGiven) {
   LookupFixture f;
   f.Open(Persons(3));
