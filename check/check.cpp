@@ -460,6 +460,11 @@ void CheckLine(Checker& c, std::string_view text, int32_t record) {
   t.previousTag = tag;
   t.previousLine = line;
   t.previousRecord = record;
+  // A GEDCOM file begins with its header and ends with its trailer.
+  if (!t.sawLine && !(level == 0 && tag == kTagHead && p.label.empty()))
+    Emit(c, ProblemKind::kBadLine, line, record, "the file does not begin with 0 HEAD");
+  t.sawLine = true;
+  if (level == 0 && tag == kTagTrlr) t.sawTrailer = true;
 
   if (level == 0) {
     EndLinkedRecord(t);
@@ -588,6 +593,12 @@ void FinishCheck(Checker& c) {
   CheckTables& t = *c.tables;
   if (t.finished) return;
   t.finished = true;
+  // The work file ends where its chain does (the save adds the trailer);
+  // a text without one may have been cut short.
+  if (!t.keepRecords && !t.sawLine)
+    Emit(c, ProblemKind::kBadLine, 0, -1, "the file is empty");
+  else if (!t.keepRecords && !t.sawTrailer)
+    Emit(c, ProblemKind::kBadLine, c.line, -1, "the file ends without 0 TRLR: it may have been cut short");
   for (size_t i = 0; i < t.pending.size(); ++i) {
     const PendingPointer& pp = t.pending[i];
     const uint32_t target = pp.target & (kMaxLabels - 1);

@@ -116,6 +116,8 @@ struct CheckTables {
   uint8_t tagAt[100] = {};      // TagCode of the last line of each level
   char tagTextAt[100][16] = {}; // ... and its tag (the first 16 characters)
   uint8_t tagLengthAt[100] = {};
+  bool sawLine = false;         // a GEDCOM line was read
+  bool sawTrailer = false;      // ... and "0 TRLR"
   bool finished = false;
 };
 

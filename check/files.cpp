@@ -106,11 +106,9 @@ int WalkChain(Checker& c, RecordBlocks& blocks, Bits& onChain) {
   RawLine rec;
   int64_t n = 0, previous = -1;
   for (;;) {
-    if (n < 0 || n >= blocks.count) {
-      WorkProblem(c, c.line, int32_t(previous),
-                  "the chain of lines ends at record " + std::to_string(previous) + ", before 0 TRLR");
-      return 0;
-    }
+    // A link outside the file ends the document (as after an import of a
+    // file without a trailer; the save adds "0 TRLR").
+    if (n < 0 || n >= blocks.count) return 0;
     if (onChain.Get(n)) {
       WorkProblem(c, c.line, int32_t(previous), "the chain of lines runs back into record " + std::to_string(n));
       return 0;

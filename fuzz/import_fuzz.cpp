@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "check/check.h"
 #include "fuzz/round_trip_check.h"
 #include "gedcom_io/import_export.h"
 #include "store/work_files.h"
@@ -62,6 +63,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // An index entry whose label is not in its line can come from any text
     // holding "@ INDI" or "@ FAM"; everything else is a fault.
     if (p.find(" entry ") == std::string::npos) Fail("work files:", p);
+  }
+  // The integrity checks read any text and any fresh work files without
+  // harm; a fresh import's chain is whole.
+  {
+    check::Checker text;
+    check::StartCheck(text, {});
+    check::CheckGedcomFile(text, files, gedcom);
+    check::Checker work;
+    check::StartCheck(work, [](const check::Problem& p) {
+      if (p.kind == check::ProblemKind::kWorkFiles &&
+          (p.message.find("chain") != std::string::npos || p.message.find("links back") != std::string::npos))
+        Fail("work-file check:", p.message);
+    });
+    check::CheckWorkFiles(work, w);
   }
   std::vector<std::string> lines = round_trip::InputLines(bytes);
   int e = gedcom_io::ExportWorkFile(w, saved);

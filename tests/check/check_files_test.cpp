@@ -275,9 +275,9 @@ TEST(CheckWorkFiles, ABrokenChain) {
   ASSERT_FALSE(texts.empty());
   EXPECT_EQ(texts[0], "3: the chain of lines runs back into record 1");
   ASSERT_EQ(store::ReadLine(s.w, 2), 0);
-  s.w.current.next = 50;  // out of the file
+  s.w.current.next = 50;  // out of the file: the end of the document, as without a trailer
   ASSERT_EQ(store::WriteLine(s.w, 2), 0);
-  EXPECT_EQ(s.CheckTexts()[0], "3: the chain of lines ends at record 2, before 0 TRLR");
+  EXPECT_EQ(s.CheckTexts(), Lines{});
   ASSERT_EQ(store::ReadLine(s.w, 2), 0);
   s.w.current.next = 3;
   s.w.current.previous = 0;

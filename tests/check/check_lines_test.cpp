@@ -54,7 +54,11 @@ const Case kCases[] = {
     {"level_jump",
      {"0 HEAD", "0 @I1@ INDI", "1 BIRT", "3 DATE 1900", "2 PLAC York", "4 MAP", "0 TRLR"},
      {"4: level 3 follows level 1", "6: level 4 follows level 2"}},
-    {"first_line_level", {"1 HEAD", "0 TRLR"}, {"1: the first line has level 1, not 0"}},
+    {"first_line_level", {"1 HEAD", "0 TRLR"},
+     {"1: the first line has level 1, not 0", "1: the file does not begin with 0 HEAD"}},
+    {"no_header_no_trailer", {"0 @I1@ INDI", "1 NAME Ann"},
+     {"1: the file does not begin with 0 HEAD", "2: the file ends without 0 TRLR: it may have been cut short"}},
+    {"empty", {"", "  "}, {"0: the file is empty"}},
     // 5. Empty pointers and pointer tags holding text.
     {"empty_pointers",
      {"0 HEAD", "0 @I1@ INDI", "1 FAMC", "1 FAMS @@", "1 NOTE @@", "0 @F1@ FAM", "1 HUSB John Smith",
