@@ -92,7 +92,7 @@ std::string ActionName(const EditorState& ed, int keyCode) {
     case ui::kF4: return "deleted lines";
     case ui::kF7: return "new structure";
     case ui::kF6:
-    case ui::kAltF6: return ed.globalReplace ? "global replace" : "replace";
+    case ui::kAltF6: return ed.globalReplace ? "global replace" : "replacement";
     default: return "";
   }
 }
@@ -117,11 +117,16 @@ void BeginKeyGroup(EditorState& ed, int keyCode, int row) {
 void EndKeyGroup(EditorState& ed, int keyCode, int row) {
   if (!Journalled(ed) || !store::GroupOpen(*ed.work)) return;
   store::WorkFiles& w = *ed.work;
-  std::string action = ActionName(ed, keyCode);
-  if (keyCode == ui::kF7) {
-    // Named after the structure it made, which is on screen now.
+  const std::string action = ActionName(ed, keyCode);
+  const store::Journal& j = *w.journal;
+  if (j.depth > 1 || j.description != j.begun) {
+    // A nested group, or a command that said itself what it did.
+  } else if (keyCode == ui::kF7 || keyCode == ui::kF6 || keyCode == ui::kAltF6) {
+    // Named after the structure on screen now: the one made, the one with
+    // the replacement.
     const std::string label = StructureLabel(ed);
-    store::DescribeGroup(w, label.empty() ? action : action + " " + label);
+    const std::string joint = keyCode == ui::kF7 ? " " : " in ";
+    store::DescribeGroup(w, label.empty() ? action : action + joint + label);
   } else {
     store::DescribeGroup(w, Described(w, action.empty() ? "change" : action));
   }

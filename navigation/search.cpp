@@ -7,6 +7,7 @@
 #include "navigation/go_to.h"
 #include "page/editor_screen.h"
 #include "page/structure_page.h"
+#include "store/journal.h"
 #include "store/line_cache.h"
 #include "store/line_model.h"
 #include "text/codec.h"
@@ -436,6 +437,8 @@ SearchOutcome SearchAndReplace(editor::EditorState& ed, SearchMode mode, int32_t
   ed.goToLabel = shownPattern;
   if (mode == SearchMode::kFind) ed.mode = editor::EditorMode::kSearch;
   const bool global = mode == SearchMode::kReplace && ed.globalReplace;
+  // The whole of a global replace is one step of the undo history.
+  if (global) store::DescribeGroup(*ed.work, "global replace");
 
   // The position to put back when nothing is found.
   const int32_t rememberedStart = ed.page.startRecord;

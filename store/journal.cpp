@@ -576,7 +576,7 @@ int DeleteJournal(WorkFiles& w) {
 void BeginGroup(WorkFiles& w, const std::string& description, JournalView before) {
   Journal& j = *w.journal;
   if (j.depth++ > 0) return;
-  j.description = description;
+  j.description = j.begun = description;
   j.viewBefore = before;
   j.viewAfter = before;
   j.images.clear();

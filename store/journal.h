@@ -100,6 +100,7 @@ struct Journal {
   // The open group.
   int depth = 0;  // BeginGroup nesting; the outermost EndGroup commits
   std::string description;
+  std::string begun;  // the description the group began with
   JournalView viewBefore, viewAfter;
   JournalCounts countsBefore;
   bool haveCountsBefore = false;

@@ -103,6 +103,44 @@ TEST(Undo, DeletedLinesComeBackAndUndoingEverythingGivesTheLoadedDocument) {
   ExpectClean(f);
 }
 
+// The keys of a Replace (not asking first) and the key for the message a
+// global one ends with.
+std::string ReplaceKeys(const std::string& text, const std::string& with, bool global) {
+  return "<F6><tab><ret>" + text + "<ret>n" + with + "<ret>n" + (global ? "y<wait:1>x" : "n");
+}
+
+TEST(Undo, ANewStructureAReplacementAndAGlobalReplaceAreOneStepEach) {
+  struct Case {
+    std::string keys;
+    std::string message;
+    std::string firstLine;  // of the structure shown after the undo
+  } cases[] = {
+      {"<F7><ret><space><ret>", "Undone: new structure @I22@", "0 HEAD"},
+      {"<pgdn>" + ReplaceKeys("line", "LINE", false), "Undone: replacement in @I1@", "0 @I1@ INDI"},
+      {"<pgdn>" + ReplaceKeys("line", "LINE", true), "Undone: global replace", "0 @I1@ INDI"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    EditorFixture f;
+    LoadJournalled(f);
+    const std::vector<std::string> loaded = f.Document();
+    const uint32_t persons = f.work.personCount;
+    f.Edit(c.keys);
+    ASSERT_NE(f.Document(), loaded);
+    ASSERT_EQ(f.work.journal->done.size(), 1u);
+    f.More("<c-z>");
+    EXPECT_EQ(f.Document(), loaded);
+    EXPECT_EQ(f.work.personCount, persons);
+    EXPECT_EQ(store::IndexRecordCount(f.work.idx), persons);
+    EXPECT_NE(MessageRow(f).find(c.message), std::string::npos) << MessageRow(f);
+    EXPECT_EQ(f.Field(1), c.firstLine);
+    ExpectClean(f);
+    f.More("<c-y>");
+    EXPECT_NE(f.Document(), loaded);
+    ExpectClean(f);
+  }
+}
+
 TEST(Undo, TheHistoryOutlivesTheProgram) {
   EditorFixture f;
   LoadJournalled(f);
