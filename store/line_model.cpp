@@ -111,7 +111,7 @@ bool KeepsCharacters(std::string_view s, size_t k) { return !IsAnselAccent(At(s,
 // keeps the characters whole, else the limit.
 size_t CutPoint(std::string_view s, size_t limit, size_t from) {
   for (size_t k = limit; k > from; --k)
-    if (s[k - 1] != ' ' && s[k] != ' ' && s[k] != '@' && KeepsCharacters(s, k)) return k;
+    if (s[k - 1] != ' ' && s[k] != ' ' && s[k - 1] != '@' && s[k] != '@' && KeepsCharacters(s, k)) return k;
   for (size_t k = limit; k > 0; --k)
     if (KeepsCharacters(s, k)) return k;
   return limit;

@@ -52,10 +52,11 @@ std::string_view TrimLeadingBlanks(std::string_view s);
 // after its "level CONC " gives back `line` exactly (JoinConcLine).
 //
 // Where a piece ends: at the last place within the limit where neither the
-// piece nor the rest begins or ends with a blank (readers trim those), and
-// the rest does not begin with "@" (it would read as a pointer), after the
-// tag and its blank; never inside a UTF-8 character and never between an
-// ANSEL accent (0xE0..0xFE) and the letter after it. Only a text with no
+// piece nor the rest begins or ends with a blank (readers trim those) or an
+// "@" (a rest that begins with one reads as a pointer, and "@@" and "@#...@"
+// must stay on one line), after the tag and its blank; never inside a UTF-8
+// character and never between an ANSEL accent (0xE0..0xFE) and the letter
+// after it. Only a text with no
 // such place (a run of blanks) is cut at the limit, and then its blanks are
 // kept. Linear in the length of the line.
 std::vector<std::string> SplitLongLine(std::string_view line, size_t firstLimit = 80);

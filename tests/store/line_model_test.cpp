@@ -108,6 +108,7 @@ void ExpectSplitRejoins(const std::string& line, int level, bool cutsAtBlanks = 
     EXPECT_NE(last, ' ') << "piece " << i << " ends with a blank";
     EXPECT_NE(next, ' ') << "piece " << i + 1 << " begins with a blank";
     EXPECT_NE(next, '@') << "piece " << i + 1 << " would read as a pointer";
+    EXPECT_NE(last, '@') << "piece " << i << " parts an @@ or @#";
     EXPECT_FALSE(last >= 0xE0 && last <= 0xFE && !utf8) << "ANSEL accent parted from its letter at " << i;
     if (utf8) {
       EXPECT_TRUE(ValidUtf8(text)) << "UTF-8 letter cut at piece " << i;
@@ -142,6 +143,7 @@ TEST(SplitLongLine, PiecesRejoinToTheLineInEveryReader) {
       {"UTF-8 letters at the cuts", utf8, 2, false},
       {"ANSEL accent pairs at the cuts", ansel, 2, false},
       {"pointers in the text", "1 NOTE " + std::string(72, 'p') + "@I1@ and @F2@ " + Words("", 100), 2, false},
+      {"@@ and @#D escapes at the cut", "1 NOTE " + std::string(72, 'e') + "@@x@#DJULIAN@ " + Words("", 100), 2, false},
       {"255 characters", Words("2 PLAC ", 255), 3, false},
       {"1 MB", megabyte, 2, false},
   };
