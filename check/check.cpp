@@ -366,7 +366,7 @@ bool IsPointerValue(std::string_view v) {
   return v != "@VOID@";
 }
 
-RecordKind ExpectedKind(std::string_view tagText, int level, RecordKind structure) {
+RecordKind ExpectedKind(std::string_view tagText, int level) {
   switch (CodeOf(tagText)) {
     case kTagFams: case kTagFamc: return RecordKind::kFamily;
     case kTagHusb: case kTagWife: case kTagChil: case kTagAsso: case kTagAlia: return RecordKind::kIndividual;
@@ -379,7 +379,6 @@ RecordKind ExpectedKind(std::string_view tagText, int level, RecordKind structur
     case kTagSubn: return RecordKind::kSubmission;
     default: return RecordKind::kNone;
   }
-  (void)structure;
 }
 
 std::string PointerProblem(std::string_view tag, std::string_view pointer, RecordKind expected, RecordKind found) {
@@ -543,7 +542,7 @@ void CheckLine(Checker& c, std::string_view text, int32_t record) {
       t.oneWay.push_back(OneWayLink{self, target, static_cast<uint32_t>(line), type != 0, person});
     return;
   }
-  RecordKind expected = ExpectedKind(p.tag, level, t.recordKind0);
+  RecordKind expected = ExpectedKind(p.tag, level);
   if (t.labels[target].flags & kDefined) {
     std::string m = PointerProblem(p.tag, p.value, expected, RecordKind(t.labels[target].kind));
     if (!m.empty()) Late(c, ProblemKind::kPointer, line, std::move(m));
@@ -603,7 +602,7 @@ void FinishCheck(Checker& c) {
     const PendingPointer& pp = t.pending[i];
     const uint32_t target = pp.target & (kMaxLabels - 1);
     const char* tag = kTagNames[pp.target >> kPendingTagShift];
-    std::string m = PointerProblem(tag, LabelText(t, target), ExpectedKind(tag, 1, RecordKind::kNone),
+    std::string m = PointerProblem(tag, LabelText(t, target), ExpectedKind(tag, 1),
                                    RecordKind(t.labels[target].kind));
     if (!m.empty()) Late(c, ProblemKind::kPointer, pp.line, std::move(m));
   }

@@ -114,7 +114,7 @@ std::vector<Problem> CheckLineAlone(std::string_view text, int previousLevel, Re
 // A pointer value "@X@" (not "@@", "@VOID@" or an escape "@#...").
 bool IsPointerValue(std::string_view value);
 // The kind of record a pointer under `tag` must name (kNone: any record).
-RecordKind ExpectedKind(std::string_view tag, int level, RecordKind structureKind);
+RecordKind ExpectedKind(std::string_view tag, int level);
 // The problem of a pointer whose target has kind `found` ("" when none).
 std::string PointerProblem(std::string_view tag, std::string_view pointer, RecordKind expected, RecordKind found);
 

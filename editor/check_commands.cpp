@@ -305,7 +305,7 @@ std::vector<std::string> PlainProblems(EditorState& ed, CheckSession& s, int row
   if (parts.label.empty() && check::IsPointerValue(parts.value)) {
     const std::string pointer(parts.value);
     const check::LabelInfo info = LookUp(ed, s, pointer);
-    std::string m = check::PointerProblem(parts.tag, pointer, check::ExpectedKind(parts.tag, parts.level, structure),
+    std::string m = check::PointerProblem(parts.tag, pointer, check::ExpectedKind(parts.tag, parts.level),
                                           info.kind);
     if (!m.empty()) out.push_back(m);
   }
