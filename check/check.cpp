@@ -247,7 +247,8 @@ void EndLinkedRecord(CheckTables& t) {
   if (e - b > 1) {
     std::vector<Link> buf;
     for (size_t i = b; i < e; ++i) buf.push_back(t.links[i]);
-    std::sort(buf.begin(), buf.end(), [](const Link& x, const Link& y) { return x.target < y.target; });
+    std::sort(buf.begin(), buf.end(),
+              [](const Link& x, const Link& y) { return (x.target & kLinkKey) < (y.target & kLinkKey); });
     for (size_t i = b; i < e; ++i) t.links[i] = buf[i - b];
   }
   t.currentLinked = kNoId;
@@ -262,11 +263,11 @@ bool ClaimLinkBack(CheckTables& t, uint32_t r, uint32_t want) {
   const size_t end = e;
   while (b < e) {
     size_t m = b + (e - b) / 2;
-    if ((t.links[m].target & ~kClaimed) < want) b = m + 1;
+    if ((t.links[m].target & kLinkKey) < want) b = m + 1;
     else e = m;
   }
   bool found = false;
-  for (; b < end && (t.links[b].target & ~kClaimed) == want; ++b) {
+  for (; b < end && (t.links[b].target & kLinkKey) == want; ++b) {
     t.links[b].target |= kClaimed;
     found = true;
   }
@@ -526,7 +527,8 @@ void CheckLine(Checker& c, std::string_view text, int32_t record) {
   if (familyLink) {
     const uint32_t type = tag == kTagFamc || tag == kTagChil ? kChildLink : 0u;
     if (!(t.labels[target].flags & kDefined)) {
-      t.links.push_back(Link{target | type, static_cast<uint32_t>(line)});  // settled when it is read, or at the end
+      // Settled when the target is read, or at the end.
+      t.links.push_back(Link{target | type | (tag == kTagWife ? kWifeLink : 0u), static_cast<uint32_t>(line)});
       return;
     }
     const bool person = t.recordKind0 == RecordKind::kIndividual;
@@ -576,7 +578,8 @@ void CheckOpenLinks(Checker& c) {
       if (link.target & kClaimed) continue;
       const uint32_t other = link.target & kLinkTarget;
       const bool child = link.target & kChildLink;
-      std::string m = PointerProblem(person ? (child ? "FAMC" : "FAMS") : (child ? "CHIL" : "HUSB"),
+      const char* tag = person ? (child ? "FAMC" : "FAMS") : child ? "CHIL" : (link.target & kWifeLink) ? "WIFE" : "HUSB";
+      std::string m = PointerProblem(tag,
                                      LabelText(t, other), person ? RecordKind::kFamily : RecordKind::kIndividual,
                                      RecordKind(t.labels[other].kind));
       if (!m.empty()) Late(c, ProblemKind::kPointer, link.line, std::move(m));

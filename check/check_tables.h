@@ -42,14 +42,16 @@ struct Blocks {
 constexpr uint32_t kNoId = 0xFFFFFFFFu;
 constexpr uint32_t kChildLink = 0x80000000u;  // in Link::target: a child link (FAMC / CHIL)
 constexpr uint32_t kClaimed = 0x40000000u;    // ... a later record linked back to it
-constexpr uint32_t kLinkTarget = 0x3FFFFFFFu; // ... the label number
+constexpr uint32_t kWifeLink = 0x20000000u;   // ... the line's tag is WIFE (for its message)
+constexpr uint32_t kLinkTarget = 0x1FFFFFFFu; // ... the label number
+constexpr uint32_t kLinkKey = kLinkTarget | kChildLink;  // what a link back must match
 
 // A family link whose target was not read yet when it was: the target, read
 // later, claims it by linking back (FAMS by HUSB or WIFE, FAMC by CHIL and
 // the other way round). One to a target that was read before is settled at
 // once and not kept.
 struct Link {
-  uint32_t target;  // label number, with kChildLink and kClaimed
+  uint32_t target;  // label number, with kChildLink, kClaimed and kWifeLink
   uint32_t line;
 };
 
