@@ -1,8 +1,9 @@
 // Measures go-to and search against the tools a user compares them with,
 // in the same run and on the same generated GEDCOM file (about 20 MB, or
-// --mb=N), once with the chain in import order and once after a quarter of
-// its lines were inserted later (the chain then hops between the original
-// records and the appended ones):
+// --mb=N), once with the chain in import order and once after a line was
+// inserted after every fourth (the chain then hops between the original
+// records and the appended ones; the tools then read that document as
+// saved):
 //
 //   find     a whole-file Find (Alt-F6) of a text that is not there,
 //            against `grep -ci` on the GEDCOM file        goal: <= 3 x grep
@@ -205,9 +206,16 @@ void MeasureFile(const std::string& dir, const std::string& gedcom, bool shuffle
     return;
   }
   const char* order = shuffled ? "inserted" : "in order";
+  std::string tools = gedcom;  // the file the tools read: the same document
   if (shuffled) {
     ShuffleByInserts(s.w);
     s.ShowHeader();
+    tools = dir + "/SEARCH_INSERTED.GED";
+    if (gedcom_io::ExportWorkFile(s.w, tools) != 0) {
+      std::printf("export failed\n");
+      ++failures;
+      return;
+    }
   }
   const long peakBefore = PeakKb();
   editor::SearchSettings& settings = s.ed.search;
@@ -222,7 +230,7 @@ void MeasureFile(const std::string& dir, const std::string& gedcom, bool shuffle
     navigation::SearchAndReplace(s.ed, navigation::SearchMode::kFind, 0, 1);
     s.ed.mode = editor::EditorMode::kNormal;
   });
-  Report("find", order, find, "grep -ci", RunTool("grep -ci Nosuchtext '" + gedcom + "' >/dev/null"), 3);
+  Report("find", order, find, "grep -ci", RunTool("grep -ci Nosuchtext '" + tools + "' >/dev/null"), 3);
 
   settings.askFirst = false;
   settings.ignoreCase = false;
@@ -236,14 +244,14 @@ void MeasureFile(const std::string& dir, const std::string& gedcom, bool shuffle
     changes = navigation::SearchAndReplace(s.ed, navigation::SearchMode::kReplace, 0, 1).changes;
   }, 2);
   Report("replace", order, replace, "sed",
-         RunTool("sed s/Smith/Smyth/ '" + gedcom + "' >'" + dir + "/sed.out'"), 3);
+         RunTool("sed s/Smith/Smyth/ '" + tools + "' >'" + dir + "/sed.out'"), 3);
   std::printf("         (%lld lines changed per replace)\n", static_cast<long long>(changes));
 
   double scan = Best([&] {
     s.ShowHeader();
     navigation::ScanLevel0Lines(s.ed, "@S1@");
   });
-  Report("scan", order, scan, "grep -c", RunTool("grep -c @S1@ '" + gedcom + "' >/dev/null"), 3);
+  Report("scan", order, scan, "grep -c", RunTool("grep -c @S1@ '" + tools + "' >/dev/null"), 3);
 
   // ESC half-way through a whole-file Find.
   s.ShowHeader();

@@ -181,27 +181,60 @@ struct Matcher {
     return (any & 0x8080808080808080ull) == 0;
   }
 
-  // A case-blind search of the ASCII pattern in ASCII text: the places of
-  // the first letter in either case, then the rest compared folded.
+  // Bytes 32..127 only (eight at a time): ASCII, and no page-break mark.
+  static bool Printable(std::string_view text) {
+    constexpr uint64_t kHigh = 0x8080808080808080ull, kBlank = 0x2020202020202020ull;
+    uint64_t bad = 0;
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+      uint64_t word;
+      std::memcpy(&word, text.data() + i, 8);
+      bad |= word | ((word - kBlank) & ~word);  // a high bit, or a byte below 32
+    }
+    for (; i < text.size(); ++i) {
+      const unsigned char c = static_cast<unsigned char>(text[i]);
+      if (c < 32 || c > 127) return false;
+    }
+    return (bad & kHigh) == 0;
+  }
+
+  // Find for a text that Printable accepted.
+  size_t FindPrintable(std::string_view text) const {
+    if (pattern.empty()) return std::string_view::npos;
+    if (!asciiPattern) return text::FindText(*codec, text, pattern, 0, ignoreCase, nullptr);
+    return ignoreCase ? FoldedFind(text) : text.find(pattern);
+  }
+
+  // A case-blind search of the ASCII pattern in ASCII text. The places of
+  // the first letter are found eight bytes at a time: a byte with the
+  // lower-case bit set equals the first letter in lower case exactly when
+  // it is that letter in either case (for a first character that is no
+  // letter, the byte itself is compared).
   size_t FoldedFind(std::string_view text) const {
     const size_t m = foldedPattern.size();
     if (text.size() < m) return std::string_view::npos;
-    const char* begin = text.data();
-    const char* end = begin + (text.size() - m) + 1;  // one past the last place a match can begin
-    const char* a = begin - 1;  // the next place of each case of the first letter
-    const char* b = firstUpper != firstLower ? begin - 1 : end;
-    for (const char* p = begin; p < end;) {
-      if (a < p) a = static_cast<const char*>(std::memchr(p, firstLower, static_cast<size_t>(end - p)));
-      if (!a) a = end;
-      if (b < p) b = static_cast<const char*>(std::memchr(p, firstUpper, static_cast<size_t>(end - p)));
-      if (!b) b = end;
-      const char* at = std::min(a, b);
-      if (at >= end) return std::string_view::npos;
+    const char* t = text.data();
+    const size_t last = text.size() - m;  // the last place a match can begin
+    const bool letter = firstLower != firstUpper;
+    const uint64_t fold = letter ? 0x2020202020202020ull : 0;
+    const uint64_t wanted = 0x0101010101010101ull * static_cast<unsigned char>(firstLower);
+    auto matchesAt = [&](size_t j) {
+      if ((t[j] | (letter ? 0x20 : 0)) != firstLower) return false;
       size_t k = 1;
-      while (k < m && Lower(at[k]) == foldedPattern[k]) ++k;
-      if (k == m) return static_cast<size_t>(at - begin);
-      p = at + 1;
+      while (k < m && Lower(t[j + k]) == foldedPattern[k]) ++k;
+      return k == m;
+    };
+    size_t j = 0;
+    for (; j + 8 <= last + 1; j += 8) {
+      uint64_t word;
+      std::memcpy(&word, t + j, 8);
+      const uint64_t x = (word | fold) ^ wanted;  // a zero byte where the first letter may be
+      if (((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) == 0) continue;
+      for (size_t i = j; i < j + 8; ++i)
+        if (matchesAt(i)) return i;
     }
+    for (; j <= last; ++j)
+      if (matchesAt(j)) return j;
     return std::string_view::npos;
   }
 
@@ -238,6 +271,7 @@ QuickLook QuickScan(Walk& walk, int32_t start, int row, const Matcher& matcher) 
   if (!r) return q;
   const int64_t records = store::CachedRecordCount(walk.w, walk.cache);
   int32_t onPage[editor::kPageLines];
+  int32_t highest = -1;
   int lines = 0;
   Level level;
   int32_t number = start;
@@ -257,15 +291,22 @@ QuickLook QuickScan(Walk& walk, int32_t start, int row, const Matcher& matcher) 
     onPage[lines++] = number;
     if (!q.maybeHit && lines >= row) {
       size_t length = 0;
-      const bool marked = std::memchr(text.data(), kMark, text.size()) != nullptr;
-      if (matcher.Find(marked ? std::string_view(PageText(text)) : text, length) != std::string_view::npos)
-        q.maybeHit = true;
+      if (Matcher::Printable(text)) {
+        q.maybeHit = matcher.FindPrintable(text) != std::string_view::npos;
+      } else {
+        const bool marked = std::memchr(text.data(), kMark, text.size()) != nullptr;
+        q.maybeHit = matcher.Find(marked ? std::string_view(PageText(text)) : text, length) != std::string_view::npos;
+      }
     }
     if (--walk.budget < 0) return q;
     const int32_t link = store::RawNext(r);
     if (link < 0 || link >= records) return q;
-    for (int i = 0; i < lines; ++i)
-      if (onPage[i] == link) return q;  // a cycle
+    // A cycle: the link leads back onto a line of this structure (past the
+    // highest record on it, it cannot).
+    highest = std::max(highest, number);
+    if (link <= highest)
+      for (int i = 0; i < lines; ++i)
+        if (onPage[i] == link) return q;
     r = walk.Line(link);
     if (!r) return q;
     number = link;

@@ -1,6 +1,7 @@
 #include "store/line_cache.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "store/file_layer.h"
 
@@ -29,19 +30,26 @@ const uint8_t* CachedLine(const WorkFiles& w, LineCache& cache, int32_t n, int& 
   Revalidate(w, cache);
   if (n < 0 || n >= cache.recordCount) return nullptr;
   // An open journal group's own writes are not in the file yet.
-  if (const JournalImage* image = GroupImage(w, 0, n)) return image->after.data();
+  if (!w.journal->images.empty())
+    if (const JournalImage* image = GroupImage(w, 0, n)) return image->after.data();
   const int64_t first = n / LineCache::kBlockRecords * LineCache::kBlockRecords;
   ++cache.uses;
-  // Most steps stay in the block of the step before.
-  LineCache::Block& recent = cache.blocks[static_cast<size_t>(cache.recent)];
-  if (recent.first == first) {
-    recent.lastUse = cache.uses;
-    return recent.bytes.data() + (n - first) * kLineRecordSize;
+  // Most steps stay in the block of the step before, or go back to the one
+  // before that (a chain that hops between the original records and those
+  // appended later).
+  for (int k : {cache.recent, cache.recentBefore}) {
+    LineCache::Block& b = cache.blocks[static_cast<size_t>(k)];
+    if (b.first == first) {
+      b.lastUse = cache.uses;
+      if (k != cache.recent) std::swap(cache.recent, cache.recentBefore);
+      return b.bytes.data() + (n - first) * kLineRecordSize;
+    }
   }
   LineCache::Block* victim = &cache.blocks[0];
   for (LineCache::Block& b : cache.blocks) {
     if (b.first == first) {
       b.lastUse = cache.uses;
+      cache.recentBefore = cache.recent;
       cache.recent = static_cast<int>(&b - cache.blocks.data());
       return b.bytes.data() + (n - first) * kLineRecordSize;
     }
@@ -61,6 +69,7 @@ const uint8_t* CachedLine(const WorkFiles& w, LineCache& cache, int32_t n, int& 
   victim->first = first;
   victim->count = count;
   victim->lastUse = cache.uses;
+  cache.recentBefore = cache.recent;
   cache.recent = static_cast<int>(victim - cache.blocks.data());
   return victim->bytes.data() + (n - first) * kLineRecordSize;
 }

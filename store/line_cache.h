@@ -45,6 +45,7 @@ struct LineCache {
   int64_t fileRecords = 0;             // ... of them in the file (not only in an open journal group)
   uint64_t uses = 0;
   int recent = 0;                      // the block used last
+  int recentBefore = 0;                // the one used before it
   int64_t blockReads = 0;              // blocks read so far (for measurements)
 };
 

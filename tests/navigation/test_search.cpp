@@ -38,6 +38,14 @@ TEST(Find, IgnoreCaseFindsAnyCaseAndTheMessageShowsThePattern) {
   EXPECT_EQ(f.cursorRow(), 2);
   EXPECT_EQ(f.ChainEntries(), (std::vector<int32_t>{0, 1}));
   EXPECT_EQ(f.ed.goToLabel, "SMITH");
+  // Patterns whose first character is no letter, in any case.
+  for (std::string text : {"/smith/", "1 name", "@i1@"}) {
+    NavFixture h;
+    h.Load(Gedcom({"0 @I1@ INDI", "1 NOTE x", "1 NAME John /Smith/"}));
+    h.Edit(FindKeys(text));
+    EXPECT_EQ(h.Line(1), "0 @I1@ INDI") << text;
+    EXPECT_EQ(h.cursorRow(), text == "@i1@" ? 1 : 3) << text;
+  }
 
   NavFixture g;
   g.Load(Gedcom({"0 @I1@ INDI", "1 NAME John /Smith/"}));
