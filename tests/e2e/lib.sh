@@ -26,7 +26,9 @@ e2e_init() {
   E2E_SRC=$(readlink -f "$2")
   E2E_NAME=$(basename "${BASH_SOURCE[1]:-$0}" .sh)
   E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/pelorin-e2e-$E2E_NAME.XXXXXX")
-  E2E_SOCKET="pelorin-e2e-$E2E_NAME-$$"
+  E2E_SOCKET_BASE="pelorin-e2e-$E2E_NAME-$$"
+  E2E_SOCKET="$E2E_SOCKET_BASE-0"
+  E2E_RUNS=0
   E2E_SESSION=pelorin
   E2E_EXIT_FILE="$E2E_DIR/.exit-code"
   E2E_TTY_FILE="$E2E_DIR/.tty-after"
@@ -46,7 +48,10 @@ EOF
 
 e2e_cleanup() {
   local rc=$?
-  tmux -L "$E2E_SOCKET" kill-server >/dev/null 2>&1 || true
+  local run
+  for run in $(seq 0 "$E2E_RUNS"); do
+    tmux -L "$E2E_SOCKET_BASE-$run" kill-server >/dev/null 2>&1 || true
+  done
   if [ "${E2E_KEEP:-}" = 1 ]; then
     echo "kept $E2E_DIR"
   else
@@ -68,6 +73,11 @@ e2e_start() {
   while [ $# -gt 0 ] && [ "$1" != -- ]; do envs+=("$1"); shift; done
   [ $# -gt 0 ] && shift && args=("$@")
   rm -f "$E2E_EXIT_FILE" "$E2E_TTY_FILE"
+  # Each start gets a tmux server of its own: a server whose last session
+  # was just killed is still exiting, and a new session on its socket can
+  # fail with "server exited unexpectedly".
+  E2E_RUNS=$((E2E_RUNS + 1))
+  E2E_SOCKET="$E2E_SOCKET_BASE-$E2E_RUNS"
   {
     echo '#!/bin/bash'
     printf 'cd %q || exit 1\n' "$dir"

@@ -17,10 +17,7 @@ code=$(e2e_wait_exit)
 [ "$code" = 0 ] || e2e_fail "exit code $code"
 
 # Once more, from the bar: a lower-case letter of a later heading.
-# A server of its own: a new server on the socket just killed can find the
-# old one still going away and exit at once.
 e2e_tmux kill-server
-E2E_SOCKET="$E2E_SOCKET-again"
 e2e_start "$E2E_DIR"
 e2e_wait_for "ESC to exit"
 e2e_keys a
