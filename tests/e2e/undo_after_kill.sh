@@ -1,7 +1,8 @@
-# Three changes (a line accepted, F4 on a line, another line accepted), then
-# kill -9. After a restart Ctrl-Z walks back through all three, each shown
-# on its line with its message, and Ctrl-Y redoes one; the save then holds
-# the file as loaded but for the redone line, and the journal is gone.
+# Four changes (a line accepted, F4 on a line, another line accepted, a
+# global replace), then kill -9. After a restart Ctrl-Z walks back through
+# all four, each shown on its line with its message, and Ctrl-Y redoes one;
+# the save then holds the file as loaded but for the redone line, and the
+# journal is gone.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 cp "$E2E_SRC/demo/harwood.ged" "$E2E_DIR/"
@@ -22,7 +23,26 @@ e2e_type " EDIT3"
 e2e_keys Enter
 e2e_wait_row 6 "2 SURN Harwood EDIT3"
 e2e_wait_cursor 7
-e2e_until 10 grep -q "EDIT3" "$E2E_DIR/harwood.WRK" || e2e_fail "the last edit never reached the work file"
+e2e_keys F6
+e2e_wait_for "Choose:"
+e2e_keys Tab Enter
+e2e_wait_for "Search For:"
+e2e_type "Harwood"
+e2e_keys Enter
+e2e_wait_for "Ignore case?"
+e2e_keys n
+e2e_wait_for "Replace with:"
+e2e_type "Hardwick"
+e2e_keys Enter
+e2e_wait_for "Ask 1st?"
+e2e_keys n
+e2e_wait_for "Global?"
+e2e_keys y
+e2e_wait_for "changes made. Press any key."
+e2e_keys Space
+e2e_wait_row 4 "0 @I1@ INDI"
+# Forward from the cursor line: the lines above keep their text.
+e2e_until 10 grep -q "Hardwick" "$E2E_DIR/harwood.WRK" || e2e_fail "the replace never reached the work file"
 pid=$(e2e_pelorin_pid)
 [ -n "$pid" ] || e2e_fail "no pelorin process under the pane"
 kill -KILL "$pid"
@@ -32,6 +52,12 @@ e2e_tmux kill-session -t "$E2E_SESSION"
 e2e_start "$E2E_DIR"
 e2e_load harwood.ged
 e2e_wait_row 4 "0 HEAD"
+e2e_keys C-z
+e2e_wait_for "Undone: global replace"
+e2e_wait_row 4 "0 @I1@ INDI"
+e2e_wait_row 6 "2 SURN Harwood EDIT3"
+e2e_wait_cursor 7
+grep -q "Hardwick" "$E2E_DIR/harwood.WRK" && e2e_fail "the replace is still in the work file"
 e2e_keys C-z
 e2e_wait_for "Undone: line edit in @I1@"
 e2e_wait_row 4 "0 @I1@ INDI"
@@ -63,6 +89,7 @@ saved=$(tr -d '\r' <"$E2E_DIR/harwood.ged")
 grep -qx "1 NAME Thomas Edwin /Harwood/ EDIT1" <<<"$saved" || e2e_fail "the redone line is not saved"
 grep -qx "2 GIVN Thomas Edwin" <<<"$saved" || e2e_fail "the deleted line did not come back"
 grep -q "EDIT3" <<<"$saved" && e2e_fail "the undone edit was saved"
+grep -q "Hardwick" <<<"$saved" && e2e_fail "the undone replace was saved"
 [ "$(grep -c . <<<"$saved")" = 132 ] || e2e_fail "the save should hold all 132 lines"
 e2e_leave_program
 e2e_pass

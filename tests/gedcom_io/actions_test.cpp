@@ -6,6 +6,7 @@
 #include "gedcom_io/gedcom_io.h"
 #include "gedcom_io/import_export.h"
 #include "store/file_layer.h"
+#include "store/journal.h"
 #include "tests/support/screen_expect.h"
 #include "tests/support/temp_dir.h"
 #include "ui/screen.h"
@@ -55,7 +56,8 @@ struct Scenario {
     gedcom_io::AbortChanges(ui, frame, w);
   }
   bool WorkFilesExist(const std::string& base = "family") {
-    return dir.Exists(base + ".WRK") || dir.Exists(base + ".IDX") || dir.Exists(base + ".FDX");
+    return dir.Exists(base + ".WRK") || dir.Exists(base + ".IDX") || dir.Exists(base + ".FDX") ||
+           dir.Exists(base + ".JNL");
   }
   // Some screen shown had the text somewhere.
   bool Shown(std::string_view text) {
@@ -215,6 +217,33 @@ TEST(Load, AWorkFileWithoutARecordZeroShowsNothingOfThePreviousLoad) {
     EXPECT_EQ(s.w.lineBeingSplit, "");
     EXPECT_EQ(s.editorRuns, 2);
   }
+}
+
+TEST(Load, TheJournalComesWithTheWorkFilesAndOneThatDoesNotFitIsSetAside) {
+  Scenario s;
+  s.Load("family.ged<ret>");
+  EXPECT_TRUE(store::JournalOpen(s.w));
+  EXPECT_EQ(test_support::ReadFile(s.dir.File("family.JNL")).substr(0, 8), "PELJNL01");
+  s.Load("<esc>");
+  EXPECT_FALSE(store::JournalOpen(s.w));
+  std::string journal = test_support::ReadFile(s.dir.File("family.JNL"));
+  journal[9] ^= 4;
+  s.dir.Write("family.JNL", journal);
+  const std::string message = "family.JNL does not fit the work files: set aside, no undo history";
+  s.Load("family.ged<ret>x");
+  EXPECT_TRUE(s.Shown(message));
+  EXPECT_EQ(test_support::ReadFile(s.dir.File("family.JNL.bad")), journal);
+  EXPECT_TRUE(store::JournalOpen(s.w));
+  EXPECT_EQ(s.editorRuns, 2);
+  EXPECT_EQ(store::Text(s.w.current), "0 HEAD");
+  // A journal left without its work files is not taken for the new ones.
+  s.Abort("y");
+  EXPECT_FALSE(s.dir.Exists("family.JNL"));
+  s.dir.Write("family.JNL", journal);
+  s.console.history.clear();
+  s.Load("family.ged<ret>");
+  EXPECT_FALSE(s.Shown(message));
+  EXPECT_EQ(test_support::ReadFile(s.dir.File("family.JNL")).size(), size_t(store::kJournalHeaderSize));
 }
 
 TEST(Save, UnderTheLoadedNameAfterConfirmingTheOverwrite) {
