@@ -16,22 +16,7 @@ changes=$(grep -c "Harwood" "$E2E_DIR/original.ged")
 e2e_start "$E2E_DIR"
 e2e_load_demo_person
 
-# F6, Replace (the second word), the texts, ignore case N, ask first N, global Y.
-e2e_keys F6
-e2e_wait_for "Choose:"
-e2e_keys Tab Enter
-e2e_wait_for "Search For:"
-e2e_type "Harwood"
-e2e_keys Enter
-e2e_wait_for "Ignore case?"
-e2e_keys n
-e2e_wait_for "Replace with:"
-e2e_type "$long"
-e2e_keys Enter
-e2e_wait_for "Ask 1st?"
-e2e_keys n
-e2e_wait_for "Global?"
-e2e_keys y
+e2e_global_replace "Harwood" "$long"
 e2e_wait_for "$changes changes made. Press any key."
 e2e_keys Space
 e2e_wait_row 4 "0 @I1@ INDI"

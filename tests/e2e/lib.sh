@@ -227,6 +227,27 @@ e2e_load_demo_person() {
   e2e_wait_row 4 "0 @I1@ INDI"
 }
 
+# e2e_global_replace TEXT WITH: F6, Replace (the second word), the texts,
+# ignore case N, ask first N, global Y. What follows (the message with the
+# count of changes) is the caller's to wait for.
+e2e_global_replace() {
+  e2e_keys F6
+  e2e_wait_for "Choose:"
+  e2e_keys Tab Enter
+  e2e_wait_for "Search For:"
+  e2e_type "$1"
+  e2e_keys Enter
+  e2e_wait_for "Ignore case?"
+  e2e_keys n
+  e2e_wait_for "Replace with:"
+  e2e_type "$2"
+  e2e_keys Enter
+  e2e_wait_for "Ask 1st?"
+  e2e_keys n
+  e2e_wait_for "Global?"
+  e2e_keys y
+}
+
 # e2e_mouse BUTTON COL ROW: one X10 mouse report (TERM=tmux-256color);
 # BUTTON 0 left press, 2 right press, 3 release, 35 motion; COL, ROW 1-based.
 e2e_mouse() {

@@ -23,21 +23,7 @@ e2e_type " EDIT3"
 e2e_keys Enter
 e2e_wait_row 6 "2 SURN Harwood EDIT3"
 e2e_wait_cursor 7
-e2e_keys F6
-e2e_wait_for "Choose:"
-e2e_keys Tab Enter
-e2e_wait_for "Search For:"
-e2e_type "Harwood"
-e2e_keys Enter
-e2e_wait_for "Ignore case?"
-e2e_keys n
-e2e_wait_for "Replace with:"
-e2e_type "Hardwick"
-e2e_keys Enter
-e2e_wait_for "Ask 1st?"
-e2e_keys n
-e2e_wait_for "Global?"
-e2e_keys y
+e2e_global_replace "Harwood" "Hardwick"
 e2e_wait_for "changes made. Press any key."
 e2e_keys Space
 e2e_wait_row 4 "0 @I1@ INDI"
