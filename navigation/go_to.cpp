@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "navigation/index_lookup.h"
+#include "navigation/messages.h"
 #include "page/editor_screen.h"
 #include "page/structure_page.h"
 #include "store/line_cache.h"
@@ -17,20 +18,6 @@ namespace {
 constexpr int kLabelFieldWidth = 20;   // what the label field shows; longer labels scroll
 constexpr int kLongestLabel = 78;      // "@" + label + "@" stays within a line's 80 characters
 constexpr int kRecordsBetweenClockLooks = 256;  // a look at the clock costs next to nothing
-
-void ReportIoError(editor::EditorState& ed, int error) {
-  if (ed.frame && ed.frame->services.reportIoError) ed.frame->services.reportIoError(error);
-}
-
-// A message on row 24 in yellow on black, after the beep; waits for a key.
-void ShowNotFound(editor::EditorState& ed, const std::string& text) {
-  ui::Ui& u = *ed.ui;
-  ui::Beep(u);
-  ui::ClearMessageLine(u, *ed.frame);
-  ui::WriteText(u.screen, 2, ed.frame->MessageRow(), ui::kYellow, ui::kBlack,
-                text.substr(0, ui::kScreenCols - 2));
-  ui::WaitForKey(u);
-}
 
 }  // namespace
 
@@ -112,7 +99,7 @@ ScanOutcome ScanLevel0Lines(editor::EditorState& ed, const std::string& pattern)
     ed.goToLabel = pattern;
     return ScanOutcome::kFound;
   }
-  if (!halted) ShowNotFound(ed, pattern + " not found. Press any key.");
+  if (!halted) ShowNotice(ed, pattern + " not found. Press any key.");
   editor::ReloadInPlace(ed);  // the chain was never touched
   return halted ? ScanOutcome::kHalted : ScanOutcome::kNotFound;
 }

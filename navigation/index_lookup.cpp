@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "navigation/messages.h"
 #include "page/structure_page.h"
 #include "store/file_layer.h"
 #include "store/store.h"
@@ -118,13 +119,7 @@ bool LoadIndexedRecord(editor::EditorState& ed, int32_t record) {
 }
 
 ui::Key ShowLabelNotFound(editor::EditorState& ed, std::string_view label) {
-  ui::Ui& u = *ed.ui;
-  ui::Beep(u);
-  ui::ClearMessageLine(u, *ed.frame);
-  std::string text = "@" + std::string(label) + " not found. Press any key to continue";
-  text.resize(std::min<size_t>(text.size(), ui::kScreenCols - 2));
-  ui::WriteText(u.screen, 2, ed.frame->MessageRow(), ui::kYellow, ui::kBlack, text);
-  return ui::WaitForKey(u);
+  return ShowNotice(ed, "@" + std::string(label) + " not found. Press any key to continue");
 }
 
 bool LookUpIndexedStructure(editor::EditorState& ed, std::string_view label, bool quietWhenMissing,

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "navigation/go_to.h"
+#include "navigation/messages.h"
 #include "page/editor_screen.h"
 #include "page/structure_page.h"
 #include "store/journal.h"
@@ -25,9 +26,6 @@ constexpr int kProgressIntervalMs = 100;
 // two looks at the clock: well under a millisecond.
 constexpr int kStructuresBetweenClockLooks = 16;
 
-void ReportIoError(editor::EditorState& ed, int error) {
-  if (ed.frame && ed.frame->services.reportIoError) ed.frame->services.reportIoError(error);
-}
 
 // The level text as the line model splits it: the first two characters
 // without blanks, or the page-break mark alone.
@@ -432,13 +430,6 @@ bool AskReplace(editor::EditorState& ed, int windowRow, bool& yes) {
   return answered;
 }
 
-void ShowMessage(editor::EditorState& ed, const std::string& text) {
-  ui::Ui& u = *ed.ui;
-  ui::Beep(u);
-  ui::ClearMessageLine(u, *ed.frame);
-  ui::WriteText(u.screen, 2, ed.frame->MessageRow(), ui::kYellow, ui::kBlack, text.substr(0, ui::kScreenCols - 2));
-  ui::WaitForKey(u);
-}
 
 // Appends structure starts to the chain, the oldest dropped past 4000.
 void AppendStarts(editor::EditorState& ed, const std::vector<int32_t>& starts) {
@@ -650,9 +641,9 @@ SearchOutcome SearchAndReplace(editor::EditorState& ed, SearchMode mode, int32_t
   }
 
   if (global) {
-    ShowMessage(ed, ChangesMessage(out.changes, out.refused));
+    ShowNotice(ed, ChangesMessage(out.changes, out.refused));
   } else {
-    ShowMessage(ed, (shownPattern.empty() ? settings.searchText : shownPattern) + " not found. Press any key.");
+    ShowNotice(ed, (shownPattern.empty() ? settings.searchText : shownPattern) + " not found. Press any key.");
   }
   putBack();
   out.ending = SearchEnding::kNotFound;
@@ -707,9 +698,12 @@ void SearchCommand(editor::EditorState& ed, int& row, bool fromHead) {
 
   SearchOutcome outcome = SearchAndReplace(ed, mode, startRecord, startRow);
   int resultRow = outcome.resultRow;
+  if (mode == SearchMode::kFind) ed.mode = editor::EditorMode::kNormal;
+  // The structure the search leaves on screen is the chain's top (a global
+  // replace asked or halted on a structure it loaded without the chain).
+  if (outcome.ending != SearchEnding::kNotFound && outcome.ending != SearchEnding::kFailed)
+    editor::MakeShownStructureTop(ed);
   if (mode == SearchMode::kFind) {
-    ed.mode = editor::EditorMode::kNormal;
-    if (outcome.ending == SearchEnding::kHit || outcome.ending == SearchEnding::kHalted) editor::MakeShownStructureTop(ed);
     while (resultRow > editor::kScreenLines) {
       editor::NextScreen(ed);
       resultRow -= editor::kScreenLines;

@@ -220,6 +220,14 @@ TEST(Replace, AskFirstMarksTheHitAndTakesYesNoAndEsc) {
   EXPECT_EQ(f.Record(3), "1 NOTE a");
   EXPECT_EQ(f.Record(4), "1 NOTE b");
 
+  // ESC at "Replace? " of a global replace: the structure on screen becomes the chain's top.
+  NavFixture e;
+  e.Load(Gedcom({"0 @I1@ INDI", "1 NOTE a"}));
+  e.Edit(ReplaceKeys("a", "b", true, true, false) + kLater + "<esc>");
+  EXPECT_EQ(e.Line(1), "0 @I1@ INDI");
+  EXPECT_EQ(e.ChainEntries(), (std::vector<int32_t>{0, 1}));
+  EXPECT_FALSE(e.ed.globalReplace);
+
   NavFixture g;
   g.Load(Gedcom({"0 @I1@ INDI", "1 NOTE a", "0 @I2@ INDI", "1 NOTE a"}));
   g.Edit(ReplaceKeys("a", "b", true, false, false) + kLater + "<esc>");

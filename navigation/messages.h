@@ -1,0 +1,20 @@
+// The messages of go-to and search: a notice on the message line that
+// waits for a key, and the file errors they pass on.
+#pragma once
+
+#include <string>
+
+#include "page/editor_state.h"
+#include "ui/key.h"
+
+namespace navigation {
+
+// The beep, the message line cleared, `text` at column 2 of row 24 in
+// yellow on black (cut to the line), and a wait for one key, which is
+// returned.
+ui::Key ShowNotice(editor::EditorState& ed, const std::string& text);
+
+// Hands an I/O error to the program's error reporter (when there is one).
+void ReportIoError(editor::EditorState& ed, int error);
+
+}  // namespace navigation
