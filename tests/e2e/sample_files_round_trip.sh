@@ -21,8 +21,18 @@ load() {
   e2e_wait_row 4 "0 HEAD"
 }
 
+# Saves over the file; ESC at the rewrite question first leaves it as it was.
 save_over() {
   e2e_end_edit_session
+  local before; before=$(md5sum <"$E2E_DIR/$1")
+  e2e_keys S
+  e2e_wait_for "Save GEDCOM as"
+  e2e_keys Enter
+  e2e_wait_for "$1 will be rewritten. Continue?"
+  e2e_keys Escape
+  e2e_wait_gone "will be rewritten"
+  [ "$(md5sum <"$E2E_DIR/$1")" = "$before" ] || e2e_fail "ESC at the rewrite question changed $1"
+  [ -e "$E2E_DIR/${1%.*}.WRK" ] || e2e_fail "ESC at the rewrite question removed the work file"
   e2e_keys S
   e2e_wait_for "Save GEDCOM as"
   e2e_keys Enter

@@ -114,6 +114,11 @@ TEST(SavedFiles, LongLinesReadTheSameInAnotherReader) {
     EXPECT_EQ(SaveAndCompare(head + c.body + "0 TRLR\r\n", &report), 0) << report;
     EXPECT_EQ(SaveAndCompare(head7 + c.body + "0 TRLR\r\n", &report), 0) << "GEDCOM 7: " << report;
   }
+  // An ANSEL file: an accent byte (0xE2 acute) stays with the letter after it.
+  std::string report;
+  const std::string ansel = "0 HEAD\r\n1 GEDC\r\n2 VERS 5.5.1\r\n1 CHAR ANSEL\r\n0 @I1@ INDI\r\n1 NOTE " +
+                            words(300, "Caf\xE2" "e M\xE8\xE2o ") + "\r\n0 TRLR\r\n";
+  EXPECT_EQ(SaveAndCompare(ansel, &report), 0) << "ANSEL: " << report;
 }
 
 TEST(SavedFiles, AGedcom7FileGetsItsLongLinesBackWhole) {
