@@ -218,8 +218,25 @@ void Emit(Checker& c, ProblemKind kind, uint64_t line, int32_t record, std::stri
   if (c.sink) c.sink(Problem{kind, line, record, std::move(message)});
 }
 
-void Late(Checker& c, ProblemKind kind, uint64_t line, std::string message) {
-  c.tables->late.push_back(Problem{kind, line, -1, std::move(message)});
+// A pointer that names no record or one of another kind than it must.
+bool KindsDisagree(RecordKind expected, RecordKind found) {
+  if (found == RecordKind::kNone) return true;
+  // A note record may stand where a shared note is wanted and the other way round.
+  const bool notes = (expected == RecordKind::kNote || expected == RecordKind::kSharedNote) &&
+                     (found == RecordKind::kNote || found == RecordKind::kSharedNote);
+  return expected != RecordKind::kNone && expected != found && !notes;
+}
+
+void LatePointer(CheckTables& t, uint64_t line, uint8_t tag, uint32_t target, RecordKind expected) {
+  const RecordKind found = RecordKind(t.labels[target].kind);
+  if (KindsDisagree(expected, found))
+    t.late.push_back(LateProblem{uint32_t(line), uint8_t(ProblemKind::kPointer), tag, uint8_t(expected),
+                                 uint8_t(found), target, 0});
+}
+
+void LateOneWay(CheckTables& t, uint64_t line, uint32_t self, uint32_t other, bool child, bool person) {
+  const uint8_t how = uint8_t((child ? kLateChild : 0) | (person ? kLatePerson : 0));
+  t.late.push_back(LateProblem{uint32_t(line), uint8_t(ProblemKind::kOneWayLink), how, 0, 0, self, other});
 }
 
 // Kind 5: the message of an empty pointer or a pointer tag holding text, or
@@ -384,10 +401,7 @@ RecordKind ExpectedKind(std::string_view tagText, int level) {
 
 std::string PointerProblem(std::string_view tag, std::string_view pointer, RecordKind expected, RecordKind found) {
   if (found == RecordKind::kNone) return std::string(pointer) + " names no record";
-  // A note record may stand where a shared note is wanted and the other way round.
-  bool notes = (expected == RecordKind::kNote || expected == RecordKind::kSharedNote) &&
-               (found == RecordKind::kNote || found == RecordKind::kSharedNote);
-  if (expected == RecordKind::kNone || expected == found || notes) return "";
+  if (!KindsDisagree(expected, found)) return "";
   return std::string(tag) + " " + std::string(pointer) + " names " + KindPhrase(found) + ", not " +
          KindPhrase(expected);
 }
@@ -532,22 +546,19 @@ void CheckLine(Checker& c, std::string_view text, int32_t record) {
       return;
     }
     const bool person = t.recordKind0 == RecordKind::kIndividual;
-    std::string m = PointerProblem(p.tag, p.value, person ? RecordKind::kFamily : RecordKind::kIndividual,
-                                   RecordKind(t.labels[target].kind));
-    if (!m.empty()) {
-      Late(c, ProblemKind::kPointer, line, std::move(m));
+    const RecordKind expected = person ? RecordKind::kFamily : RecordKind::kIndividual;
+    if (KindsDisagree(expected, RecordKind(t.labels[target].kind))) {
+      LatePointer(t, line, tag, target, expected);
       return;
     }
     const uint32_t self = t.recordId[t.currentLinked] & ~kPersonRecord;
     const uint32_t other = t.labels[target].linkRecord;
-    if (other != kNoId && !ClaimLinkBack(t, other, self | type))
-      t.oneWay.push_back(OneWayLink{self, target, static_cast<uint32_t>(line), type != 0, person});
+    if (other != kNoId && !ClaimLinkBack(t, other, self | type)) LateOneWay(t, line, self, target, type != 0, person);
     return;
   }
   RecordKind expected = ExpectedKind(p.tag, level);
   if (t.labels[target].flags & kDefined) {
-    std::string m = PointerProblem(p.tag, p.value, expected, RecordKind(t.labels[target].kind));
-    if (!m.empty()) Late(c, ProblemKind::kPointer, line, std::move(m));
+    LatePointer(t, line, tag, target, expected);
   } else {
     // The tag says what kind the target must be; a level-0 NOTE's pointer may name any record.
     const uint32_t pendingTag = expected == RecordKind::kNone ? kTagOther : tag;
@@ -557,17 +568,9 @@ void CheckLine(Checker& c, std::string_view text, int32_t record) {
 
 namespace {
 
-void ReportOneWay(Checker& c, const OneWayLink& l) {
-  const CheckTables& t = *c.tables;
-  if ((t.labels[l.self].flags | t.labels[l.other].flags) & kDuplicated) return;  // reported as such
-  std::string back = l.person ? (l.child ? "CHIL " : "HUSB or WIFE ") : (l.child ? "FAMC " : "FAMS ");
-  Late(c, ProblemKind::kOneWayLink, l.line, LabelText(t, l.other) + " has no " + back + LabelText(t, l.self) + " back");
-}
-
 // The links still open at the end: their targets were read later and did
 // not link back, or were never defined.
-void CheckOpenLinks(Checker& c) {
-  CheckTables& t = *c.tables;
+void CheckOpenLinks(CheckTables& t) {
   for (uint32_t r = 0; r < t.recordId.size(); ++r) {
     const bool person = t.recordId[r] & kPersonRecord;
     const uint32_t self = t.recordId[r] & ~kPersonRecord;
@@ -578,15 +581,27 @@ void CheckOpenLinks(Checker& c) {
       if (link.target & kClaimed) continue;
       const uint32_t other = link.target & kLinkTarget;
       const bool child = link.target & kChildLink;
-      const char* tag = person ? (child ? "FAMC" : "FAMS") : child ? "CHIL" : (link.target & kWifeLink) ? "WIFE" : "HUSB";
-      std::string m = PointerProblem(tag,
-                                     LabelText(t, other), person ? RecordKind::kFamily : RecordKind::kIndividual,
-                                     RecordKind(t.labels[other].kind));
-      if (!m.empty()) Late(c, ProblemKind::kPointer, link.line, std::move(m));
-      else ReportOneWay(c, OneWayLink{self, other, link.line, child, person});
+      const RecordKind expected = person ? RecordKind::kFamily : RecordKind::kIndividual;
+      if (KindsDisagree(expected, RecordKind(t.labels[other].kind))) {
+        const TagCode tag = person ? (child ? kTagFamc : kTagFams)
+                                   : child ? kTagChil : (link.target & kWifeLink) ? kTagWife : kTagHusb;
+        LatePointer(t, link.line, tag, other, expected);
+      } else {
+        LateOneWay(t, link.line, self, other, child, person);
+      }
     }
   }
-  for (const OneWayLink& l : t.oneWay) ReportOneWay(c, l);
+}
+
+// The message of a problem between lines; "" for a one-way link of a label
+// used twice (that is reported as such).
+std::string LateMessage(const CheckTables& t, const LateProblem& p) {
+  if (ProblemKind(p.kind) == ProblemKind::kPointer)
+    return PointerProblem(kTagNames[p.tag], LabelText(t, p.a), RecordKind(p.expected), RecordKind(p.found));
+  if ((t.labels[p.a].flags | t.labels[p.b].flags) & kDuplicated) return "";
+  const bool child = p.tag & kLateChild, person = p.tag & kLatePerson;
+  std::string back = person ? (child ? "CHIL " : "HUSB or WIFE ") : (child ? "FAMC " : "FAMS ");
+  return LabelText(t, p.b) + " has no " + back + LabelText(t, p.a) + " back";
 }
 
 }  // namespace
@@ -604,21 +619,22 @@ void FinishCheck(Checker& c) {
   for (size_t i = 0; i < t.pending.size(); ++i) {
     const PendingPointer& pp = t.pending[i];
     const uint32_t target = pp.target & (kMaxLabels - 1);
-    const char* tag = kTagNames[pp.target >> kPendingTagShift];
-    std::string m = PointerProblem(tag, LabelText(t, target), ExpectedKind(tag, 1),
-                                   RecordKind(t.labels[target].kind));
-    if (!m.empty()) Late(c, ProblemKind::kPointer, pp.line, std::move(m));
+    const uint8_t tag = uint8_t(pp.target >> kPendingTagShift);
+    LatePointer(t, pp.line, tag, target, ExpectedKind(kTagNames[tag], 1));
   }
   t.pending.clear();
   EndLinkedRecord(t);
-  CheckOpenLinks(c);
-  std::vector<OneWayLink>().swap(t.oneWay);
+  CheckOpenLinks(t);
   t.links.clear();
   t.linkStart.clear();
   t.recordId.clear();
-  std::stable_sort(t.late.begin(), t.late.end(), [](const Problem& a, const Problem& b) { return a.line < b.line; });
-  for (Problem& p : t.late) Emit(c, p.kind, p.line, p.record, std::move(p.message));
-  std::vector<Problem>().swap(t.late);
+  std::stable_sort(t.late.begin(), t.late.end(),
+                   [](const LateProblem& a, const LateProblem& b) { return a.line < b.line; });
+  for (const LateProblem& p : t.late) {
+    std::string m = LateMessage(t, p);
+    if (!m.empty()) Emit(c, ProblemKind(p.kind), p.line, -1, std::move(m));
+  }
+  std::vector<LateProblem>().swap(t.late);
 }
 
 uint32_t FindLabel(const CheckTables& t, std::string_view inner) { return Find(t, inner); }

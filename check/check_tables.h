@@ -55,12 +55,18 @@ struct Link {
   uint32_t line;
 };
 
-// A link whose target, read before, has no link back.
-struct OneWayLink {
-  uint32_t self, other;  // label numbers
+// A problem between lines, kept to the end in 16 bytes (a file may hold
+// millions); its message is made when it is sent.
+struct LateProblem {
   uint32_t line;
-  bool child, person;    // FAMC/CHIL; the link is in an individual
+  uint8_t kind;      // ProblemKind: kPointer or kOneWayLink
+  uint8_t tag;       // kPointer: TagCode of the pointing line; kOneWayLink: kLateChild | kLatePerson
+  uint8_t expected;  // kPointer: the RecordKind wanted
+  uint8_t found;     // kPointer: the RecordKind found
+  uint32_t a;        // kPointer: the target's label number; kOneWayLink: the linking record's
+  uint32_t b;        // kOneWayLink: the target's label number
 };
+constexpr uint8_t kLateChild = 1, kLatePerson = 2;
 
 // A pointer whose target was not yet defined when it was read.
 struct PendingPointer {
@@ -105,9 +111,8 @@ struct CheckTables {
   Blocks<Link> links;
   uint32_t currentLinked = kNoId;  // the record being read, when it takes links
 
-  std::vector<OneWayLink> oneWay;
   Blocks<PendingPointer> pending;
-  std::vector<Problem> late;    // between-line problems found while reading
+  std::vector<LateProblem> late;  // between-line problems found while reading
 
   // The structure being read.
   RecordKind recordKind0 = RecordKind::kNone;  // kind of its level-0 line
