@@ -356,7 +356,9 @@ ChangeResult DeleteLine(Walk& walk, const WalkLine& line, Change& change, int& e
     if (!r) break;
     std::string_view text = store::RawText(r);
     if (text == "0 TRLR") break;
-    const std::string lineLevel = LevelOf(text);
+    // A line below a page-break mark keeps its own level behind the mark.
+    if (!text.empty() && text[0] == kMark) text.remove_prefix(1);
+    const std::string lineLevel = store::LevelText(text);
     if (lineLevel.empty() || store::LevelNumber(lineLevel) <= level) break;
     if (std::find(change.deleted.begin(), change.deleted.end(), next) != change.deleted.end()) break;
     change.deleted.push_back(next);

@@ -157,6 +157,22 @@ TEST(Replace, LineDeletionTakesTheSubordinatesAndSparesLevel0Lines) {
   EXPECT_EQ(f.Line(1), "0 HEAD");  // the structure shown before
 }
 
+// A subtree that runs on past a page-break mark goes whole.
+TEST(Replace, LineDeletionTakesSubordinatesBeyondAPageBreak) {
+  NavFixture f;
+  std::vector<std::string> lines = Individual("I1", 94);
+  lines.push_back("1 NOTE gone");
+  for (int i = 0; i < 5; ++i) lines.push_back("2 CONT gone too " + std::to_string(i));  // the 96th line is marked
+  lines.push_back("1 NAME kept");
+  f.Load(Gedcom(lines));
+  f.Edit(ReplaceKeys("NOTE gone*", "", false, true) + kLater + "x");
+  EXPECT_TRUE(f.EverShown("1 changes made. Press any key."));
+  std::vector<std::string> doc = f.Document();
+  for (const std::string& l : doc) EXPECT_EQ(l.find("gone"), std::string::npos) << l;
+  EXPECT_EQ(doc[doc.size() - 2], "1 NAME kept");
+  EXPECT_TRUE(store::CheckWorkFiles(f.work).empty());
+}
+
 TEST(Replace, GlobalCountsChangesAndRefusals) {
   struct Case {
     std::string text, with;
