@@ -9,6 +9,7 @@
 #include "check/check.h"
 #include "check/check_tables.h"
 #include "gedcom_io/import_export.h"
+#include "store/journal.h"
 #include "store/line_model.h"
 #include "store/store.h"
 
@@ -56,13 +57,26 @@ struct RecordBlocks {
     std::vector<uint8_t> bytes;
   };
   store::WorkFiles& w;
-  int64_t count;
+  int64_t count;       // records of the work file as the store sees it
+  int64_t fileCount;   // ... and as the file holds them (an open journal group may add some)
   std::array<Block, 4> cache;
   size_t nextVictim = 0;
 
-  explicit RecordBlocks(store::WorkFiles& work) : w(work), count(store::LineRecordCount(work)) {}
+  explicit RecordBlocks(store::WorkFiles& work) : w(work), count(store::LineRecordCount(work)) {
+    int64_t bytes = 0;
+    fileCount = w.wrk.fd >= 0 && store::FilesOf(w).Size(w.wrk.fd, bytes) == 0 ? bytes / store::kLineRecordSize : 0;
+    fileCount = std::min(fileCount, count);
+  }
 
   int Read(int64_t n, RawLine& out) {
+    // A record an open journal group wrote is read as the group has it.
+    if (store::GroupOpen(w)) {
+      if (const store::JournalImage* image = store::GroupImage(w, 0, n)) {
+        out.bytes = image->after.data();
+        return 0;
+      }
+    }
+    if (n >= fileCount) return store::kErrShortRead;
     const int64_t first = n - n % kRecords;
     Block* hit = nullptr;
     for (Block& b : cache)
@@ -70,7 +84,7 @@ struct RecordBlocks {
     if (!hit) {
       hit = &cache[nextVictim];
       nextVictim = (nextVictim + 1) % cache.size();
-      const int64_t records = std::min(kRecords, count - first);
+      const int64_t records = std::min(kRecords, fileCount - first);
       hit->bytes.resize(static_cast<size_t>(records * store::kLineRecordSize));
       hit->first = -1;
       if (int e = store::FilesOf(w).ReadAt(w.wrk.fd, first * store::kLineRecordSize, hit->bytes.data(),

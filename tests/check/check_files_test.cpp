@@ -13,6 +13,7 @@
 #include "check/check.h"
 #include "gedcom_io/import_export.h"
 #include "store/file_layer.h"
+#include "store/journal.h"
 #include "store/work_files.h"
 #include "tests/support/outside_checks.h"
 #include "tests/support/temp_dir.h"
@@ -283,6 +284,26 @@ TEST(CheckWorkFiles, ABrokenChain) {
   s.w.current.previous = 0;
   ASSERT_EQ(store::WriteLine(s.w, 2), 0);
   EXPECT_EQ(s.CheckTexts(), Lines{"3: record 2 links back to record 0, not 1"});
+}
+
+// While a journal group is open its writes are not in the files yet: the
+// walks see them as the store does.
+TEST(CheckWorkFiles, AnOpenJournalGroupsWritesAreSeen) {
+  WorkSession s("0 HEAD\r\n0 @I1@ INDI\r\n1 NAME Ann\r\n0 TRLR\r\n");
+  store::OpenJournal(s.w);
+  ASSERT_TRUE(store::JournalOpen(s.w));
+  store::BeginGroup(s.w, "test");
+  ASSERT_GE(store::InsertLineAfter(s.w, 2, "0 @S9@ SOUR"), 0);
+  ASSERT_EQ(store::ReadLine(s.w, 1), 0);
+  store::SetText(s.w.current, "0 @I2@ INDI");
+  ASSERT_EQ(store::WriteLine(s.w, 1), 0);
+  EXPECT_EQ(check::FindLevel0Label(s.w, "@S9@"), 4);
+  EXPECT_EQ(check::FindLevel0Label(s.w, "@I2@"), 1);
+  EXPECT_EQ(check::FindLevel0Label(s.w, "@I1@"), -1);
+  EXPECT_EQ(s.CheckTexts(), (Lines{"2: the individuals' index entry I1@ names a line that does not open @I1@",
+                                   "2: @I2@ has no index entry"}));
+  store::EndGroup(s.w);
+  store::CloseJournal(s.w);
 }
 
 }  // namespace
