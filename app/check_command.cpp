@@ -18,8 +18,7 @@ int RunCheckCommand(store::FileLayer& files, const std::string& path, std::FILE*
   int error = check::CheckGedcomFile(c, files, path);
   std::fflush(out);
   if (error) {
-    std::string why = error == check::kErrUtf16 ? "it is in UTF-16, which the check does not read"
-                                                : std::string(IoErrorText(error));
+    const std::string why(IoErrorText(error));
     std::fprintf(err, "pelorin: %s: cannot be read: %s\n", shown.c_str(), why.c_str());
     return 2;
   }

@@ -129,9 +129,6 @@ bool IsValidGedcomDate(std::string_view value);
 
 // ---- Whole files --------------------------------------------------------------
 
-// The error CheckGedcomFile returns for a file in UTF-16 (which it does not read).
-constexpr int kErrUtf16 = 200;
-
 // Reads a GEDCOM text file ("-": standard input) and checks it. Returns the
 // I/O error that stopped the reading (0: read to the end); problems found
 // before it have gone to the sink.

@@ -22,10 +22,9 @@ int CheckGedcomFile(Checker& c, store::FileLayer& files, const std::string& path
   }
   gedcom_io::GedcomLineReader reader(files, fd);
   std::string line;
-  int error = 0;
   // The reader hands a UTF-16 file out as UTF-8 lines, as the import stores it.
   while (reader.Next(line)) CheckLine(c, line);
-  if (!error) error = reader.error();
+  const int error = reader.error();
   if (path != "-") files.Close(fd);
   if (!error) FinishCheck(c);
   return error;
