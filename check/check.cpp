@@ -571,11 +571,13 @@ namespace {
 // The links still open at the end: their targets were read later and did
 // not link back, or were never defined.
 void CheckOpenLinks(CheckTables& t) {
+  std::vector<LateProblem> found;  // of one record, put in line order (its links are in target order)
   for (uint32_t r = 0; r < t.recordId.size(); ++r) {
     const bool person = t.recordId[r] & kPersonRecord;
     const uint32_t self = t.recordId[r] & ~kPersonRecord;
     size_t b, e;
     LinkRange(t, r, b, e);
+    const size_t first = t.late.size();
     for (size_t i = b; i < e; ++i) {
       const Link link = t.links[i];
       if (link.target & kClaimed) continue;
@@ -590,6 +592,12 @@ void CheckOpenLinks(CheckTables& t) {
         LateOneWay(t, link.line, self, other, child, person);
       }
     }
+    if (t.late.size() - first < 2) continue;
+    found.clear();
+    for (size_t i = first; i < t.late.size(); ++i) found.push_back(t.late[i]);
+    std::stable_sort(found.begin(), found.end(),
+                     [](const LateProblem& x, const LateProblem& y) { return x.line < y.line; });
+    for (size_t i = first; i < t.late.size(); ++i) t.late[i] = found[i - first];
   }
 }
 
@@ -616,6 +624,7 @@ void FinishCheck(Checker& c) {
     Emit(c, ProblemKind::kBadLine, 0, -1, "the file is empty");
   else if (!t.keepRecords && !t.sawTrailer)
     Emit(c, ProblemKind::kBadLine, c.line, -1, "the file ends without 0 TRLR: it may have been cut short");
+  const size_t pendingRun = t.late.size();
   for (size_t i = 0; i < t.pending.size(); ++i) {
     const PendingPointer& pp = t.pending[i];
     const uint32_t target = pp.target & (kMaxLabels - 1);
@@ -624,17 +633,24 @@ void FinishCheck(Checker& c) {
   }
   t.pending.clear();
   EndLinkedRecord(t);
+  const size_t openRun = t.late.size();
   CheckOpenLinks(t);
   t.links.clear();
   t.linkStart.clear();
   t.recordId.clear();
-  std::stable_sort(t.late.begin(), t.late.end(),
-                   [](const LateProblem& a, const LateProblem& b) { return a.line < b.line; });
-  for (const LateProblem& p : t.late) {
+  // The three runs merged by line (on a tie the earlier run first).
+  size_t at[3] = {0, pendingRun, openRun};
+  const size_t end[3] = {pendingRun, openRun, t.late.size()};
+  for (;;) {
+    int best = -1;
+    for (int k = 0; k < 3; ++k)
+      if (at[k] < end[k] && (best < 0 || t.late[at[k]].line < t.late[at[best]].line)) best = k;
+    if (best < 0) break;
+    const LateProblem& p = t.late[at[best]++];
     std::string m = LateMessage(t, p);
     if (!m.empty()) Emit(c, ProblemKind(p.kind), p.line, -1, std::move(m));
   }
-  std::vector<LateProblem>().swap(t.late);
+  t.late.clear();
 }
 
 uint32_t FindLabel(const CheckTables& t, std::string_view inner) { return Find(t, inner); }

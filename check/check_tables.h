@@ -112,7 +112,10 @@ struct CheckTables {
   uint32_t currentLinked = kNoId;  // the record being read, when it takes links
 
   Blocks<PendingPointer> pending;
-  std::vector<LateProblem> late;  // between-line problems found while reading
+  // Problems between lines, in up to three runs each in line order: found
+  // while reading, from the pointers pending at the end, from the links
+  // still open at the end. Blocks: no doubled peak when they are many.
+  Blocks<LateProblem> late;
 
   // The structure being read.
   RecordKind recordKind0 = RecordKind::kNone;  // kind of its level-0 line
