@@ -91,9 +91,10 @@ class CountingConsole : public ui::ScriptedConsole {
   std::unique_ptr<ui::TerminalConsole> terminal_;
 };
 
-// Writes a work file of about `megabytes` MB: the header, two-line
-// individuals, the trailer, linked in file order; the persons index of
-// them and an empty families index.
+// Writes a work file of about `megabytes` MB: the header (UTF-8), two-line
+// individuals whose names hold letters of two and three bytes, the
+// trailer, linked in file order; the persons index of them and an empty
+// families index.
 std::string MakeWorkFile(const std::string& dir, int megabytes) {
   const std::string ged = dir + "/BENCH" + std::to_string(megabytes) + ".GED";
   const int64_t records = int64_t(megabytes) * 1024 * 1024 / store::kLineRecordSize;
@@ -118,6 +119,7 @@ std::string MakeWorkFile(const std::string& dir, int megabytes) {
   };
   int64_t n = 0;
   put(n++, "0 HEAD");
+  put(n++, "1 CHAR UTF-8");
   for (int64_t person = 1; n + 2 < records; ++person) {
     store::IndexRecord entry;
     store::SetLabel(entry, "I" + std::to_string(person) + "@");
@@ -126,7 +128,7 @@ std::string MakeWorkFile(const std::string& dir, int megabytes) {
     store::EncodeIndex(entry, rawEntry);
     std::fwrite(rawEntry, 1, sizeof rawEntry, idx);
     put(n++, "0 @I" + std::to_string(person) + "@ INDI");
-    put(n++, "1 NAME Person " + std::to_string(person) + " /Bench/");
+    put(n++, "1 NAME J\u00FCrgen Person " + std::to_string(person) + " /Gro\u00DF\u2013Bench/");
   }
   put(n++, "0 TRLR");
   std::fwrite(buffer.data(), 1, buffer.size(), wrk);
@@ -217,10 +219,11 @@ void RunScenario(benchmark::State& state, Scenario scenario) {
       unit = "<pgdn>";
       break;
     case kEditEnter:
-      // On the NAME line: change its last character, ENTER (the line is
-      // written back), Up back onto it (written back unchanged).
+      // On the NAME line: change its last character for a letter of two
+      // bytes, ENTER (the line is written back), Up back onto it (written
+      // back unchanged).
       rig.Keys("<pgdn><down>", true);
-      unit = "<end><bs>x<ret><up>";
+      unit = "<end><bs>\u00FC<ret><up>";
       keysPerUnit = 5;
       break;
     case kUp:

@@ -7,11 +7,17 @@
 // runs it, ending with a flush to disk, and without that flush
 // ("exp-nosync"), like the baseline.
 //
-//   pelorin_bench [--sizes=1,20,200] [--dir=DIR] [FILE.ged ...]
+// Then the same for a UTF-8 file of 200 MB whose names and places hold
+// accented letters, dashes and Cyrillic (the import's goal: within 1.25
+// times the baseline), and the import of a UTF-16 file of 20 MB beside the
+// iconv program converting the same file to UTF-8.
+//
+//   pelorin_bench [--sizes=1,20,200] [--utf8-sizes=200] [--utf16-size=20] [--dir=DIR] [FILE.ged ...]
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +27,7 @@
 
 #include "gedcom_io/import_export.h"
 #include "store/work_files.h"
+#include "text/codec.h"
 
 namespace {
 
@@ -30,7 +37,7 @@ double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::d
 
 // A file of individuals and families with names, events, notes of various
 // lengths (some over 80 and 255 characters) and long structures.
-int64_t Generate(const std::string& path, int64_t bytes) {
+int64_t Generate(const std::string& path, int64_t bytes, bool utf8 = false) {
   std::ofstream out(path, std::ios::binary);
   std::string buf;
   int64_t written = 0, lines = 0;
@@ -46,16 +53,20 @@ int64_t Generate(const std::string& path, int64_t bytes) {
   };
   line("0 HEAD");
   line("1 SOUR BENCH");
-  line("1 CHAR ANSI");
+  line(utf8 ? "1 CHAR UTF-8" : "1 CHAR ANSI");
+  // Names and places with letters of more than one byte in UTF-8.
+  const std::string given = utf8 ? "J\u00FCrgen " : "";
+  const std::string family = utf8 ? "Gro\u00DF\u2013\u0421\u043C\u0438\u0442" : "Family";
+  const std::string town = utf8 ? "S\u00E3o M\u00FCnster" : "Town";
   std::string words = "lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor ";
   for (int i = 1; written + static_cast<int64_t>(buf.size()) < bytes; ++i) {
     std::string id = std::to_string(i);
     line("0 @I" + id + "@ INDI");
-    line("1 NAME Person" + id + " /Family" + std::to_string(i % 977) + "/");
+    line("1 NAME " + given + "Person" + id + " /" + family + std::to_string(i % 977) + "/");
     line("1 SEX " + std::string(i % 2 ? "M" : "F"));
     line("1 BIRT");
     line("2 DATE " + std::to_string(1 + i % 28) + " JAN " + std::to_string(1700 + i % 300));
-    line("2 PLAC Town" + std::to_string(i % 5000) + ", County, Country");
+    line("2 PLAC " + town + std::to_string(i % 5000) + ", County, Country");
     line("1 FAMS @F" + std::to_string(i / 2 + 1) + "@");
     if (i % 3 == 0) line("1 NOTE " + words + words.substr(0, static_cast<size_t>(i % 60)));
     if (i % 17 == 0) line("1 NOTE " + words + words + words + words);  // over 255
@@ -137,6 +148,12 @@ void Measure(const std::string& gedcom, const std::string& dir) {
   store::ReadLine(w, 0);
   t1 = Clock::now();
   double reopen = Seconds(t0, t1);
+  // A resume decides the character set from the header and the first
+  // megabyte of records.
+  t0 = Clock::now();
+  text::CharsetChoice charset = gedcom_io::ChooseDocumentCharset(w, nullptr, nullptr);
+  t1 = Clock::now();
+  double choose = Seconds(t0, t1);
 
   std::string out = dir + "/bench-out.ged";
   t0 = Clock::now();
@@ -166,24 +183,79 @@ void Measure(const std::string& gedcom, const std::string& dir) {
   if (e) std::printf("  export failed (error %d)\n", e);
   if (eNoSync) std::printf("  export without flush failed (error %d)\n", eNoSync);
   std::printf("  reopen     %9.3f ms\n", reopen * 1000);
+  std::printf("  charset    %9.3f ms  (%s, on a resume)\n", choose * 1000, charset.codec.name.c_str());
   std::printf("  peak RSS so far %ld kB\n", PeakRssKb());
+}
+
+// A UTF-16 little-endian copy (with its byte-order mark) of a UTF-8 file.
+void WriteUtf16Copy(const std::string& from, const std::string& to) {
+  std::ifstream in(from, std::ios::binary);
+  std::ofstream out(to, std::ios::binary);
+  text::Utf16Converter convert(text::Utf16Order::kLittleEndian, false);
+  std::string chunk(1 << 20, '\0'), converted = "\xFF\xFE";
+  while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
+    convert.Convert(std::string_view(chunk.data(), static_cast<size_t>(in.gcount())), converted);
+    out.write(converted.data(), static_cast<std::streamsize>(converted.size()));
+    converted.clear();
+  }
+  convert.Finish(converted);
+  out.write(converted.data(), static_cast<std::streamsize>(converted.size()));
+}
+
+// The import of a UTF-16 file beside the iconv program converting it.
+void MeasureUtf16(const std::string& utf16, const std::string& dir) {
+  const std::string converted = dir + "/iconv-out.ged";
+  const std::string command = "iconv -f UTF-16 -t UTF-8 '" + utf16 + "' > '" + converted + "'";
+  auto t0 = Clock::now();
+  const int status = std::system(command.c_str());
+  auto t1 = Clock::now();
+  const double iconvTime = Seconds(t0, t1);
+  std::filesystem::remove(converted);
+
+  store::FileLayer files;
+  store::WorkFiles w;
+  w.files = &files;
+  store::AssignNames(w, utf16, dir);
+  for (auto* f : {&w.wrk, &w.idx, &w.fdx}) std::filesystem::remove(f->name);
+  t0 = Clock::now();
+  gedcom_io::ImportResult r = gedcom_io::ImportToWorkFiles(w, utf16, dir);
+  t1 = Clock::now();
+  const double import = Seconds(t0, t1);
+  for (auto* f : {&w.wrk, &w.idx, &w.fdx}) std::filesystem::remove(f->name);
+  std::printf("%s (UTF-16LE): %.1f MB, %lld records%s\n", utf16.c_str(),
+              static_cast<double>(std::filesystem::file_size(utf16)) / 1e6, static_cast<long long>(r.records),
+              r.utf16 ? "" : " (NOT read as UTF-16)");
+  if (status != 0) std::printf("  iconv      failed (status %d)\n", status);
+  else std::printf("  iconv      %9.3f s\n", iconvTime);
+  std::printf("  import     %9.3f s  ratio to iconv %.2f\n", import, status == 0 ? import / iconvTime : 0.0);
+}
+
+std::vector<int> SizesOf(const std::string& list) {
+  std::vector<int> sizes;
+  for (size_t p = 0; p < list.size();) {
+    size_t c = list.find(',', p);
+    sizes.push_back(std::stoi(list.substr(p, c == std::string::npos ? std::string::npos : c - p)));
+    p = c == std::string::npos ? list.size() : c + 1;
+  }
+  return sizes;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<int> sizes = {1, 20, 200};
+  std::vector<int> utf8Sizes = {200};
+  int utf16Size = 20;
   std::string dir;
   std::vector<std::string> given;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a.rfind("--sizes=", 0) == 0) {
-      sizes.clear();
-      for (size_t p = 8; p < a.size();) {
-        size_t c = a.find(',', p);
-        sizes.push_back(std::stoi(a.substr(p, c == std::string::npos ? std::string::npos : c - p)));
-        p = c == std::string::npos ? a.size() : c + 1;
-      }
+      sizes = SizesOf(a.substr(8));
+    } else if (a.rfind("--utf8-sizes=", 0) == 0) {
+      utf8Sizes = SizesOf(a.substr(13));
+    } else if (a.rfind("--utf16-size=", 0) == 0) {
+      utf16Size = std::stoi(a.substr(13));
     } else if (a.rfind("--dir=", 0) == 0) {
       dir = a.substr(6);
     } else {
@@ -202,6 +274,21 @@ int main(int argc, char** argv) {
       Generate(path, int64_t(mbSize) * 1000 * 1000);
       Measure(path, dir);
       std::filesystem::remove(path);
+    }
+    for (int mbSize : utf8Sizes) {
+      std::string path = dir + "/bench" + std::to_string(mbSize) + "-utf8.ged";
+      Generate(path, int64_t(mbSize) * 1000 * 1000, true);
+      Measure(path, dir);
+      std::filesystem::remove(path);
+    }
+    if (utf16Size > 0) {
+      std::string path = dir + "/bench" + std::to_string(utf16Size) + "-utf8.ged";
+      std::string wide = dir + "/bench" + std::to_string(utf16Size) + "-utf16.ged";
+      Generate(path, int64_t(utf16Size) * 1000 * 1000, true);
+      WriteUtf16Copy(path, wide);
+      std::filesystem::remove(path);
+      MeasureUtf16(wide, dir);
+      std::filesystem::remove(wide);
     }
   } else {
     for (const std::string& g : given) Measure(g, dir);

@@ -183,8 +183,18 @@ void ComposeClusters(Decoded& d) {
   d = std::move(out);
 }
 
+bool IsPrintableAscii(std::string_view bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
 Decoded DecodeAll(const Codec& codec, std::string_view bytes) {
   Decoded d;
+  if (IsPrintableAscii(bytes)) {  // the same characters in every set
+    d.chars.assign(bytes.begin(), bytes.end());
+    d.offsets.resize(bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i) d.offsets[i] = i;
+    return d;
+  }
   d.chars.reserve(bytes.size());
   d.offsets.reserve(bytes.size());
   if (!bytes.empty() && static_cast<uint8_t>(bytes[0]) == kFillerByte) {
@@ -432,16 +442,15 @@ std::u32string FoldCase(const Codec& codec, std::string_view bytes) { return Fol
 
 // ---- Characters on the screen ----
 
-int CharWidth(char32_t c) {
-  if (IsEscape(c)) return 1;
-  if (c < 0x300) return 1;
-  int w = utf8proc_charwidth(static_cast<utf8proc_int32_t>(c));
+int CharWidthOfOther(char32_t c) {
   if (IsCombining(c)) return 0;
-  return w == 2 ? 2 : 1;
+  if (c < 0x1100) return 1;  // no wide character comes before the Hangul jamo
+  return utf8proc_charwidth(static_cast<utf8proc_int32_t>(c)) == 2 ? 2 : 1;
 }
 
 bool IsCombining(char32_t c) {
   if (c < 0x300 || IsEscape(c) || c > 0x10FFFF) return false;
+  if (c >= 0x2100 && c < 0x2CEF) return false;  // symbols, arrows, box drawing: no accents among them
   switch (utf8proc_category(static_cast<utf8proc_int32_t>(c))) {
     case UTF8PROC_CATEGORY_MN:
     case UTF8PROC_CATEGORY_MC:

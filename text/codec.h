@@ -111,8 +111,13 @@ std::u32string FoldCase(const Codec& codec, std::string_view bytes);
 
 // ---- Characters on the screen ----------------------------------------------------
 // Columns the terminal gives the character: 0 for combining accents, 2 for
-// wide (East Asian) characters, 1 otherwise (escapes included).
-int CharWidth(char32_t c);
+// wide (East Asian) characters, 1 otherwise (escapes included). Inline for
+// what fills most cells (ASCII, the escapes of the filler, box drawing).
+int CharWidthOfOther(char32_t c);
+inline int CharWidth(char32_t c) {
+  if (c < 0x300 || IsEscape(c) || (c >= 0x2500 && c < 0x25A0)) return 1;
+  return CharWidthOfOther(c);
+}
 // A combining accent (Unicode categories Mn, Me, Mc): it belongs to the
 // character before it.
 bool IsCombining(char32_t c);

@@ -142,7 +142,8 @@ void LoadBuffer(Form& form, int n) {
       if (end > width) break;
       keep = next;
     }
-    b = chars.substr(0, keep);
+    chars.resize(keep);
+    b = std::move(chars);
   }
   form.loaded[static_cast<size_t>(n - 1)] = b;
 }

@@ -13,16 +13,21 @@ bool OnScreen(int col, int row) {
 Cell& CellAt(Screen& s, int col, int row) { return s.cells[row - 1][col - 1]; }
 const Cell& CellAt(const Screen& s, int col, int row) { return s.cells[row - 1][col - 1]; }
 
+namespace {
+// Wide characters all lie at U+1100 and above: most cells never ask.
+bool IsWide(char32_t c) { return c >= 0x1100 && text::CharWidth(c) == 2; }
+}  // namespace
+
 void PutCell(Screen& s, int col, int row, const Cell& cell) {
   if (!OnScreen(col, row)) return;
   Cell& at = CellAt(s, col, row);
   // Overwriting the right half of a wide character: its left half goes.
   if (at.ch == kWideRight && col > 1) {
     Cell& left = CellAt(s, col - 1, row);
-    if (text::CharWidth(left.ch) == 2) left = Cell{U' ', 0, left.fg, left.bg};
+    if (IsWide(left.ch)) left = Cell{U' ', 0, left.fg, left.bg};
   }
   // Overwriting a wide character with anything else: its right half goes.
-  if (at.ch != kWideRight && text::CharWidth(at.ch) == 2 && col < kScreenCols && cell.ch != at.ch) {
+  if (IsWide(at.ch) && col < kScreenCols && cell.ch != at.ch) {
     Cell& right = CellAt(s, col + 1, row);
     if (right.ch == kWideRight) right = Cell{U' ', 0, right.fg, right.bg};
   }

@@ -378,12 +378,12 @@ void TerminalConsole::Present(const Screen& screen) {
   for (int r = 0; r < kScreenRows; ++r) {
     for (int c = 0; c < kScreenCols; ++c) {
       const Cell& cell = screen.cells[r][c];
-      const bool wide = cell.ch != kWideRight && text::CharWidth(cell.ch) == 2;
       // A wide character covers the cell on its right: both are drawn
       // when either changed.
-      const bool rightChanged = wide && c + 1 < kScreenCols && shownValid_ &&
-                                !(shown_.cells[r][c + 1] == screen.cells[r][c + 1]);
+      const bool rightChanged = c + 1 < kScreenCols && shownValid_ && !(shown_.cells[r][c + 1] == screen.cells[r][c + 1]);
       if (shownValid_ && shown_.cells[r][c] == cell && !rightChanged) continue;
+      const bool wide = cell.ch != kWideRight && text::CharWidth(cell.ch) == 2;
+      if (shownValid_ && shown_.cells[r][c] == cell && !wide) continue;
       const bool underWide = cell.ch == kWideRight && c > 0 && screen.cells[r][c - 1].ch != kWideRight &&
                              text::CharWidth(screen.cells[r][c - 1].ch) == 2;
       if (underWide) continue;  // drawn with its left half
