@@ -41,6 +41,24 @@ const HelpPage kLoadPage{
         " the directory list (F1 there lists its keys),",
         " or by typing the full path and file name into",
         " the name field at the bottom of the list.",
+        "                     < more... >",
+    }};
+
+const HelpPage kLoadCharactersPage{
+    "[ Load GedCom Help ]", 42, 8,
+    {
+        " Pelorin reads the file's characters in the set",
+        " its header's 1 CHAR line names (UTF-8, ANSEL,",
+        " ANSI, IBMPC, MACINTOSH, ASCII), unless the bytes",
+        " say otherwise; UTF-16 files are saved back as",
+        " UTF-16. The set in use shows on the bottom line.",
+        "",
+        " For an ANSI file that is really another code",
+        " page, start Pelorin with PELORIN_CHARSET set to",
+        " it, for example:",
+        "     PELORIN_CHARSET=CP1250 pelorin",
+        " (any single-byte set that iconv -l lists).",
+        " Characters the set cannot hold are refused.",
         "",
     }};
 
@@ -475,7 +493,7 @@ struct TopicEntry {
 const std::vector<TopicEntry>& Topics() {
   static const std::vector<TopicEntry> topics{
       {HelpTopic::kMainMenu, {{&kMainMenuPage}}},
-      {HelpTopic::kLoad, {{&kLoadPage}}},
+      {HelpTopic::kLoad, {{&kLoadPage, &kLoadCharactersPage}, PageBreak::kEscEnds}},
       {HelpTopic::kDirectory, {{&kDirectoryPage}}},
       {HelpTopic::kDirectoryFunctions, {{&kDirectoryFunctionsPage}}},
       {HelpTopic::kAbortChanges, {{&kAbortChangesPage}}},
