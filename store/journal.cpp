@@ -253,7 +253,7 @@ void EndGroupState(WorkFiles& w) {
   j.images.clear();
   j.imageAt.clear();
   j.haveCountsBefore = false;
-  for (int f = 0; f < kFiles; ++f) FileNumbered(w, f).groupRecords = -1;
+  for (int f = 0; f < kFiles; ++f) FileNumbered(w, f).groupRecords = j.groupRecords[f] = -1;
 }
 
 // Writes records (front to back in each file) and sets the file sizes and
@@ -606,28 +606,23 @@ int EndGroup(WorkFiles& w, JournalView after) {
   std::erase_if(j.images, [](const JournalImage& im) {
     return im.existed && std::memcmp(im.before.data(), im.after.data(), size_t(RecordSize(im.file))) == 0;
   });
-  if (j.images.empty() && j.haveCountsBefore) {
-    bool same = true;
-    for (int f = 0; f < kFiles; ++f)
-      same = same && FileNumbered(w, f).groupRecords == int64_t(j.countsBefore.records[f]);
-    if (same) j.haveCountsBefore = false;  // as if nothing had been written
-  }
+  if (j.images.empty()) j.haveCountsBefore = false;  // as if nothing had been written
   if (!j.haveCountsBefore) {
     // No record written: a group only when the counts changed.
     if (w.personCount == j.countsBefore.persons && w.familyCount == j.countsBefore.families) {
       EndGroupState(w);
       return 0;
     }
-    JournalCounts now = FileCounts(w);
-    for (int f = 0; f < kFiles; ++f) {
-      j.countsBefore.records[f] = now.records[f];
-      FileNumbered(w, f).groupRecords = now.records[f];
-    }
+    const JournalCounts now = FileCounts(w);
+    std::copy_n(now.records, kFiles, j.countsBefore.records);
     j.haveCountsBefore = true;
   }
   j.viewAfter = after;
+  // The records after the group: as before, and those it appended (each of
+  // them has its image, whichever copy of the WorkFiles wrote it).
   JournalCounts counts = j.countsBefore;
-  for (int f = 0; f < kFiles; ++f) counts.records[f] = uint32_t(FileNumbered(w, f).groupRecords);
+  for (const JournalImage& im : j.images)
+    counts.records[im.file] = std::max(counts.records[im.file], im.record + 1);
   counts.persons = w.personCount;
   counts.families = w.familyCount;
   int64_t at = 0;
@@ -677,7 +672,7 @@ int JournalWrite(WorkFiles& w, int file, int64_t record, const uint8_t* bytes) {
     const JournalCounts now = FileCounts(w);
     std::copy_n(now.records, kFiles, j.countsBefore.records);
     j.haveCountsBefore = true;
-    for (int f = 0; f < kFiles; ++f) FileNumbered(w, f).groupRecords = j.countsBefore.records[f];
+    for (int f = 0; f < kFiles; ++f) j.groupRecords[f] = j.countsBefore.records[f];
   }
   RecordFile& f = FileNumbered(w, file);
   const size_t size = size_t(RecordSize(file));
@@ -698,7 +693,8 @@ int JournalWrite(WorkFiles& w, int file, int64_t record, const uint8_t* bytes) {
     j.images.push_back(im);
   }
   std::memcpy(j.images[it->second].after.data(), bytes, size);
-  f.groupRecords = std::max<int64_t>(f.groupRecords, record + 1);
+  j.groupRecords[file] = std::max<int64_t>(j.groupRecords[file], record + 1);
+  for (int n = 0; n < kFiles; ++n) FileNumbered(w, n).groupRecords = j.groupRecords[n];
   return 0;
 }
 

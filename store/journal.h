@@ -104,6 +104,7 @@ struct Journal {
   JournalView viewBefore, viewAfter;
   JournalCounts countsBefore;
   bool haveCountsBefore = false;
+  int64_t groupRecords[3] = {-1, -1, -1};  // the records the open group sees (-1: no write yet)
   std::vector<JournalImage> images;
   std::unordered_map<uint64_t, uint32_t> imageAt;  // (file, record) -> index in images
 };

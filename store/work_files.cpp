@@ -79,7 +79,12 @@ static int64_t RecordCount(const WorkFiles& w, const RecordFile& f, int size) {
   return bytes / size;
 }
 
-int64_t LineRecordCount(const WorkFiles& w) { return RecordCount(w, w.wrk, kLineRecordSize); }
+int64_t LineRecordCount(const WorkFiles& w) {
+  // An open journal group's count, also for a copy of the WorkFiles made
+  // before the group wrote.
+  if (w.journal->groupRecords[0] >= 0) return w.journal->groupRecords[0];
+  return RecordCount(w, w.wrk, kLineRecordSize);
+}
 
 int64_t IndexRecordCount(const RecordFile& f) {
   if (f.groupRecords >= 0) return f.groupRecords;

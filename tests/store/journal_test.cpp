@@ -249,6 +249,18 @@ TEST(Journal, AGroupSeesItsOwnWritesAndReachesTheFilesOnlyAtItsEnd) {
   SetText(w.current, "1 NOTE alone");
   ASSERT_EQ(WriteLine(w, 1), 0);
   EXPECT_EQ(w.journal->done.size(), 2u);
+  // A copy of the WorkFiles (a walk of its own) writes into the same group.
+  const int64_t count = LineRecordCount(w);
+  BeginGroup(w, "by a copy");
+  WorkFiles copy = w;
+  const int32_t more = InsertLineAfter(copy, 1, "1 NOTE by the copy");
+  EXPECT_EQ(more, count);
+  EXPECT_EQ(LineRecordCount(w), count + 1);
+  ASSERT_EQ(EndGroup(w), 0);
+  EXPECT_EQ(LineRecordCount(w), count + 1);
+  ASSERT_EQ(Undo(w, s), 0);
+  EXPECT_EQ(LineRecordCount(w), count);
+  EXPECT_EQ(CheckWorkFiles(w), std::vector<std::string>{});
 }
 
 // A scenario of actions (groups, undos, redos) run through a file layer;
