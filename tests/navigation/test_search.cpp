@@ -253,6 +253,18 @@ TEST(Replace, AskFirstMarksTheHitAndTakesYesNoAndEsc) {
   EXPECT_EQ(g.ChainEntries(), (std::vector<int32_t>{0, 1}));
 }
 
+// The mark of a hit on a line of 80 characters stays on the screen.
+TEST(Replace, TheMarkOfAFullLineStaysInsideColumn79) {
+  NavFixture f;
+  const std::string full = "1 NOTE a" + std::string(72, 'z');  // 80 characters
+  f.Load(Gedcom({"0 @I1@ INDI", full}));
+  f.Edit("<pgdn>" + ReplaceKeys("a", "b", true, false, false) + kLater + "<esc>");
+  bool seen = false;
+  for (const ui::Screen& s : f.console.history)
+    if (test_support::TextAt(s, 78, 5, "<-", ui::kBlack, ui::kYellow)) seen = true;
+  EXPECT_TRUE(seen);
+}
+
 TEST(Halt, EscThenNoCarriesOnAndYesStops) {
   for (bool halt : {false, true}) {
     SCOPED_TRACE(halt);
