@@ -94,6 +94,7 @@ bool ShowIndexList(EditorState& ed, IndexKind kind) {
     rows.push_back(kNextScreenEntry);
     ui::PickListState state;
     state.tagging = false;
+    state.codec = &ed.frame->documentCodec;  // the rows are the document's lines
     state.chosenRow = int(rows.size());
     ui::RunPickList(*ed.ui, rows, kListWidth, state);
     if (!Chose(state)) return false;
@@ -139,6 +140,7 @@ bool ShowChainList(EditorState& ed) {
 
     ui::PickListState state;
     state.tagging = false;
+    state.codec = &ed.frame->documentCodec;  // the rows are the document's lines
     state.chosenRow = 1;
     ui::RunPickList(*ed.ui, rows, kListWidth, state);
     const bool chose = Chose(state);

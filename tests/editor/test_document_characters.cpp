@@ -128,5 +128,15 @@ TEST(DocumentCharacters, IgnoreCaseFindsUmlautsOfEitherCase) {
   }
 }
 
+TEST(DocumentCharacters, ThePersonsListShowsNamesInTheDocumentsSet) {
+  for (const SetCase& c : kSets) {
+    SCOPED_TRACE(c.name);
+    CharsetFixture f;
+    f.LoadIn(c.charValue, {"0 @I1@ INDI", "1 NAME Hans /M" + c.umlaut + "ller/"});
+    f.Edit("<a-i><wait:1>");
+    EXPECT_GT(test_support::FindOnRow(f.screen(), 5, "Müller"), 0) << test_support::Dump(f.screen());
+  }
+}
+
 }  // namespace
 }  // namespace editor_test
