@@ -78,7 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     });
     check::CheckWorkFiles(work, w);
   }
-  std::vector<std::string> lines = round_trip::InputLines(bytes);
+  // A UTF-16 input is stored as UTF-8; its lines are those of the UTF-8.
+  const std::string utf8 = round_trip::AsUtf8(bytes);
+  std::vector<std::string> lines = round_trip::InputLines(utf8);
   int e = gedcom_io::ExportWorkFile(w, saved);
   if (lines.empty()) {
     if (e != store::kErrShortRead) Fail("empty document saved, error", std::to_string(e));
@@ -87,7 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ifstream in(saved, std::ios::binary);
     std::stringstream got;
     got << in.rdbuf();
-    std::string shape = round_trip::CheckShape(got.str(), round_trip::IsGedcom7(got.str()));
+    // A document whose header says CHAR UNICODE comes back as UTF-16: its
+    // shape is that of its UTF-8.
+    const std::string savedUtf8 = round_trip::SavedAsUtf8(got.str(), bytes);
+    std::string shape = round_trip::CheckShape(savedUtf8, round_trip::IsGedcom7(savedUtf8));
     if (!shape.empty()) Fail("shape:", shape);
     if (got.str() != round_trip::ExpectedExport(bytes)) Fail("saved lines differ");
   }

@@ -66,15 +66,28 @@ inline std::string AsUtf8(std::string_view bytes) {
   return out;
 }
 
+// Whether the save of these lines (as ExpectedUtf8Export gives them) is
+// UTF-16: their header says "1 CHAR UNICODE".
+inline bool SavedAsUtf16(std::string_view utf8Export) {
+  std::vector<std::string> lines = InputLines(utf8Export);
+  for (size_t i = 0; i < lines.size() && (i == 0 || lines[i][0] != '0'); ++i)
+    if (text::CharValueOf(lines[i]) == "UNICODE") return true;
+  return false;
+}
+
+// A saved file as UTF-8, given the GEDCOM bytes it was imported from: the
+// save is UTF-16 only where the header says so (a UTF-8 save may hold bytes
+// that look like UTF-16).
+inline std::string SavedAsUtf8(std::string_view saved, std::string_view bytes) {
+  if (!SavedAsUtf16(ExpectedUtf8Export(AsUtf8(bytes)))) return std::string(saved);
+  return AsUtf8(saved);
+}
+
 // The saved file expected for these GEDCOM bytes. A document whose header
 // says "1 CHAR UNICODE" is saved as UTF-16 little-endian with a byte-order mark.
 inline std::string ExpectedExport(std::string_view bytes) {
   std::string utf8 = ExpectedUtf8Export(AsUtf8(bytes));
-  std::vector<std::string> lines = InputLines(utf8);
-  bool unicode = false;
-  for (size_t i = 0; i < lines.size() && (i == 0 || lines[i][0] != '0'); ++i)
-    if (text::CharValueOf(lines[i]) == "UNICODE") unicode = true;
-  if (!unicode) return utf8;
+  if (!SavedAsUtf16(utf8)) return utf8;
   text::Utf16Converter out(text::Utf16Order::kLittleEndian, false);
   std::string utf16 = "\xFF\xFE";
   out.Convert(utf8, utf16);
