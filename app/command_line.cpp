@@ -96,8 +96,8 @@ std::string UsageText() {
   text += "\n";
   text += "With FILE, the program loads it at once, as the menu's Load, \"GEDCOM file\"\n";
   text += "would; without, it starts at the main menu. Work files (NAME.WRK, NAME.IDX,\n";
-  text += "NAME.FDX) are kept in the current directory until the file is saved or the\n";
-  text += "changes are aborted.\n";
+  text += "NAME.FDX and the journal of the changes, NAME.JNL) are kept in the current\n";
+  text += "directory until the file is saved or the changes are aborted.\n";
   text += "\n";
   size_t width = 0;
   for (const CommandOption& o : kCommandOptions) width = std::max(width, OptionColumn(o).size());

@@ -154,6 +154,8 @@ const std::vector<std::string>& NamedKeys() {
     // Go-to, search and replace (Tab in the word chooser picks Replace).
     add(ui::kF5, 3); add(ui::kF6, 3);
     add(ui::kAltF5, 1); add(ui::kAltF6, 1);
+    // Undo and redo.
+    add(ui::kCtrlZ, 2); add(ui::kCtrlY, 1);
     for (char c = 'a'; c <= 'z'; ++c) add(ui::AltLetter(c), 1);
     add(ui::kResize, 1);
     k.push_back("<alt+>");
@@ -210,12 +212,12 @@ class TrackingConsole : public ui::ScriptedConsole {
  public:
   editor::EditorState* ed = nullptr;
   std::set<int32_t> edited;
-  bool searched = false;  // F6 or Alt-F6 was read: a replace may change any record
+  bool searched = false;  // F6, Alt-F6, Ctrl-Z or Ctrl-Y was read: a replace or an undo may change any record
 
   bool ReadKey(ui::Key& key, int timeoutMs) override {
     if (!ui::ScriptedConsole::ReadKey(key, timeoutMs)) return false;
     const int c = key.code;
-    if (c == ui::kF6 || c == ui::kAltF6) searched = true;
+    if (c == ui::kF6 || c == ui::kAltF6 || c == ui::kCtrlZ || c == ui::kCtrlY) searched = true;
     const bool edits = ui::IsTypedChar(c) || c == ui::kBackspace || c == ui::kDel || c == ui::AltLetter('d') ||
                        c == ui::AltLetter('e');
     if (!edits || !ed) return true;
@@ -237,6 +239,33 @@ std::vector<std::string> AllTexts(store::WorkFiles& w) {
     texts.emplace_back(store::Text(copy.current));
   }
   return texts;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+// Undoing every step of the session, and again after reopening the files
+// (the history as the journal keeps it), gives the work files byte for
+// byte as loaded; redoing them all gives the session's end again.
+void CheckUndoAll(store::WorkFiles& w, const std::vector<std::string>& loaded) {
+  auto files = [&w] { return std::vector<std::string>{ReadAll(w.wrk.name), ReadAll(w.idx.name), ReadAll(w.fdx.name)}; };
+  const std::vector<std::string> ended = files();
+  store::CloseWorkFiles(w);
+  if (store::OpenWorkFiles(w) != 0 || store::OpenJournal(w) != "") Fail("reopening with the journal failed");
+  if (files() != ended) Fail("the recovery changed the work files");
+  store::JournalStep step;
+  size_t steps = 0;
+  for (; store::CanUndo(w); ++steps)
+    if (int e = store::Undo(w, step)) Fail("undo failed, error", std::to_string(e));
+  if (files() != loaded) Fail("undoing all steps did not give the files as loaded");
+  if (!store::CheckWorkFiles(w).empty()) Fail("work files damaged after undoing all:", store::CheckWorkFiles(w)[0]);
+  for (size_t i = 0; i < steps; ++i)
+    if (int e = store::Redo(w, step)) Fail("redo failed, error", std::to_string(e));
+  if (files() != ended) Fail("redoing all steps did not give the session's end");
 }
 
 bool IsNumberChar(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '.' || c == 'E' || c == 'e'; }
@@ -335,10 +364,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (store::OpenWorkFiles(w) != 0) Fail("open failed");
   w.personCount = static_cast<uint32_t>(store::IndexRecordCount(w.idx));
   w.familyCount = static_cast<uint32_t>(store::IndexRecordCount(w.fdx));
+  if (store::OpenJournal(w) != "" || !store::JournalOpen(w)) Fail("journal not made");
   if (store::ReadLine(w, 0) != 0) Fail("record 0 unreadable");
   w.lineBeingSplit = std::string(store::Text(w.current));
 
   const std::vector<std::string> before = AllTexts(w);
+  const std::vector<std::string> loadedFiles = {ReadAll(w.wrk.name), ReadAll(w.idx.name), ReadAll(w.fdx.name)};
   console.AddKeys(script);
   try {
     editor::StartEditing(ed);
@@ -348,9 +379,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // work-file checker and the save below still hold.
   if (!console.searched) CheckUneditedRecords(w, before, console.edited);
   CheckAfterSession(w, console.edited.count(0) != 0, saved);
+  CheckUndoAll(w, loadedFiles);
 
   store::CloseWorkFiles(w);
   for (auto* f : {&w.wrk, &w.idx, &w.fdx}) files.Delete(f->name);
+  files.Delete(w.journal->name);
   files.Delete(saved);
   return 0;
 }
