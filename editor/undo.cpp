@@ -159,10 +159,17 @@ void UndoStep(EditorState& ed, bool redo, int& row) {
     ui::Beep(u);
     return;
   }
+  if (!(redo ? store::CanRedo(*ed.work) : store::CanUndo(*ed.work))) {
+    ui::Beep(u);
+    return;
+  }
+  ShowWorking(ed);  // a step of a global replace writes thousands of records
+  ui::Present(u);
   store::JournalStep step;
   bool done = false;
   const int error = redo ? store::Redo(*ed.work, step, &done) : store::Undo(*ed.work, step, &done);
   if (!done) {
+    DrawEditorScreen(ed);  // the key bar back in place of "Working..."
     ui::Beep(u);
     ReportError(ed, error);
     return;

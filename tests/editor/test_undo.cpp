@@ -61,6 +61,22 @@ TEST(Undo, NothingToUndoOrRedoBeeps) {
   EXPECT_FALSE(store::CanUndo(f.work));
 }
 
+TEST(Undo, AStepTheJournalCannotTakeIsReportedAndChangesNothing) {
+  EditorFixture f;
+  LoadJournalled(f);
+  f.Edit("<pgdn><down><end>Z<ret>");
+  const std::vector<std::string> edited = f.Document();
+  f.files.writes = 0;
+  f.files.failWriteAt = 1;
+  f.More("<c-z>");
+  EXPECT_EQ(f.ioErrors, std::vector<int>{store::kErrShortWrite});
+  EXPECT_EQ(f.Document(), edited);
+  EXPECT_TRUE(store::CanUndo(f.work));
+  f.More("<c-z>");  // the next try goes through
+  EXPECT_NE(f.Document(), edited);
+  ExpectClean(f);
+}
+
 TEST(Undo, TypingNotYetAcceptedIsTakenBackFirst) {
   EditorFixture f;
   LoadJournalled(f);
