@@ -125,27 +125,39 @@ void DrawField(Ui& ui, Form& form, int n) {
   if (used < width) WriteChars(ui.screen, field.col + used, field.row, fg, bg, std::u32string(width - used, U' '), width - used);
 }
 
-// The characters of field n's bound string, as many as fit the field's bytes.
+// The characters of field n's bound string, as many as fit the field's
+// bytes. A bound string that has not changed since its last load is not
+// decoded again (the fields are reloaded after almost every key).
 void LoadBuffer(Form& form, int n) {
   const FormField& field = FieldOf(form, n);
   std::u32string& b = BufferOf(form, n);
-  b.clear();
-  if (field.bound) {
-    const std::string& bytes = *field.bound;
-    std::vector<size_t> offsets;
-    std::u32string chars = text::DecodeWithOffsets(CodecOf(form), bytes, offsets);
-    const size_t width = static_cast<size_t>(Width(field));
-    size_t keep = 0;
-    while (keep < chars.size()) {
-      size_t next = NextChar(chars, keep);
-      size_t end = next < chars.size() ? offsets[next] : bytes.size();
-      if (end > width) break;
-      keep = next;
-    }
-    chars.resize(keep);
-    b = std::move(chars);
+  std::u32string& loaded = form.loaded[static_cast<size_t>(n - 1)];
+  std::optional<std::string>& from = form.loadedFrom[static_cast<size_t>(n - 1)];
+  const std::string none;
+  const std::string& bytes = field.bound ? *field.bound : none;
+  const text::Codec& codec = CodecOf(form);
+  if (codec.name != form.loadedCodec) {  // another document's set: nothing decoded before counts
+    for (std::optional<std::string>& f : form.loadedFrom) f.reset();
+    form.loadedCodec = codec.name;
   }
-  form.loaded[static_cast<size_t>(n - 1)] = b;
+  if (from && bytes == *from) {
+    b = loaded;
+    return;
+  }
+  std::vector<size_t> offsets;
+  std::u32string chars = text::DecodeWithOffsets(codec, bytes, offsets);
+  const size_t width = static_cast<size_t>(Width(field));
+  size_t keep = 0;
+  while (keep < chars.size()) {
+    size_t next = NextChar(chars, keep);
+    size_t end = next < chars.size() ? offsets[next] : bytes.size();
+    if (end > width) break;
+    keep = next;
+  }
+  chars.resize(keep);
+  b = chars;
+  loaded = std::move(chars);
+  from = bytes;
 }
 
 // Stores field n's buffer in its bound string. Characters that are still
@@ -161,6 +173,7 @@ void StoreField(Form& form, int n) {
   if (!text::Encode(CodecOf(form), buffer, bytes)) return;  // cannot happen: typing checks every character
   *field.bound = std::move(bytes);
   loaded = buffer;
+  form.loadedFrom[static_cast<size_t>(n - 1)] = *field.bound;
 }
 
 void ClampCursor(Form& form) {
@@ -466,6 +479,7 @@ int AddField(Form& form, const FormField& field) {
   form.fields.push_back(field);
   form.buffers.resize(form.fields.size());
   form.loaded.resize(form.fields.size());
+  form.loadedFrom.resize(form.fields.size());
   int n = static_cast<int>(form.fields.size());
   LoadBuffer(form, n);
   return n;
@@ -475,6 +489,7 @@ void RefreshField(Ui& ui, Form& form, int field) {
   if (!ValidField(form, field)) return;
   form.buffers.resize(form.fields.size());
   form.loaded.resize(form.fields.size());
+  form.loadedFrom.resize(form.fields.size());
   LoadBuffer(form, field);
   if (field == form.current) ClampCursor(form);
   DrawField(ui, form, field);
@@ -483,6 +498,7 @@ void RefreshField(Ui& ui, Form& form, int field) {
 void RefreshFields(Ui& ui, Form& form) {
   form.buffers.resize(form.fields.size());
   form.loaded.resize(form.fields.size());
+  form.loadedFrom.resize(form.fields.size());
   for (int n = 1; n <= static_cast<int>(form.fields.size()); ++n) LoadBuffer(form, n);
   ClampCursor(form);
   for (int n = 1; n <= static_cast<int>(form.fields.size()); ++n) DrawField(ui, form, n);

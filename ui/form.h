@@ -27,6 +27,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,8 @@ struct Form {
   std::vector<FormField> fields;  // field n is fields[n-1]
   std::vector<std::u32string> buffers;
   std::vector<std::u32string> loaded;  // each buffer's characters as last loaded from its bound string
+  std::vector<std::optional<std::string>> loadedFrom;  // ... and the bound string they were decoded from
+  std::string loadedCodec;             // the name of the codec they were decoded with
   const text::Codec* codec = nullptr;  // the bound strings' set; null: UTF-8
   FormKeyHook keyHook;
   FormLeaveHook leaveHook;

@@ -6,20 +6,13 @@
 
 namespace ui {
 
-bool OnScreen(int col, int row) {
-  return col >= 1 && col <= kScreenCols && row >= 1 && row <= kScreenRows;
-}
-
-Cell& CellAt(Screen& s, int col, int row) { return s.cells[row - 1][col - 1]; }
-const Cell& CellAt(const Screen& s, int col, int row) { return s.cells[row - 1][col - 1]; }
 
 namespace {
 // Wide characters all lie at U+1100 and above: most cells never ask.
 bool IsWide(char32_t c) { return c >= 0x1100 && text::CharWidth(c) == 2; }
 }  // namespace
 
-void PutCell(Screen& s, int col, int row, const Cell& cell) {
-  if (!OnScreen(col, row)) return;
+void KeepWideCharactersWhole(Screen& s, int col, int row, const Cell& cell) {
   Cell& at = CellAt(s, col, row);
   // Overwriting the right half of a wide character: its left half goes.
   if (at.ch == kWideRight && col > 1) {
@@ -31,7 +24,6 @@ void PutCell(Screen& s, int col, int row, const Cell& cell) {
     Cell& right = CellAt(s, col + 1, row);
     if (right.ch == kWideRight) right = Cell{U' ', 0, right.fg, right.bg};
   }
-  at = cell;
 }
 
 int Columns(std::u32string_view chars) {

@@ -54,9 +54,9 @@ struct Screen {
 // single horizontal with double vertical lines.
 enum FrameStyle : int { kFrameSingle = 1, kFrameDouble = 2, kFrameDoubleVertical = 3, kFrameDoubleHorizontal = 4 };
 
-Cell& CellAt(Screen& s, int col, int row);  // col/row must be on screen
-const Cell& CellAt(const Screen& s, int col, int row);
-bool OnScreen(int col, int row);
+inline Cell& CellAt(Screen& s, int col, int row) { return s.cells[row - 1][col - 1]; }  // col/row on screen
+inline const Cell& CellAt(const Screen& s, int col, int row) { return s.cells[row - 1][col - 1]; }
+inline bool OnScreen(int col, int row) { return col >= 1 && col <= kScreenCols && row >= 1 && row <= kScreenRows; }
 
 // Program text (UTF-8) at (col,row), cut at the end of the row. Bytes that
 // are no UTF-8 show as their PC glyphs.
@@ -86,7 +86,15 @@ void DrawFrame(Screen& s, int col1, int row1, int col2, int row2, uint8_t fg, ui
 void FillRect(Screen& s, int col1, int row1, int col2, int row2, uint8_t fg, uint8_t bg, char32_t ch = U' ');
 // Puts one cell, keeping wide characters whole: a wide character whose
 // half is overwritten is replaced by a blank.
-void PutCell(Screen& s, int col, int row, const Cell& cell);
+void KeepWideCharactersWhole(Screen& s, int col, int row, const Cell& cell);
+inline void PutCell(Screen& s, int col, int row, const Cell& cell) {
+  if (!OnScreen(col, row)) return;
+  Cell& at = CellAt(s, col, row);
+  // Only a cell that holds half of a wide character has neighbours to mend.
+  if (at.ch == kWideRight || (at.ch >= 0x1100 && text::CharWidth(at.ch) == 2))
+    KeepWideCharactersWhole(s, col, row, cell);
+  at = cell;
+}
 void FillScreen(Screen& s, uint8_t fg, uint8_t bg);
 void SetCursor(Screen& s, int col, int row);
 void ShowCursor(Screen& s, bool visible);
