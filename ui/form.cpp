@@ -121,8 +121,28 @@ void DrawField(Ui& ui, Form& form, int n) {
   const bool active = n == form.current;
   const uint8_t fg = active ? form.activeFg : form.fieldFg, bg = active ? form.activeBg : form.fieldBg;
   const int width = Width(field);
-  const int used = WriteChars(ui.screen, field.col, field.row, fg, bg, BufferOf(form, n), width);
+  const std::u32string& chars = BufferOf(form, n);
+  // Drawing writes only the cells from the field's column to its end, and
+  // the same cells again for the same characters and colours.
+  const int first = std::max(field.col, 1), last = std::min(field.col + width - 1, kScreenCols);
+  const bool cacheable = field.row >= 1 && field.row <= kScreenRows && field.col >= 1 && first <= last;
+  form.drawn.resize(form.fields.size());
+  Form::DrawnField& drawn = form.drawn[static_cast<size_t>(n - 1)];
+  Cell* const cells = cacheable ? &CellAt(ui.screen, first, field.row) : nullptr;
+  if (cacheable && !drawn.cells.empty() && drawn.col == field.col && drawn.row == field.row && drawn.width == width &&
+      drawn.fg == fg && drawn.bg == bg && drawn.chars == chars &&
+      std::equal(drawn.cells.begin(), drawn.cells.end(), cells, cells + (last - first + 1)))
+    return;
+  const int used = WriteChars(ui.screen, field.col, field.row, fg, bg, chars, width);
   if (used < width) WriteChars(ui.screen, field.col + used, field.row, fg, bg, std::u32string(width - used, U' '), width - used);
+  if (!cacheable) return;
+  drawn.chars = chars;
+  drawn.col = field.col;
+  drawn.row = field.row;
+  drawn.width = width;
+  drawn.fg = fg;
+  drawn.bg = bg;
+  drawn.cells.assign(cells, cells + (last - first + 1));
 }
 
 // The characters of field n's bound string, as many as fit the field's

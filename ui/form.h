@@ -63,6 +63,16 @@ struct Form {
   std::vector<std::u32string> loaded;  // each buffer's characters as last loaded from its bound string
   std::vector<std::optional<std::string>> loadedFrom;  // ... and the bound string they were decoded from
   std::string loadedCodec;             // the name of the codec they were decoded with
+  // What each field last put on the screen: a field whose characters,
+  // place and colours are the same and whose cells still hold that is not
+  // drawn again.
+  struct DrawnField {
+    std::u32string chars;
+    int col = 0, row = 0, width = 0;
+    uint8_t fg = 0, bg = 0;
+    std::vector<Cell> cells;  // its cells as drawn (empty: nothing known)
+  };
+  std::vector<DrawnField> drawn;
   const text::Codec* codec = nullptr;  // the bound strings' set; null: UTF-8
   FormKeyHook keyHook;
   FormLeaveHook leaveHook;

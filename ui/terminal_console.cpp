@@ -376,6 +376,7 @@ void TerminalConsole::Present(const Screen& screen) {
     noticeShown_ = false;
   }
   for (int r = 0; r < kScreenRows; ++r) {
+    if (shownValid_ && shown_.cells[r] == screen.cells[r]) continue;  // a row as shown: nothing to draw
     for (int c = 0; c < kScreenCols; ++c) {
       const Cell& cell = screen.cells[r][c];
       // A wide character covers the cell on its right: both are drawn
