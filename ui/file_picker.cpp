@@ -68,28 +68,22 @@ bool WildcardMatches(std::string_view pattern, std::string_view name) {
   return false;
 }
 
-namespace {
-
-bool ContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-}  // namespace
-
 std::string FitFileName(std::string_view name, size_t width) {
-  if (name.size() <= width) return std::string(name);
+  // Counted in screen columns; FitText and FitTextEnd cut between
+  // characters, keeping an accent with its letter.
+  const int room = static_cast<int>(std::min<size_t>(width, size_t{1} << 20));
+  if (TextColumns(name) <= room) return std::string(name);
   constexpr std::string_view kCut = "...";
-  if (width <= kCut.size() + 1) return std::string(name.substr(0, width));
-  const size_t keep = width - kCut.size();
+  constexpr int kCutColumns = static_cast<int>(kCut.size());
+  if (room <= kCutColumns + 1) return FitText(name, room);
+  const int keep = room - kCutColumns;
   // Head and tail share the room; the tail grows to hold the extension with
   // one character before its dot whenever a head of one character is left.
-  const std::string_view ext = Extension(name);
-  size_t tail = keep / 2;
-  if (!ext.empty() && ext.size() + 2 > tail && ext.size() + 2 < keep) tail = ext.size() + 2;
-  size_t head = keep - tail;
-  // Cut between characters, never inside a UTF-8 sequence.
-  while (head > 0 && ContinuationByte(name[head])) --head;
-  size_t tailStart = name.size() - tail;
-  while (tailStart < name.size() && ContinuationByte(name[tailStart])) ++tailStart;
-  return std::string(name.substr(0, head)) + std::string(kCut) + std::string(name.substr(tailStart));
+  const int ext = TextColumns(Extension(name));
+  int tail = keep / 2;
+  if (ext > 0 && ext + 2 > tail && ext + 2 < keep) tail = ext + 2;
+  const int head = keep - tail;
+  return FitText(name, head) + std::string(kCut) + FitTextEnd(name, tail);
 }
 
 namespace {

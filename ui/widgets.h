@@ -117,10 +117,10 @@ void RunPickList(Ui& ui, const std::vector<std::string>& rows, int width, PickLi
 // of a directory) shows whole; a longer one is cut by FitFileName.
 std::string PickFile(Ui& ui, std::string_view path, int rows = 8, int cols = 2);
 
-// A file name in at most `width` characters: whole when it fits, else its
-// head, "..." and its tail, the tail holding the extension (the part from
-// the last dot) whenever there is room for it. Cuts fall between UTF-8
-// characters.
+// A file name in at most `width` screen columns: whole when it fits, else
+// its head, "..." and its tail, the tail holding the extension (the part
+// from the last dot) whenever there is room for it. Cuts fall between
+// characters (an accent stays with its letter).
 std::string FitFileName(std::string_view name, size_t width);
 
 // The picker's wildcard rule: '*' any run, '?' any one character, letters

@@ -258,11 +258,18 @@ TEST(FitFileName, Table) {
       {"abcdefghijklmnop.extension", 12, "abcde...sion"},      // an extension that leaves no head: even
       {"no_extension_at_all_here", 12, "no_ex...here"},
       {"abcdef", 4, "abcd"},                                   // no room for the cut mark
-      {"\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4x.ged", 12, "\xc3\xa4\xc3\xa4...x.ged"},  // never inside a character
+      // Columns, not bytes: letters of two and three bytes take one column each.
+      {"J\u00fcrgen_Gro\u00df_\u2013_family.ged", 37, "J\u00fcrgen_Gro\u00df_\u2013_family.ged"},
+      {"\u00e4\u00e4\u00e4\u00e4x.ged", 9, "\u00e4\u00e4\u00e4\u00e4x.ged"},
+      {"\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4x.ged", 12, "\u00e4\u00e4\u00e4\u00e4...x.ged"},
+      {"\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc", 4, "\u00fc\u00fc\u00fc\u00fc"},
+      // An accent stays with its letter; a wide character is never halved.
+      {"abcdu\u0308fghijk.ged", 14, "abcdu\u0308f...k.ged"},
+      {"\u65e5\u672c\u65e5\u672c\u65e5\u672c\u65e5\u672c.ged", 12, "\u65e5\u672c....ged"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FitFileName(c.name, c.width), c.shown) << c.name;
-    EXPECT_LE(FitFileName(c.name, c.width).size(), c.width) << c.name;
+    EXPECT_LE(TextColumns(FitFileName(c.name, c.width)), static_cast<int>(c.width)) << c.name;
   }
 }
 
