@@ -498,6 +498,9 @@ std::string ToUtf8(std::u32string_view chars) {
 }
 
 std::u32string FromUtf8(std::string_view utf8) {
+  // Printable ASCII, as most program texts are, is its own characters.
+  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
+    return std::u32string(utf8.begin(), utf8.end());
   Decoded d;
   DecodeUtf8Step(utf8, d);
   return std::move(d.chars);

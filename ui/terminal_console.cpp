@@ -408,8 +408,11 @@ void TerminalConsole::Present(const Screen& screen) {
         mvwadd_wch(stdscr, r, c + 1, &cc);
       }
     }
+    shown_.cells[r] = screen.cells[r];  // only the rows that changed are copied
   }
-  shown_ = screen;
+  shown_.cursorCol = screen.cursorCol;
+  shown_.cursorRow = screen.cursorRow;
+  shown_.cursorVisible = screen.cursorVisible;
   shownValid_ = true;
   bool visible = screen.cursorVisible && OnScreen(screen.cursorCol, screen.cursorRow);
   int wanted = visible ? 1 : 0;
