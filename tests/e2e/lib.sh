@@ -181,6 +181,15 @@ e2e_wait_row() {
   e2e_until "$limit" e2e_row_has "$1" "$2" || e2e_fail "row $1 did not show \"$2\" within ${limit}s"
 }
 
+# e2e_wait_row_is N TEXT [SECONDS]: waits until row N is TEXT and nothing
+# more (trailing blanks aside): a line that only grows or loses a tail is
+# told apart, where e2e_wait_row would match the old line at once.
+e2e_row_is() { [ "$(e2e_row "$1" 2>/dev/null | sed 's/ *$//')" = "$2" ]; }
+e2e_wait_row_is() {
+  local limit=${3:-$E2E_TIMEOUT}
+  e2e_until "$limit" e2e_row_is "$1" "$2" || e2e_fail "row $1 is not \"$2\" after ${limit}s"
+}
+
 # e2e_expect_at COL ROW TEXT: TEXT stands on row ROW from column COL (1-based).
 e2e_expect_at() {
   local col=$1 row=$2 text=$3 line got
@@ -285,6 +294,25 @@ e2e_leave_program() {
 
 # e2e_pelorin_pid: the process id of the pelorin running in the pane.
 e2e_pelorin_pid() { pgrep -P "$(e2e_pane_flag pane_pid)" -x pelorin || true; }
+
+# e2e_wait_idle: waits until pelorin has read every key sent to it and waits
+# for the next one: blocked in poll or select (not in a pause, whose keys it
+# throws away afterwards) with nothing unread on its terminal, seen twice a
+# tenth of a second apart (an ESC waits a moment in poll for a key behind it).
+e2e_idle_now() {
+  local pid wchan unread
+  pid=$(e2e_pelorin_pid)
+  [ -n "$pid" ] || return 1
+  wchan=$(cat "/proc/$pid/wchan" 2>/dev/null) || return 1
+  case $wchan in *poll*|*select*) ;; *) return 1 ;; esac
+  # FIONREAD (0x541B): the bytes waiting in the terminal's input queue.
+  unread=$(perl -MFcntl -e 'sysopen(my $t, $ARGV[0], O_RDONLY | O_NOCTTY | O_NONBLOCK) or exit 1;
+    my $n = pack("i", 0); ioctl($t, 0x541B, $n) or exit 1; print unpack("i", $n)' \
+    "$(e2e_pane_flag pane_tty)") || return 1
+  [ "$unread" = 0 ]
+}
+e2e_idle() { e2e_idle_now && sleep 0.1 && e2e_idle_now; }
+e2e_wait_idle() { e2e_until "$E2E_TIMEOUT" e2e_idle || e2e_fail "pelorin did not come to wait for a key"; }
 
 # e2e_expect_terminal_restored: after pelorin ended, the pane is off the
 # alternate screen, keypad and mouse modes are off, the tty is cooked again

@@ -63,7 +63,7 @@ e2e_wait_cursor 14
 e2e_keys F4
 e2e_wait_row 14 "1 OCCU Wheelwright"
 e2e_wait_row 15 "2 CONT and carpenter"
-sleep 1.5  # keys typed during F4's half-second pause are dropped
+e2e_wait_idle  # keys typed during F4's half-second pause are dropped
 
 # F7: a person with a name and a sex, numbered after I8.
 e2e_keys F7

@@ -11,7 +11,7 @@ e2e_tmux resize-window -t "$E2E_SESSION" -x 70 -y 25
 e2e_wait_for "Please make the window at least 80 x 25 characters."
 e2e_keys Enter
 e2e_keys Escape
-sleep 0.3
+e2e_wait_idle
 e2e_tmux resize-window -t "$E2E_SESSION" -x 80 -y 25
 e2e_wait_for "ESC to exit"
 e2e_screen | grep -qF "Look (Directory)" && e2e_fail "ENTER typed into the small window opened the Load pull-down"

@@ -17,7 +17,7 @@ e2e_wait_row 5 "1 NAME Thomas Edwin /Harwood/ EDIT1"
 e2e_wait_cursor 6
 e2e_keys F4
 e2e_wait_row 6 "2 SURN Harwood"
-sleep 0.8  # keys typed during the pause after F4 are dropped
+e2e_wait_idle  # keys typed during the pause after F4 are dropped
 e2e_keys End
 e2e_type " EDIT3"
 e2e_keys Enter
@@ -47,21 +47,19 @@ grep -q "Hardwick" "$E2E_DIR/harwood.WRK" && e2e_fail "the replace is still in t
 e2e_keys C-z
 e2e_wait_for "Undone: line edit in @I1@"
 e2e_wait_row 4 "0 @I1@ INDI"
-e2e_wait_row 6 "2 SURN Harwood"
-e2e_row_has 6 "EDIT3" && e2e_fail "the last edit is still there"
+e2e_wait_row_is 6 "2 SURN Harwood"
 e2e_wait_cursor 6
 e2e_keys C-z
 e2e_wait_for "Undone: deleted lines in @I1@"
 e2e_wait_row 6 "2 GIVN Thomas Edwin"
 e2e_wait_cursor 6
 e2e_keys C-z
-e2e_wait_row 5 "1 NAME Thomas Edwin /Harwood/"
-e2e_row_has 5 "EDIT1" && e2e_fail "the first edit is still there"
+e2e_wait_row_is 5 "1 NAME Thomas Edwin /Harwood/"
 e2e_wait_cursor 5
 # Nothing left to undo: the screen stays.
 e2e_keys C-z
-sleep 0.3
-e2e_wait_row 5 "1 NAME Thomas Edwin /Harwood/"
+e2e_wait_idle
+e2e_wait_row_is 5 "1 NAME Thomas Edwin /Harwood/"
 e2e_keys C-y
 e2e_wait_for "Redone: line edit in @I1@"
 e2e_wait_row 5 "1 NAME Thomas Edwin /Harwood/ EDIT1"
