@@ -8,6 +8,8 @@
 #   make fuzz       run the fuzz targets (needs clang)
 #   make install    build, then install bin/pelorin and the manual page
 #                   under PREFIX (default /usr/local), honouring DESTDIR
+#                   (NO_BUILD=1: install the program as it is built,
+#                   building nothing)
 #   make uninstall  remove those two files again (same PREFIX and DESTDIR)
 #   make gedcom-reader  install the independent GEDCOM reader the tests
 #                   check saved files with (npm parse-gedcom, into build/)
@@ -38,7 +40,7 @@ $(BUILD)/CMakeCache.txt:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 
 install: $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) --target pelorin
+	$(if $(filter 1,$(NO_BUILD)),,cmake --build $(BUILD) --target pelorin)
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 uninstall: $(BUILD)/CMakeCache.txt

@@ -1,6 +1,9 @@
 # make install DESTDIR=... puts exactly the program and its manual page in
 # place under PREFIX (the default /usr/local, and another one), the program
-# runs from there, and make uninstall removes both again.
+# runs from there, and make uninstall removes both again. Other tests run
+# the program of this build directory meanwhile, so the installs here build
+# nothing (NO_BUILD=1: ctest runs on a build that is done); that a plain
+# make install builds the program first is read from make's dry run.
 # Run as: bash install_and_uninstall.sh <source-dir> <build-dir>
 set -euo pipefail
 src=$(readlink -f "$1")
@@ -17,7 +20,7 @@ run_make() { make -s -C "$src" BUILD="$build" "$@" >"$scratch/make.log" 2>&1 || 
 check_prefix() {
   local prefix=$1; shift
   local dest="$scratch/dest-$(basename "$prefix")"
-  run_make install DESTDIR="$dest" "$@"
+  run_make install NO_BUILD=1 DESTDIR="$dest" "$@"
   local got expected
   got=$(cd "$dest" && find . \( -type f -o -type l \) | sort)
   expected=$(printf '%s\n' ".$prefix/bin/pelorin" ".$prefix/share/man/man1/pelorin.1" | sort)
@@ -32,6 +35,13 @@ check_prefix() {
   # A second uninstall finds nothing to remove and still succeeds.
   run_make uninstall DESTDIR="$dest" "$@"
 }
+
+# A plain make install builds the program first, in this build directory.
+plan=$(make -n -C "$src" BUILD="$build" install 2>&1) || fail "make -n install: $plan"
+grep -qxF "cmake --build $build --target pelorin" <<<"$plan" || fail "make install does not build first:"$'\n'"$plan"
+grep -qF "cmake --build" <<<"$(make -n -C "$src" BUILD="$build" NO_BUILD=1 install 2>&1)" &&
+  fail "make install NO_BUILD=1 would build"
+[ -x "$build/pelorin" ] || fail "no program built in $build"
 
 check_prefix /usr/local
 check_prefix /opt/pelorin PREFIX=/opt/pelorin
