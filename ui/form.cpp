@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "ui/screen.h"
 #include "ui/widget_parts.h"
@@ -116,6 +117,15 @@ bool EditKeepsPicture(const std::string& picture, const std::u32string& before, 
   return true;
 }
 
+// Equal bytes are equal characters and equal cells (a cell's padding that
+// differs only costs a redraw).
+bool SameBytes(const std::u32string& a, const std::u32string& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char32_t)) == 0;
+}
+bool SameBytes(const std::vector<Cell>& a, const Cell* b, int count) {
+  return a.size() == static_cast<size_t>(count) && std::memcmp(a.data(), b, a.size() * sizeof(Cell)) == 0;
+}
+
 void DrawField(Ui& ui, Form& form, int n) {
   const FormField& field = FieldOf(form, n);
   const bool active = n == form.current;
@@ -130,8 +140,7 @@ void DrawField(Ui& ui, Form& form, int n) {
   Form::DrawnField& drawn = form.drawn[static_cast<size_t>(n - 1)];
   Cell* const cells = cacheable ? &CellAt(ui.screen, first, field.row) : nullptr;
   if (cacheable && !drawn.cells.empty() && drawn.col == field.col && drawn.row == field.row && drawn.width == width &&
-      drawn.fg == fg && drawn.bg == bg && drawn.chars == chars &&
-      std::equal(drawn.cells.begin(), drawn.cells.end(), cells, cells + (last - first + 1)))
+      drawn.fg == fg && drawn.bg == bg && SameBytes(drawn.chars, chars) && SameBytes(drawn.cells, cells, last - first + 1))
     return;
   const int used = WriteChars(ui.screen, field.col, field.row, fg, bg, chars, width);
   if (used < width) WriteChars(ui.screen, field.col + used, field.row, fg, bg, std::u32string(width - used, U' '), width - used);
