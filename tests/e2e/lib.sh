@@ -139,10 +139,13 @@ e2e_colours_at() {
 }
 
 # e2e_expect_colours COL ROW "FG BG": one cell's colours (see e2e_colours_at).
+# Like every expect_ helper it waits (up to E2E_TIMEOUT) for the screen to
+# show it: a screen comes in several writes, and a look between two of them
+# sees part of the old one.
+e2e_colours_are() { [ "$(e2e_colours_at "$1" "$2")" = "$3" ]; }
 e2e_expect_colours() {
-  local got
-  got=$(e2e_colours_at "$1" "$2")
-  [ "$got" = "$3" ] || e2e_fail "row $2 col $1: colours \"$got\", expected \"$3\""
+  e2e_until "$E2E_TIMEOUT" e2e_colours_are "$@" ||
+    e2e_fail "row $2 col $1: colours \"$(e2e_colours_at "$1" "$2")\", expected \"$3\""
 }
 
 # e2e_row N: row N (1-based) of the screen.
@@ -190,12 +193,13 @@ e2e_wait_row_is() {
   e2e_until "$limit" e2e_row_is "$1" "$2" || e2e_fail "row $1 is not \"$2\" after ${limit}s"
 }
 
-# e2e_expect_at COL ROW TEXT: TEXT stands on row ROW from column COL (1-based).
+# e2e_expect_at COL ROW TEXT: TEXT stands on row ROW from column COL
+# (1-based), waiting for it as e2e_expect_colours does.
+e2e_text_at() { local line; line=$(e2e_row "$2"); printf '%s' "${line:$(($1 - 1)):$3}"; }
+e2e_has_text_at() { [ "$(e2e_text_at "$1" "$2" "${#3}")" = "$3" ]; }
 e2e_expect_at() {
-  local col=$1 row=$2 text=$3 line got
-  line=$(e2e_row "$row")
-  got=${line:$((col - 1)):${#text}}
-  [ "$got" = "$text" ] || e2e_fail "row $row col $col: expected \"$text\", got \"$got\""
+  e2e_until "$E2E_TIMEOUT" e2e_has_text_at "$@" ||
+    e2e_fail "row $2 col $1: expected \"$3\", got \"$(e2e_text_at "$1" "$2" "${#3}")\""
 }
 
 # e2e_wait_exit [SECONDS]: waits until pelorin has ended and prints its exit code.

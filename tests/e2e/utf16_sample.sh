@@ -14,7 +14,7 @@ e2e_start "$E2E_DIR"
 e2e_load wide.ged
 e2e_wait_row 4 "0 HEAD"
 e2e_wait_row 24 "UTF-16 file: shown as UTF-8, saved back as UTF-16"
-e2e_row_has 25 "[ UTF-16 ]" || e2e_fail "the bottom line should name the set: $(e2e_row 25)"
+e2e_wait_row 25 "[ UTF-16 ]"  # the bottom line names the set
 e2e_wait_for "1 NOTE UTF-16LE with BOM: ¶ ☺"
 e2e_end_edit_session
 e2e_keys S

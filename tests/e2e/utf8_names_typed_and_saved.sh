@@ -11,7 +11,7 @@ cp "$E2E_SAMPLES/EnglishTudorRoyalFamily.ged" "$E2E_DIR/tudor.ged"
 e2e_start "$E2E_DIR"
 e2e_load tudor.ged
 e2e_wait_row 4 "0 HEAD"
-e2e_row_has 25 "[ UTF-8 ]" || e2e_fail "the bottom line should name the set: $(e2e_row 25)"
+e2e_wait_row 25 "[ UTF-8 ]"  # the bottom line names the set
 e2e_keys F5
 e2e_wait_for "GoTo structure"
 e2e_type "I15"
