@@ -114,17 +114,10 @@ inline std::string ExpectedUtf8Export(std::string_view bytes) {
     std::string_view text = store::TrimLeadingBlanks(lines[i]);
     bool concFollows = i + 1 < lines.size() && store::IsConcLine(store::TrimLeadingBlanks(lines[i + 1]));
     if (!concFollows) text = store::TrimBlanks(text);
-    for (const std::string& piece : store::SplitLongLine(text)) {
+    for (const std::string& piece : store::StoredPieces(text, sections)) {
       if (piece == "0 TRLR") return all() + "0 TRLR\r\n";
-      std::vector<std::string> stored{piece};
-      if (sections.Next(piece)) {
-        stored = store::MarkedPieces(piece);
-        sections.count += static_cast<int>(stored.size()) - 1;
-      }
-      for (const std::string& s : stored) {
-        std::string shown = store::StripEditorMarks(s);
-        if (!shown.empty() && shown[0] != ' ') out(shown);
-      }
+      std::string shown = store::StripEditorMarks(piece);
+      if (!shown.empty() && shown[0] != ' ') out(shown);
     }
   }
   return all() + "0 TRLR\r\n";

@@ -198,24 +198,15 @@ struct Importer {
     store::EncodeLine(r, wrk.Room(store::kLineRecordSize));
   }
 
-  // One line of at most 80 characters: its index entry, its page-break mark.
-  void StorePiece(std::string_view piece) {
-    if (!piece.empty() && piece[0] == '0' && hooks.onLevel0) hooks.onLevel0(piece);
-    AddIndex(piece, static_cast<int32_t>(result.records));
-    if (!sections.Next(piece)) {
-      AppendRecord(piece);
-      return;
-    }
-    std::vector<std::string> pieces = store::MarkedPieces(piece);
-    for (const std::string& p : pieces) AppendRecord(p);
-    sections.count += static_cast<int>(pieces.size()) - 1;
-  }
-
+  // A line of any length: its pieces (split once, marks counted in their
+  // limits), each with its index entry and its page-break mark.
   void StoreLine(std::string_view line) {
-    if (line.size() <= store::kMaxLineText) {
-      StorePiece(line);
-    } else {
-      for (const std::string& p : store::SplitLongLine(line)) StorePiece(p);
+    for (const std::string& stored : store::StoredPieces(line, sections)) {
+      std::string_view piece = stored;
+      if (!piece.empty() && static_cast<uint8_t>(piece[0]) == store::kPageBreak) piece.remove_prefix(1);
+      if (!piece.empty() && piece[0] == '0' && hooks.onLevel0) hooks.onLevel0(piece);
+      AddIndex(piece, static_cast<int32_t>(result.records));
+      AppendRecord(stored);
     }
   }
 };

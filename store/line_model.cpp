@@ -132,26 +132,48 @@ size_t ValueStart(std::string_view line) {
   return i;
 }
 
-}  // namespace
-
-std::vector<std::string> SplitLongLine(std::string_view line, size_t firstLimit) {
+// The split of SplitLongLine. With `sections`, every piece is counted as a
+// line of the document in turn, and a piece that falls on a page-break
+// position gets the mark in front, the mark's byte counted in that piece's
+// limit, so the piece is cut once and needs no second split.
+std::vector<std::string> SplitPieces(std::string_view line, size_t firstLimit, SectionCounter* sections) {
   std::vector<std::string> pieces;
-  if (line.size() <= firstLimit) {
-    pieces.emplace_back(line);
+  // Whether the piece that begins as `start` does takes a mark (the counter
+  // reads only how a line begins).
+  auto marks = [&](std::string_view start) { return sections && sections->Next(start); };
+  auto add = [&](bool marked, std::string_view head, std::string_view text) {
+    pieces.emplace_back();
+    if (marked) pieces.back() += static_cast<char>(kPageBreak);
+    pieces.back().append(head).append(text);
+  };
+  bool marked = marks(line);
+  const size_t limit = firstLimit - (marked ? 1 : 0);
+  if (line.size() <= limit) {
+    add(marked, {}, line);
     return pieces;
   }
   const std::string prefix = std::to_string(continuationLevel(line)) + " CONC ";
-  size_t cut = CutPoint(line, firstLimit, std::min(ValueStart(line), firstLimit));
-  pieces.emplace_back(line.substr(0, cut));
+  size_t cut = CutPoint(line, limit, std::min(ValueStart(line), limit));
+  add(marked, {}, line.substr(0, cut));
   std::string_view rest = line.substr(cut);
-  const size_t room = kMaxLineText - prefix.size();
   while (!rest.empty()) {
+    marked = marks(prefix);
+    const size_t room = kMaxLineText - (marked ? 1 : 0) - prefix.size();
     size_t n = rest.size() <= room ? rest.size() : CutPoint(rest, room, 0);
-    pieces.push_back(prefix);
-    pieces.back().append(rest.substr(0, n));
+    add(marked, prefix, rest.substr(0, n));
     rest.remove_prefix(n);
   }
   return pieces;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitLongLine(std::string_view line, size_t firstLimit) {
+  return SplitPieces(line, firstLimit, nullptr);
+}
+
+std::vector<std::string> StoredPieces(std::string_view line, SectionCounter& sections) {
+  return SplitPieces(line, kMaxLineText, &sections);
 }
 
 bool IsConcLine(std::string_view t) {

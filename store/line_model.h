@@ -92,5 +92,12 @@ struct SectionCounter {
 // A line that gets a page-break mark: the marked first piece and the
 // continuation pieces that keep the rest when the line has 80 characters.
 std::vector<std::string> MarkedPieces(std::string_view text);
+// The records a line of any length takes where `sections` stands: the
+// pieces of SplitLongLine(line), each counted by `sections` in turn, and
+// each one that falls on a page-break position with the mark in front. The
+// mark's byte counts in that piece's limit, so a marked piece is cut once,
+// by the rules of SplitLongLine (no second split leaves a tiny piece);
+// without marks the pieces are those of SplitLongLine(line).
+std::vector<std::string> StoredPieces(std::string_view line, SectionCounter& sections);
 
 }  // namespace store

@@ -123,6 +123,28 @@ TEST(Import, SplitAndMarkedPiecesAreLinkedInFileOrder) {
   }
 }
 
+// A line over 80 characters at the page-break position: the marked first
+// piece counts the mark in its limit and is cut once; no one-character CONC
+// piece follows, and the pieces rejoin to the line.
+TEST(Import, AMarkedLongLineIsSplitOnce) {
+  const std::string note =
+      "2 NOTE A baptism event note (the event of baptism (not LDS), performed in infancy or later. See also BAPL "
+      "and CHR).";
+  std::string doc = "0 HEAD\r\n0 @I1@ INDI\r\n1 BAPM\r\n";
+  for (int i = 0; i < 93; ++i) doc += "2 NOTE n" + std::to_string(i) + "\r\n";
+  Session s;
+  ASSERT_EQ(s.Import(doc + note + "\r\n0 TRLR\r\n").outcome, ImportOutcome::kImported);
+  ASSERT_EQ(store::OpenWorkFiles(s.w), 0);
+  std::vector<std::string> records = s.Records();
+  ASSERT_EQ(records.size(), 3u + 93u + 2u + 1u);  // the note is the 96th line of the INDI
+  EXPECT_EQ(records[96], "\x10" + note.substr(0, 79));
+  EXPECT_EQ(records[97], "3 CONC " + note.substr(79));
+  std::string joined = records[96].substr(1);
+  store::JoinConcLine(joined, records[97]);
+  EXPECT_EQ(joined, note);
+  EXPECT_EQ(records[98], "0 TRLR");
+}
+
 TEST(Import, IndexEntriesAndCounts) {
   Session s;
   ImportResult r = s.Import(

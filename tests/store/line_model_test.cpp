@@ -88,8 +88,8 @@ bool ValidUtf8(std::string_view s) {
 // pieces after the first are "<level> CONC " lines, the pieces rejoin to the
 // line, and (where the text has places to cut at) no cut leaves a blank at
 // either side, splits a UTF-8 letter or parts an ANSEL accent from its letter.
-void ExpectSplitRejoins(const std::string& line, int level, bool cutsAtBlanks = false) {
-  std::vector<std::string> pieces = SplitLongLine(line);
+void ExpectPiecesRejoin(const std::string& line, const std::vector<std::string>& pieces, int level,
+                        bool cutsAtBlanks = false) {
   ASSERT_FALSE(pieces.empty());
   const std::string prefix = std::to_string(level) + " CONC ";
   std::string joined = pieces[0];
@@ -115,6 +115,11 @@ void ExpectSplitRejoins(const std::string& line, int level, bool cutsAtBlanks = 
     }
   }
   EXPECT_TRUE(joined == line) << "the pieces do not rejoin";
+}
+
+void ExpectSplitRejoins(const std::string& line, int level, bool cutsAtBlanks = false) {
+  std::vector<std::string> pieces = SplitLongLine(line);
+  ExpectPiecesRejoin(line, pieces, level, cutsAtBlanks);
   if (line.size() <= 80) {
     EXPECT_EQ(pieces, std::vector<std::string>{line});
   }
@@ -245,6 +250,57 @@ TEST(Sections, MarkedPiecesFitAndKeepTheLine) {
   note += "end";
   pieces = MarkedPieces(note);
   EXPECT_EQ(pieces, (std::vector<std::string>{kMark + note.substr(0, 79), "2 CONC d"}));
+}
+
+// A line over 80 characters whose pieces reach a page-break position (the
+// 95th line after the first line of a structure, or later): the piece there
+// carries the mark, the mark's byte counted in its limit, so it is cut once
+// and no needless one-character CONC piece follows. Without a mark the
+// pieces are those of SplitLongLine.
+TEST(Sections, StoredPiecesSplitAMarkedPieceOnce) {
+  std::string ansel = "2 NOTE " + std::string(71, 'a') + "\xE2" "e" + Words(" ", 40);  // accent pair at 79..80
+  std::string utf8 = "2 NOTE " + std::string(71, 'u') + "\xC3\xB6" + Words(" ", 40);   // ö at 79..80
+  struct Case {
+    const char* name;
+    std::string line;
+    int before;          // lines of the section before this one (95: this one is marked)
+    size_t pieces;       // how many records it takes
+    size_t markedPiece;  // which of them carries the mark
+  } cases[] = {
+      {"the tryout's note", "2 NOTE A baptism event note (the event of baptism (not LDS), performed in infancy or "
+                            "later. See also BAPL and CHR).", kPageLines, 2, 0},
+      {"a first piece of 80", "1 NOTE " + std::string(73, 'n') + "tail", kPageLines, 2, 0},
+      {"an ANSEL accent at the cut", ansel, kPageLines, 2, 0},
+      {"a UTF-8 letter at the cut", utf8, kPageLines, 2, 0},
+      {"a CONC line", "3 CONC " + std::string(74, 'c') + "more", kPageLines, 2, 0},
+      {"the mark on the second piece", Words("1 NOTE ", 200), kPageLines - 1, 3, 1},
+      {"the mark on the third piece", Words("1 NOTE ", 200), kPageLines - 2, 3, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_GT(c.line.size(), 80u);
+    SectionCounter sections;
+    sections.Next("0 @N1@ NOTE");
+    for (int i = 1; i < c.before; ++i) ASSERT_FALSE(sections.Next("1 CONT x"));
+    std::vector<std::string> stored = StoredPieces(c.line, sections);
+    EXPECT_EQ(stored.size(), c.pieces);
+    std::vector<std::string> pieces;
+    for (size_t i = 0; i < stored.size(); ++i) {
+      EXPECT_LE(stored[i].size(), 80u) << i;
+      EXPECT_EQ(!stored[i].empty() && stored[i][0] == kMark[0], i == c.markedPiece) << i;
+      pieces.push_back(StripEditorMarks(stored[i]));
+    }
+    ExpectPiecesRejoin(c.line, pieces, continuationLevel(c.line));
+    // A marked first piece is the one the write-back of a marked line makes.
+    if (c.markedPiece == 0) {
+      EXPECT_EQ(stored, MarkedPieces(c.line));
+    }
+    // The pieces were counted: a new section began at the marked one.
+    EXPECT_EQ(sections.count, static_cast<int>(c.pieces - c.markedPiece));
+    // Far from a mark, the pieces are those of SplitLongLine.
+    SectionCounter fresh;
+    EXPECT_EQ(StoredPieces(c.line, fresh), SplitLongLine(c.line));
+  }
 }
 
 }  // namespace
