@@ -440,7 +440,18 @@ void CheckLine(Checker& c, std::string_view text, int32_t record) {
   CheckTables& t = *c.tables;
   const uint64_t line = ++c.line;
   if (!text.empty() && uint8_t(text[0]) == store::kPageBreak) text.remove_prefix(1);
-  if (text.find_first_not_of(' ') == std::string_view::npos) return;
+  if (text.find_first_not_of(' ') == std::string_view::npos) {
+    // The import takes a text only when its first line is "0 HEAD"; a
+    // blank one is said at line 1 once a GEDCOM line follows (a text of
+    // blank lines alone is empty).
+    if (line == 1 && !t.keepRecords) t.blankFirstLine = true;
+    return;
+  }
+  if (t.blankFirstLine) {
+    t.blankFirstLine = false;
+    t.sawLine = true;  // the beginning is said: this line is not the first
+    Emit(c, ProblemKind::kBadLine, 1, -1, "the file does not begin with 0 HEAD");
+  }
   LineParts p = ParseLine(text);
   if (!p.valid) {
     Emit(c, ProblemKind::kBadLine, line, record, "not a GEDCOM line: " + std::string(p.why));

@@ -127,6 +127,7 @@ struct CheckTables {
   char tagTextAt[100][16] = {}; // ... and its tag (the first 16 characters)
   uint8_t tagLengthAt[100] = {};
   bool sawLine = false;         // a GEDCOM line was read
+  bool blankFirstLine = false;  // a text's first line is blank (so it does not begin with 0 HEAD)
   bool sawTrailer = false;      // ... and "0 TRLR"
   bool finished = false;
 };

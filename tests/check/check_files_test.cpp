@@ -123,10 +123,11 @@ std::vector<std::string> FileLines(const std::string& bytes) {
 
 // The files that are sound report nothing; the others only problems that a
 // plain reading of the line confirms: a pointer whose label no level-0 line
-// holds, a DATE line, a CONT or CONC at level 1 of an individual.
+// holds, a DATE line, a CONT or CONC at level 1 of an individual, a first
+// line other than "0 HEAD" (Issue_64.ged begins with a blank line).
 TEST(CheckFiles, SharedSamplesReportOnlyWhatIsThere) {
   PELORIN_NEED_SAMPLES(dir);
-  const std::set<std::string> sound = {"Issue_64.ged",   "Lord+of+the+Rings+Family+Tree.ged", "TGC551LF.ged",
+  const std::set<std::string> sound = {"Lord+of+the+Rings+Family+Tree.ged", "TGC551LF.ged",
                                        "TGC55C.ged",     "TGC55CLF.ged", "pres2020.ged", "structural-torture.ged"};
   int checked = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
@@ -170,12 +171,28 @@ TEST(CheckFiles, SharedSamplesReportOnlyWhatIsThere) {
         case check::ProblemKind::kContinuation:
           EXPECT_TRUE(line.rfind("1 CONT", 0) == 0 || line.rfind("1 CONC", 0) == 0);
           break;
+        case check::ProblemKind::kBadLine:
+          EXPECT_EQ(p.message, "the file does not begin with 0 HEAD");
+          EXPECT_EQ(p.line, 1u);
+          EXPECT_NE(line, "0 HEAD");
+          break;
         default:
           ADD_FAILURE() << "unexpected kind";
       }
     }
   }
   EXPECT_GT(checked, 0);
+}
+
+// A blank first line: the import refuses the file ("Not a valid GedCom
+// Header"), and the check says why, once, at line 1; the blank lines inside
+// the header are skipped as everywhere.
+TEST(CheckFiles, ABlankFirstLineIsReportedAtLine1) {
+  test_support::TempDir dir;
+  dir.Write("blank_first.ged", "\n0 HEAD\n1 GEDC\n\n\n2 VERS 5.5\n1 CHAR ASCII\n0 @I1@ INDI\n0 TRLR\n");
+  EXPECT_EQ(CheckFile(dir.File("blank_first.ged")), Lines{"1: the file does not begin with 0 HEAD"});
+  PELORIN_NEED_SAMPLES(samples);
+  EXPECT_EQ(CheckFile(samples + "/Issue_64.ged"), Lines{"1: the file does not begin with 0 HEAD"});
 }
 
 // ---- The command-line check on a pipe -------------------------------------

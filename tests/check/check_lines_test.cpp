@@ -61,6 +61,11 @@ const Case kCases[] = {
     {"no_header_no_trailer", {"0 @I1@ INDI", "1 NAME Ann"},
      {"1: the file does not begin with 0 HEAD", "2: the file ends without 0 TRLR: it may have been cut short"}},
     {"empty", {"", "  "}, {"0: the file is empty"}},
+    // A blank first line: the import refuses the text, as it refuses any
+    // that does not begin with "0 HEAD". Blank lines further on are skipped.
+    {"blank_first_line", {"", "0 HEAD", "", "1 GEDC", "   ", "0 TRLR"}, {"1: the file does not begin with 0 HEAD"}},
+    {"blanks_first_line", {"   ", "", "1 HEAD", "0 TRLR"},
+     {"1: the file does not begin with 0 HEAD", "3: the first line has level 1, not 0"}},
     // 5. Empty pointers and pointer tags holding text.
     {"empty_pointers",
      {"0 HEAD", "0 @I1@ INDI", "1 FAMC", "1 FAMS @@", "1 NOTE @@", "0 @F1@ FAM", "1 HUSB John Smith",
