@@ -225,6 +225,31 @@ TEST(WriteBack, MarkedLineOfEightyCharactersKeepsEveryCharacter) {
   EXPECT_EQ(c.exitCode, 0) << c.output;
 }
 
+// A marked line longer than a record is split as the import splits it at a
+// page-break position: once, the mark counted in the first piece's limit,
+// with no one-character CONC piece.
+TEST(WriteBack, MarkedLongLineIsSplitOnceAsTheImportSplitsIt) {
+  EditorFixture f;
+  f.Load(Gedcom(Join({Individual("I1", 98), {"0 TRLR"}})));
+  f.Edit("");
+  ASSERT_EQ(store::ReadLine(f.work, 96), 0);
+  editor::FillPage(f.ed);
+  editor::LoadStructure(f.ed, false);
+  const std::string text =
+      "2 NOTE A baptism event note (the event of baptism (not LDS), performed in infancy or later. See also BAPL "
+      "and CHR).";
+  f.ed.page.lines[1] = text;
+  editor::WriteBackLine(f.ed, 1);
+  store::SectionCounter sections{store::kPageLines};
+  const std::vector<std::string> imported = store::StoredPieces(text, sections);
+  ASSERT_EQ(imported, (std::vector<std::string>{Marked(text.substr(0, 79)), "3 CONC " + text.substr(79)}));
+  EXPECT_EQ(f.Record(96), imported[0]);
+  EXPECT_EQ(f.Record(f.RawRecord(96).next), imported[1]);
+  EXPECT_EQ(f.ed.page.lines[1], text.substr(0, 79));
+  EXPECT_EQ(f.ed.page.lines[2], imported[1]);
+  EXPECT_EQ(store::CheckWorkFiles(f.work), std::vector<std::string>{});
+}
+
 TEST(NextScreen, MovesLinesWithTheirRecordsAndEmptyLinesBecomeFiller) {
   EditorFixture f;
   f.Load(Gedcom(Individual("I1", 3)));
