@@ -127,16 +127,7 @@ bool SurvivorInStructure(const Deletion& d) {
 // its end in a continuation line.
 int PassMarkOn(EditorState& ed, const Deletion& d) {
   if (!d.heldMark || !SurvivorInStructure(d) || IsMarked(d.survivorText)) return 0;
-  store::WorkFiles& w = *ed.work;
-  std::vector<std::string> pieces = store::MarkedPieces(d.survivorText);
-  int error = store::ReadLine(w, d.survivor);
-  if (error) return error;
-  store::SetText(w.current, pieces[0]);
-  if ((error = store::WriteLine(w, d.survivor))) return error;
-  int32_t after = d.survivor;
-  for (size_t i = 1; i < pieces.size(); ++i)
-    if ((after = store::InsertLineAfter(w, after, pieces[i], &error)) < 0) return error;
-  return 0;
+  return store::MarkLine(*ed.work, d.survivor, d.survivorText);
 }
 
 // Removes the chain entries that name deleted lines.

@@ -339,7 +339,42 @@ struct Change {
   int inserted = 0;                 // lines added after the hit (CONC)
   std::vector<int32_t> deleted;     // records unlinked (the hit line and its subordinates)
   int32_t firstKept = -1;           // the line after the deleted ones
+  bool heldMark = false;            // a deleted line carried the page-break mark
+  int32_t markTakenBy = -1;         // the surviving line that took that mark over
+  int32_t sectionBefore = -1;       // the start of the section of the line before the deleted ones
 };
+
+bool IsMarkedText(std::string_view text) { return !text.empty() && text[0] == kMark; }
+
+// The first line of the page section that holds line n: the nearest line
+// at or before it that is a level-0 line or carries the page-break mark.
+int32_t SectionStartOf(const store::WorkFiles& files, int32_t n) {
+  store::WorkFiles w = files;  // a walk of its own
+  if (store::ReadLine(w, n) != 0) return -1;
+  int64_t steps = store::LineRecordCount(w);
+  do {
+    std::string_view text = store::Text(w.current);
+    if (IsMarkedText(text) || (!text.empty() && text[0] == '0')) return w.currentNumber;
+  } while (store::ReadPreviousLine(w, steps));
+  return w.currentNumber;
+}
+
+// A deleted page-break mark passes to the first surviving line of the
+// structure (as F4 passes it on), so its section stays within 95 lines; a
+// survivor of 80 characters keeps its end in a CONC line.
+int PassMarkOn(Walk& walk, Change& change) {
+  if (!change.heldMark || change.firstKept < 0) return 0;
+  const uint8_t* r = walk.Line(change.firstKept);
+  if (!r) return 0;
+  const std::string text(store::RawText(r));
+  if (text == "0 TRLR" || text.empty() || text[0] == '0' || IsMarkedText(text)) return 0;
+  int inserted = 0;
+  if (int error = store::MarkLine(walk.w, change.firstKept, text, &inserted)) return error;
+  change.markTakenBy = change.firstKept;
+  change.inserted += inserted;
+  walk.budget += inserted;
+  return 0;
+}
 
 // Line deletion: the line with its subordinate lines (deeper levels, its
 // continuations), never a level-0 line.
@@ -347,6 +382,7 @@ ChangeResult DeleteLine(Walk& walk, const WalkLine& line, Change& change, int& e
   if (line.text.empty() || line.text[0] == '0') return ChangeResult::kRefused;
   const int level = store::LevelNumber(LevelOf(line.text));
   change.deleted.push_back(line.record);
+  change.heldMark = line.marked;
   const uint8_t* r = walk.Line(line.record);
   int64_t steps = store::CachedRecordCount(walk.w, walk.cache);
   int32_t next = r ? store::RawNext(r) : -1;
@@ -357,18 +393,25 @@ ChangeResult DeleteLine(Walk& walk, const WalkLine& line, Change& change, int& e
     std::string_view text = store::RawText(r);
     if (text == "0 TRLR") break;
     // A line below a page-break mark keeps its own level behind the mark.
-    if (!text.empty() && text[0] == kMark) text.remove_prefix(1);
+    const bool marked = IsMarkedText(text);
+    if (marked) text.remove_prefix(1);
     const std::string lineLevel = store::LevelText(text);
     if (lineLevel.empty() || store::LevelNumber(lineLevel) <= level) break;
     if (std::find(change.deleted.begin(), change.deleted.end(), next) != change.deleted.end()) break;
     change.deleted.push_back(next);
+    change.heldMark = change.heldMark || marked;
     next = store::RawNext(r);
   }
   if (walk.readError) return ChangeResult::kRefused;
   change.firstKept = next >= 0 && next < records ? next : -1;
   ReadStateKeeper keep(walk.w);
+  const uint8_t* own = walk.Line(line.record);
+  const int32_t before = own ? store::RawPrevious(own) : -1;
   error = store::UnlinkLines(walk.w, line.record, change.firstKept >= 0 ? change.firstKept : int32_t(records));
-  return error ? ChangeResult::kError : ChangeResult::kWritten;
+  if (!error) error = PassMarkOn(walk, change);
+  if (error) return ChangeResult::kError;
+  if (change.heldMark && change.markTakenBy < 0 && before >= 0) change.sectionBefore = SectionStartOf(walk.w, before);
+  return ChangeResult::kWritten;
 }
 
 // Writes the replaced text of a line; an over-long one goes on in CONC lines.
@@ -475,8 +518,8 @@ SearchOutcome SearchAndReplace(editor::EditorState& ed, SearchMode mode, int32_t
   if (global) store::DescribeGroup(*ed.work, "global replace");
 
   // The position to put back when nothing is found.
-  const int32_t rememberedStart = ed.page.startRecord;
-  const editor::Chain rememberedChain = ed.chain;
+  int32_t rememberedStart = ed.page.startRecord;
+  editor::Chain rememberedChain = ed.chain;
 
   editor::ShowWorking(ed);
   ui::Present(u);
@@ -609,11 +652,36 @@ SearchOutcome SearchAndReplace(editor::EditorState& ed, SearchMode mode, int32_t
         if (result == ChangeResult::kWritten) ++out.changes;
         if (result == ChangeResult::kRefused) ++out.refused;
         if (result == ChangeResult::kWritten && !change.deleted.empty()) {
-          for (WalkLine& l : s.lines)
-            if (std::find(change.deleted.begin(), change.deleted.end(), l.record) != change.deleted.end()) {
+          auto deleted = [&](int32_t n) {
+            return std::find(change.deleted.begin(), change.deleted.end(), n) != change.deleted.end();
+          };
+          for (WalkLine& l : s.lines) {
+            if (deleted(l.record)) {
               if (!l.gone) --shift;
               l.gone = true;
+            } else if (l.record == change.markTakenBy) {
+              int error2 = 0;
+              if (const uint8_t* r = store::CachedLine(walk.w, walk.cache, l.record, error2)) {
+                l.marked = true;
+                l.text = PageText(store::RawText(r));
+              }
             }
+          }
+          if (change.heldMark) {
+            // A deleted line started a page section: whatever named it (the
+            // page, the chain, the position to put back) names the line that
+            // took its mark, or else the section that now ends before it.
+            const int32_t instead = change.markTakenBy >= 0 ? change.markTakenBy : change.sectionBefore;
+            auto rename = [&](int32_t& n) {
+              if (instead >= 0 && deleted(n)) n = instead;
+            };
+            rename(rememberedStart);
+            rename(ed.page.startRecord);
+            for (int k = 1; k <= ed.chain.length; ++k) rename(ed.chain.entries[size_t(k)]);
+            for (int k = 1; k <= rememberedChain.length; ++k) rename(rememberedChain.entries[size_t(k)]);
+            for (int32_t& p : passed) rename(p);
+            if (deleted(s.start) && change.markTakenBy >= 0) s.start = change.markTakenBy;
+          }
           if (std::find(change.deleted.begin(), change.deleted.end(), s.next) != change.deleted.end()) {
             s.next = change.firstKept;
             s.last = s.next < 0;

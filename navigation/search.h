@@ -22,7 +22,10 @@
 //    first character is no level character is not written; nor is a change
 //    of the "0 HEAD" line, or a result "0 TRLR" (the save would stop there);
 //  - line deletion (a search text ending in "*") unlinks the line with its
-//    subordinate lines; a level-0 line is never deleted;
+//    subordinate lines; a level-0 line is never deleted. A deleted
+//    page-break mark passes to the first surviving line of the structure
+//    (store::MarkLine, as F4 passes it on), and what named the deleted
+//    section start (the page, the chain) names that line instead;
 //  - a write error ends the search with the error message.
 // Ignore case compares case-folded characters of the document's set
 // (text::FindText): a match never begins or ends inside a character.

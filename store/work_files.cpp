@@ -254,6 +254,23 @@ bool ReadPreviousLine(WorkFiles& w, int64_t& stepsLeft, int* error) {
   return Step(w, w.current.previous, stepsLeft, error);
 }
 
+int MarkLine(WorkFiles& w, int32_t n, std::string_view text, int* inserted, int32_t* last) {
+  if (inserted) *inserted = 0;
+  if (last) *last = n;
+  const std::vector<std::string> pieces = MarkedPieces(text);
+  int e = ReadLine(w, n);
+  if (e) return e;
+  SetText(w.current, pieces[0]);
+  if ((e = WriteLine(w, n))) return e;
+  int32_t at = n;
+  for (size_t i = 1; i < pieces.size(); ++i) {
+    if ((at = InsertLineAfter(w, at, pieces[i], &e)) < 0) return e;
+    if (inserted) ++*inserted;
+    if (last) *last = at;
+  }
+  return 0;
+}
+
 int MarkSections(WorkFiles& w, const std::function<void(std::string_view)>& onLevel0) {
   int e = ReadLine(w, 0);
   if (e) return e;
@@ -263,17 +280,12 @@ int MarkSections(WorkFiles& w, const std::function<void(std::string_view)>& onLe
     std::string text(Text(w.current));
     if (!text.empty() && text[0] == '0' && onLevel0) onLevel0(text);
     if (counter.Next(text)) {
-      std::vector<std::string> pieces = MarkedPieces(text);
+      int inserted = 0;
       int32_t at = w.currentNumber;
-      SetText(w.current, pieces[0]);
-      if ((e = WriteLine(w, at))) return e;
-      for (size_t i = 1; i < pieces.size(); ++i) {
-        at = InsertLineAfter(w, at, pieces[i], &e);
-        if (e) return e;
-        ++steps;
-      }
+      if ((e = MarkLine(w, at, text, &inserted, &at))) return e;
       if ((e = ReadLine(w, at))) return e;
-      counter.count += static_cast<int>(pieces.size()) - 1;
+      steps += inserted;
+      counter.count += inserted;
     }
     if (!ReadNextLine(w, steps, &e)) return e;
   }

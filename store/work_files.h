@@ -108,6 +108,13 @@ int DeleteRecordFile(WorkFiles& w, RecordFile& f);
 bool ReadNextLine(WorkFiles& w, int64_t& stepsLeft, int* error = nullptr);
 bool ReadPreviousLine(WorkFiles& w, int64_t& stepsLeft, int* error = nullptr);
 
+// Gives line n, whose stored text is `text` (without the mark), the
+// page-break mark: the record keeps the mark and the first piece, and a text
+// of 80 characters keeps its end in continuation lines inserted after it
+// (MarkedPieces). `inserted` (may be null) gets the number of those lines,
+// `last` (may be null) the last record written. Returns the first I/O error.
+int MarkLine(WorkFiles& w, int32_t n, std::string_view text, int* inserted = nullptr, int32_t* last = nullptr);
+
 // Sets the page-break marks along the chain from record 0 so that no page
 // section holds more than 95 lines. A marked line of 80 characters keeps its
 // last characters in a continuation line inserted after it. onLevel0 (may be

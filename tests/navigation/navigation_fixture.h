@@ -13,6 +13,7 @@ using editor_test::EditorFixture;
 using editor_test::Gedcom;
 using editor_test::Individual;
 using editor_test::Join;
+using editor_test::Repeat;
 
 struct NavFixture : EditorFixture {
   // True when some screen presented during the run showed `utf8`.

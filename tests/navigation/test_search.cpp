@@ -169,8 +169,68 @@ TEST(Replace, LineDeletionTakesSubordinatesBeyondAPageBreak) {
   EXPECT_TRUE(f.EverShown("1 changes made. Press any key."));
   std::vector<std::string> doc = f.Document();
   for (const std::string& l : doc) EXPECT_EQ(l.find("gone"), std::string::npos) << l;
-  EXPECT_EQ(doc[doc.size() - 2], "1 NAME kept");
+  EXPECT_EQ(doc[doc.size() - 2], "\x10" "1 NAME kept");  // the next line takes the mark
   EXPECT_TRUE(store::CheckWorkFiles(f.work).empty());
+}
+
+// The longest page section of the document: the lines from a level-0 line
+// or a line with the page-break mark up to the next such line.
+size_t LongestSection(const std::vector<std::string>& doc) {
+  size_t longest = 0, count = 0;
+  for (const std::string& l : doc) {
+    if (!l.empty() && (l[0] == '0' || l[0] == char(store::kPageBreak))) count = 0;
+    longest = std::max(longest, ++count);
+  }
+  return longest;
+}
+
+// A deleted line's page-break mark passes to the first line that stays in
+// the structure, so no section grows past 95 lines; a line of 80 characters
+// that takes it keeps its end in a CONC line. Lines 96 and 191 carry marks.
+TEST(Replace, LineDeletionPassesAPageBreakMarkOn) {
+  const std::string mark(1, char(store::kPageBreak));
+  const std::string full = "1 NOTE " + std::string(36, 'a') + " " + std::string(36, 'b');  // 80 characters
+  struct Case {
+    const char* name;
+    std::string pattern;
+    bool global;
+    std::string keysBefore;  // where the page stands when F6 is pressed
+    std::string survivor;    // line 97 as loaded
+  };
+  const std::vector<Case> cases = {
+      {"global, from the head", "line 96*", true, "", "1 NOTE I1 line 97"},
+      {"global, the marked section on screen", "line 96*", true, Repeat("<pgdn>", 6), "1 NOTE I1 line 97"},
+      {"one replace on the marked section", "line 96*", false, Repeat("<pgdn>", 6), "1 NOTE I1 line 97"},
+      {"a survivor of 80 characters", "line 96*", true, "", full},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> person = Individual("I1", 200);
+    person[96] = c.survivor;
+    NavFixture f;
+    f.Load(Gedcom(Join({person, Individual("I2", 2)})));
+    f.Edit(c.keysBefore + ReplaceKeys(c.pattern, "", false, c.global) + (c.global ? kLater + "x" : ""));
+    const std::vector<std::string> doc = f.Document();
+    ASSERT_GT(doc.size(), 98u);
+    for (const std::string& l : doc) EXPECT_EQ(l.find("line 96"), std::string::npos);
+    if (c.survivor.size() < 80) {
+      EXPECT_EQ(doc[96], mark + c.survivor);
+      EXPECT_EQ(doc.size(), 1 + 199 + 2 + 1u);
+    } else {
+      ASSERT_EQ(doc[96].substr(0, 1), mark);
+      ASSERT_TRUE(doc[97].starts_with("2 CONC ")) << doc[97];
+      EXPECT_EQ(doc[96].substr(1) + doc[97].substr(7), c.survivor);
+    }
+    EXPECT_LE(LongestSection(doc), 95u);
+    EXPECT_TRUE(store::CheckWorkFiles(f.work).empty());
+    // The page never stands on the deleted line: where the marked section
+    // was shown, its new first line is.
+    if (!c.keysBefore.empty()) {
+      EXPECT_NE(f.ed.page.startRecord, 96);
+      EXPECT_EQ(f.Line(1), c.survivor);
+    }
+    for (int32_t entry : f.ChainEntries()) EXPECT_NE(entry, 96);
+  }
 }
 
 TEST(Replace, GlobalCountsChangesAndRefusals) {
