@@ -11,13 +11,13 @@
 namespace templates {
 namespace {
 
-struct RowSpec {
+struct RowEntry {
   const char* level;
   const char* tag;
   const char* description;
 };
 
-constexpr RowSpec kHead[] = {
+constexpr RowEntry kHead[] = {
     {"1", "SOUR", "Source System"},  // 1
     {"2", "VERS", "Source Version"},  // 2
     {"2", "NAME", "Source System name"},  // 3
@@ -44,7 +44,7 @@ constexpr RowSpec kHead[] = {
     {"2", "FORM", "Place format mask"},  // 24
 };
 
-constexpr RowSpec kFamily[] = {
+constexpr RowEntry kFamily[] = {
     {"1", "HUSB", "husband"},  // 1
     {"1", "WIFE", "wife"},  // 2
     {"1", "CHIL", "child"},  // 3
@@ -115,7 +115,7 @@ constexpr RowSpec kFamily[] = {
     {"2", "NOTE", "Last change note"},  // 68
 };
 
-constexpr RowSpec kIndividual[] = {
+constexpr RowEntry kIndividual[] = {
     {"1", "NAME", "first, other /SURNAME/"},  // 1
     {"2", "TYPE", "Type of name"},  // 2
     {"2", "SOUR", "Source of name"},  // 3
@@ -158,12 +158,12 @@ constexpr RowSpec kIndividual[] = {
     {"2", "NOTE", "Last change note"},  // 40
 };
 
-constexpr RowSpec kSubmitter[] = {
+constexpr RowEntry kSubmitter[] = {
     {"1", "NAME", "Submitter Name"},  // 1
     {"1", "ADDR", "Submitter address"},  // 2
 };
 
-constexpr RowSpec kEvent[] = {
+constexpr RowEntry kEvent[] = {
     {"P", "ADOP", ""},  // 1
     {"P+1", "TYPE", "Type of adoption"},  // 2
     {"P+1", "AGE", "Age at adoption"},  // 3
@@ -224,7 +224,7 @@ constexpr RowSpec kEvent[] = {
     {"P+1", "PLAC", "Event place"},  // 58
 };
 
-constexpr RowSpec kSource[] = {
+constexpr RowEntry kSource[] = {
     {"P+1", "CLAS", "Source class. code"},  // 1
     {"P+1", "EVEN*", "Individual event"},  // 2
     {"P+1", "PERI", "From [date] To [date]"},  // 3
@@ -290,7 +290,7 @@ constexpr RowSpec kSource[] = {
 struct Context {
   bool levelZero;  // a level-0 record (fixed levels), else a sub-selection
   const char* tag;
-  std::span<const RowSpec> rows;
+  std::span<const RowEntry> rows;
 };
 
 constexpr Context kContexts[] = {
@@ -309,10 +309,10 @@ int ParentNumber(std::string_view level) {
   return n;
 }
 
-std::string RowLevel(std::string_view spec, std::string_view parentLevel) {
-  if (spec == "P") return Cut(parentLevel);
-  if (spec.starts_with("P+")) return std::to_string(ParentNumber(parentLevel) + (spec[2] - '0'));
-  return std::string(spec);
+std::string RowLevel(std::string_view levelRule, std::string_view parentLevel) {
+  if (levelRule == "P") return Cut(parentLevel);
+  if (levelRule.starts_with("P+")) return std::to_string(ParentNumber(parentLevel) + (levelRule[2] - '0'));
+  return std::string(levelRule);
 }
 
 }  // namespace
@@ -323,11 +323,11 @@ void BuildTemplateTable(TemplateTable& table, std::string_view parentLevel, std:
   for (const Context& context : kContexts) {
     if (context.levelZero != levelZero || parentTag != context.tag) continue;
     int i = 1;
-    for (const RowSpec& spec : context.rows) {
+    for (const RowEntry& entry : context.rows) {
       TemplateRow& row = table.rows[static_cast<size_t>(i++)];
-      row.level = RowLevel(spec.level, parentLevel);
-      row.tag = spec.tag;
-      row.description = spec.description;
+      row.level = RowLevel(entry.level, parentLevel);
+      row.tag = entry.tag;
+      row.description = entry.description;
     }
     return;
   }
