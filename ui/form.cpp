@@ -42,20 +42,6 @@ const text::Codec& CodecOf(const Form& form) {
 
 // ---- Characters: a letter and the accents after it are one -----------------
 
-size_t NextChar(const std::u32string& b, size_t i) {
-  if (i >= b.size()) return b.size();
-  ++i;
-  while (i < b.size() && text::IsCombining(b[i])) ++i;
-  return i;
-}
-
-size_t PreviousChar(const std::u32string& b, size_t i) {
-  if (i == 0) return 0;
-  --i;
-  while (i > 0 && text::IsCombining(b[i])) --i;
-  return i;
-}
-
 // The starts of the characters of b.
 std::vector<size_t> CharStarts(const std::u32string& b) {
   std::vector<size_t> starts;

@@ -50,13 +50,6 @@ CursorKeeper::~CursorKeeper() {
   ShowCursor(ui_.screen, visible_);
 }
 
-namespace {
-
-const text::Codec& CodecOr(const text::Codec* codec) {
-  static const text::Codec utf8 = text::Utf8Codec();
-  return codec ? *codec : utf8;
-}
-
 size_t NextChar(const std::u32string& b, size_t i) {
   if (i >= b.size()) return b.size();
   ++i;
@@ -69,6 +62,13 @@ size_t PreviousChar(const std::u32string& b, size_t i) {
   --i;
   while (i > 0 && text::IsCombining(b[i])) --i;
   return i;
+}
+
+namespace {
+
+const text::Codec& CodecOr(const text::Codec* codec) {
+  static const text::Codec utf8 = text::Utf8Codec();
+  return codec ? *codec : utf8;
 }
 
 std::string EncodeOrEmpty(const text::Codec& codec, const std::u32string& chars) {

@@ -22,6 +22,11 @@ bool IsHotKey(int code, std::string_view text);
 char UpperAscii(char c);
 std::string UpperAscii(std::string_view text);
 
+// The start of the character after (before) position i of a buffer: a letter
+// and the combining accents after it are one character to the cursor keys.
+size_t NextChar(const std::u32string& b, size_t i);
+size_t PreviousChar(const std::u32string& b, size_t i);
+
 // Copies the cells of a rectangle (clipped to the screen) from `from`.
 void CopyRect(Screen& to, const Screen& from, int col1, int row1, int col2, int row2);
 

@@ -37,13 +37,7 @@ e2e_load_demo_person
 e2e_wait_row 10 "2 DATE 3 FEB 1902"
 e2e_wait_row 11 "2 PLAC Millbrook, Westshire, England, UK"
 e2e_end_edit_session
-e2e_keys S
-e2e_wait_for "Save GEDCOM as"
-e2e_keys Enter
-e2e_wait_for "will be rewritten"
-e2e_keys Y
-for _ in $(seq 1 100); do [ -e "$E2E_DIR/harwood.WRK" ] || break; sleep 0.1; done
-[ ! -e "$E2E_DIR/harwood.WRK" ] || e2e_fail "the save should delete the work file"
+e2e_save_over harwood
 grep -q $'1 BIRT\r' "$E2E_DIR/harwood.ged" || e2e_fail "the saved file should end lines with CR LF"
 tr -d '\r' <"$E2E_DIR/harwood.ged" | grep -A1 -x "1 BIRT" | head -2 | grep -qx "2 DATE 3 FEB 1902" \
   || e2e_fail "the saved file should hold the corrected date in its place"

@@ -23,13 +23,7 @@ e2e_wait_row 4 "0 @I1@ INDI"
 e2e_wait_for "$long"
 
 e2e_end_edit_session
-e2e_keys S
-e2e_wait_for "Save GEDCOM as"
-e2e_keys Enter
-e2e_wait_for "will be rewritten"
-e2e_keys Y
-for _ in $(seq 1 100); do [ -e "$E2E_DIR/harwood.WRK" ] || break; sleep 0.1; done
-[ ! -e "$E2E_DIR/harwood.WRK" ] || e2e_fail "the save should delete the work file"
+e2e_save_over harwood
 e2e_leave_program
 
 sed "s/Harwood/$long/" "$E2E_DIR/original.ged" >"$E2E_DIR/expected.ged"

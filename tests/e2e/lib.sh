@@ -277,6 +277,19 @@ e2e_wait_cursor() {
     e2e_fail "cursor on row $(( $(e2e_pane_flag cursor_y) + 1 )), expected row $1"
 }
 
+# e2e_save_over BASE: in the main menu, Save "GEDCOM file" over the loaded
+# file, answer Y at the rewrite question, and wait until the save has
+# deleted BASE.WRK.
+e2e_save_over() {
+  e2e_keys S
+  e2e_wait_for "Save GEDCOM as"
+  e2e_keys Enter
+  e2e_wait_for "will be rewritten"
+  e2e_keys Y
+  for _ in $(seq 1 100); do [ -e "$E2E_DIR/$1.WRK" ] || break; sleep 0.1; done
+  [ ! -e "$E2E_DIR/$1.WRK" ] || e2e_fail "the save should delete the work file"
+}
+
 # e2e_end_edit_session: ESC and Y in the editor, back in the main menu.
 e2e_end_edit_session() {
   e2e_keys Escape

@@ -17,13 +17,7 @@ e2e_wait_row 24 "UTF-16 file: shown as UTF-8, saved back as UTF-16"
 e2e_wait_row 25 "[ UTF-16 ]"  # the bottom line names the set
 e2e_wait_for "1 NOTE UTF-16LE with BOM: ¶ ☺"
 e2e_end_edit_session
-e2e_keys S
-e2e_wait_for "Save GEDCOM as"
-e2e_keys Enter
-e2e_wait_for "will be rewritten"
-e2e_keys Y
-for _ in $(seq 1 100); do [ -e "$E2E_DIR/wide.WRK" ] || break; sleep 0.1; done
-[ ! -e "$E2E_DIR/wide.WRK" ] || e2e_fail "the save should delete the work file"
+e2e_save_over wide
 [ "$(head -c 2 "$E2E_DIR/wide.ged" | od -An -tx1 | tr -d ' ')" = "fffe" ] \
   || e2e_fail "the saved file should begin with the UTF-16LE byte-order mark"
 iconv -f UTF-16 -t UTF-8 "$E2E_DIR/wide.ged" | grep -q $'^0 TRLR\r$' \

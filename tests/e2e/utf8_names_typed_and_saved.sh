@@ -39,13 +39,7 @@ e2e_keys Enter
 e2e_wait_row 5 "1 NAME Jürgen Groß /Meyer/"
 e2e_wait_cursor 6
 e2e_end_edit_session
-e2e_keys S
-e2e_wait_for "Save GEDCOM as"
-e2e_keys Enter
-e2e_wait_for "will be rewritten"
-e2e_keys Y
-for _ in $(seq 1 100); do [ -e "$E2E_DIR/names.WRK" ] || break; sleep 0.1; done
-[ ! -e "$E2E_DIR/names.WRK" ] || e2e_fail "the save should delete the work file"
+e2e_save_over names
 iconv -f UTF-8 -t UTF-8 "$E2E_DIR/names.ged" >/dev/null || e2e_fail "the saved file is no valid UTF-8"
 grep -q $'^1 NAME J\xc3\xbcrgen Gro\xc3\x9f /Meyer/\r$' "$E2E_DIR/names.ged" \
   || e2e_fail "the saved name should be UTF-8: $(grep NAME "$E2E_DIR/names.ged" | od -c | head -3)"
