@@ -7,7 +7,7 @@
 #include "editor/commands.h"
 #include "editor/editor.h"
 #include "page/structure_page.h"
-#include "gedcom_io/gedcom_io.h"
+#include "gedcom_io/actions.h"
 #include "help/help.h"
 #include "report/family_report.h"
 #include "ui/screen.h"

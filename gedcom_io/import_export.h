@@ -1,5 +1,5 @@
 // The import and the export without any screen: the menu actions in
-// gedcom_io.h wrap these with the prompts, the progress texts and the error
+// actions.h wrap these with the prompts, the progress texts and the error
 // reports. Tests, the benchmark and the fuzz target call them directly.
 #pragma once
 

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "gedcom_io/gedcom_io.h"
+#include "gedcom_io/actions.h"
 #include "gedcom_io/import_export.h"
 #include "store/file_layer.h"
 #include "store/journal.h"

@@ -1,6 +1,6 @@
 // The menu actions of the load, the save and the abort: the screens around
 // the import and export cores of import_export.h.
-#include "gedcom_io/gedcom_io.h"
+#include "gedcom_io/actions.h"
 
 #include <strings.h>
 #include <unistd.h>
