@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ui/charset.h"
+#include "ui/pc_glyphs.h"
 
 namespace ui {
 

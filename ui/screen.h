@@ -9,7 +9,7 @@
 // screen through the document's codec (WriteDocumentText, or characters the
 // caller decoded with text::Decode, WriteChars). An escape (a document byte
 // that does not decode, text/codec.h) shows as that byte's PC glyph
-// (charset.h). A character two columns wide fills its cell and the next,
+// (pc_glyphs.h). A character two columns wide fills its cell and the next,
 // which holds kWideRight; a combining accent goes into its letter's cell.
 #pragma once
 

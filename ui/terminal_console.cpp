@@ -33,7 +33,7 @@
 #include <iterator>
 
 #include "text/codec.h"
-#include "ui/charset.h"
+#include "ui/pc_glyphs.h"
 
 namespace ui {
 namespace {

@@ -9,7 +9,7 @@
 #include "app/program.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/screen_expect.h"
-#include "ui/charset.h"
+#include "ui/pc_glyphs.h"
 #include "ui/screen.h"
 #include "ui/ui.h"
 

@@ -16,7 +16,7 @@
 #include "store/work_files.h"
 #include "tests/support/screen_expect.h"
 #include "tests/support/temp_dir.h"
-#include "ui/charset.h"
+#include "ui/pc_glyphs.h"
 #include "ui/frame.h"
 #include "ui/scripted_console.h"
 #include "ui/ui.h"

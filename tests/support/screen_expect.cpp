@@ -1,7 +1,7 @@
 #include "tests/support/screen_expect.h"
 
 #include "text/codec.h"
-#include "ui/charset.h"
+#include "ui/pc_glyphs.h"
 
 namespace test_support {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "text/codec.h"
-#include "ui/charset.h"
+#include "ui/pc_glyphs.h"
 #include "ui/key.h"
 #include "ui/scripted_console.h"
 #include "ui/screen.h"

@@ -8,7 +8,7 @@
 
 #include "tests/support/screen_expect.h"
 #include "text/codec.h"
-#include "ui/charset.h"
+#include "ui/pc_glyphs.h"
 #include "ui/form.h"
 #include "ui/scripted_console.h"
 

@@ -9,7 +9,7 @@
 
 #include "tests/support/screen_expect.h"
 #include "tests/support/temp_dir.h"
-#include "ui/charset.h"
+#include "ui/pc_glyphs.h"
 #include "ui/scripted_console.h"
 #include "ui/widgets.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tests/support/screen_expect.h"
-#include "ui/charset.h"
+#include "ui/pc_glyphs.h"
 #include "ui/scripted_console.h"
 #include "ui/widgets.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "tests/support/screen_expect.h"
-#include "ui/charset.h"
+#include "ui/pc_glyphs.h"
 #include "ui/scripted_console.h"
 #include "ui/widgets.h"
 

@@ -1,4 +1,4 @@
-#include "ui/charset.h"
+#include "ui/pc_glyphs.h"
 
 #include "text/codec.h"
 
