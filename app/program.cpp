@@ -27,7 +27,7 @@ std::string CurrentDirectory() {
 
 gedcom_io::LoadCallbacks MakeLoadCallbacks(Program& p) {
   gedcom_io::LoadCallbacks callbacks;
-  callbacks.drawEditorScreen = [&p] { editor::DrawEditorScreen(p.editor); };
+  callbacks.drawEditorScreen = [&p] { page::DrawEditorScreen(p.editor); };
   callbacks.startEditor = [&p] { editor::StartEditing(p.editor); };
   return callbacks;
 }
@@ -43,17 +43,17 @@ std::string TitleRowText() {
 
 Program::Program() {
   work.files = &fileLayer;
-  editor::BindEditorState(editor, ui, frame, work);
+  page::BindEditorState(editor, ui, frame, work);
   editor::InstallEditorCommands(editor);
 }
 
 void DefineEditorFields(Program& p) { editor::DefineEditorFields(p.editor); }
 
 void InitialiseProgramState(Program& p) {
-  editor::EditorState& ed = p.editor;
+  page::EditorState& ed = p.editor;
   ed.form.escEnds = true;  // after the key hook has seen the key
   ed.form.rightButtonEnds = true;
-  ed.mode = editor::EditorMode::kNormal;
+  ed.mode = page::EditorMode::kNormal;
   ed.globalReplace = false;
   ed.chain.listPage = 0;
   ed.services.runDosShell = [&p](const std::string& program, const std::string& commandLine) {
@@ -130,7 +130,7 @@ void DrawMainFrame(Program& p) {
   ui::DrawFrame(s, 1, f.CountersRow(), 80, f.DateRow(), ui::kBlack, ui::kLightGrey, ui::kFrameDoubleHorizontal);
   // Only the editor screen's counters row stays visible in the menu: its key
   // bar, its hint and its file line are covered by what follows.
-  editor::DrawEditorScreen(p.editor);
+  page::DrawEditorScreen(p.editor);
   ui::ClearMessageLine(p.ui, f);
   ui::WriteText(s, 1, 3, ui::kYellow, ui::kBlack, f.blankLine);
   ui::WriteCentred(s, 3, ui::kYellow, ui::kBlack, kMenuHint);
@@ -150,9 +150,9 @@ void DispatchMenuChoice(Program& p) {
     gedcom_io::SaveGedcomFile(p.ui, p.frame, p.work, sub == 2);
   } else if (main == 4 && sub == 1) {
     // In report mode the report's loads add nothing to the chain.
-    p.editor.mode = editor::EditorMode::kReport;
+    p.editor.mode = page::EditorMode::kReport;
     report::PrintFamilyReport(p.editor, true);
-    p.editor.mode = editor::EditorMode::kNormal;
+    p.editor.mode = page::EditorMode::kNormal;
   }
   // Every other pick is an "Unused" item (or main pick 0): nothing to do.
 }

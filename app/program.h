@@ -44,7 +44,7 @@ struct Program {
   ui::FrameState frame;
   store::FileLayer fileLayer;  // real POSIX files; tests may point work.files at a faulty one
   store::WorkFiles work;
-  editor::EditorState editor; // the structure page, the chain, the editor's form and flags
+  page::EditorState editor; // the structure page, the chain, the editor's form and flags
 };
 
 // The program's entry: start-up, the load of `fileToLoad` when one is given

@@ -92,8 +92,8 @@ std::vector<double> TimeLineChecks(store::WorkFiles& w, int samples) {
   ui::Ui u;
   u.console = &console;
   ui::FrameState frame;
-  editor::EditorState ed;
-  editor::BindEditorState(ed, u, frame, w);
+  page::EditorState ed;
+  page::BindEditorState(ed, u, frame, w);
   editor::InstallEditorCommands(ed);
   editor::DefineEditorFields(ed);
   int row = 1;
@@ -102,9 +102,9 @@ std::vector<double> TimeLineChecks(store::WorkFiles& w, int samples) {
   for (int k = 0; k < samples; ++k) {
     const int64_t i = (persons / samples) * k + 3;
     if (store::ReadIndex(w, w.idx, i)) break;
-    editor::FillPage(ed);
-    if (editor::ReadStartRecord(ed, w.indexBuffer.record)) break;
-    editor::LoadStructure(ed, false);
+    page::FillPage(ed);
+    if (page::ReadStartRecord(ed, w.indexBuffer.record)) break;
+    page::LoadStructure(ed, false);
     for (int line = 2; line <= ed.page.lineCount && line <= 19; ++line) {
       std::string& text = ed.page.lines[line];
       const bool fams = text.rfind("1 FAMS ", 0) == 0, name = text.rfind("1 NAME ", 0) == 0;

@@ -143,7 +143,7 @@ struct Rig {
   ui::Ui ui;
   ui::FrameState frame;
   store::WorkFiles work;
-  editor::EditorState ed;
+  page::EditorState ed;
 
   explicit Rig(const std::string& ged, const std::string& dir) {
     ui.console = &console;
@@ -153,7 +153,7 @@ struct Rig {
     store::AssignNames(work, ged, dir);
     if (store::OpenWorkFiles(work) != 0) std::abort();
     store::ReadLine(work, 0);
-    editor::BindEditorState(ed, ui, frame, work);
+    page::BindEditorState(ed, ui, frame, work);
     editor::InstallEditorCommands(ed);
     editor::DefineEditorFields(ed);
   }

@@ -115,7 +115,7 @@ struct Rig {
   ui::Ui ui;
   ui::FrameState frame;
   store::WorkFiles work;
-  editor::EditorState ed;
+  page::EditorState ed;
   ui::PrinterTestSink sink;
 
   explicit Rig(const std::string& ged) {
@@ -127,11 +127,11 @@ struct Rig {
     store::AssignNames(work, ged, BenchDir());
     if (store::OpenWorkFiles(work) != 0) std::abort();
     store::ReadLine(work, 0);
-    editor::BindEditorState(ed, ui, frame, work);
+    page::BindEditorState(ed, ui, frame, work);
     editor::InstallEditorCommands(ed);
     editor::DefineEditorFields(ed);
-    editor::ResetEditorState(ed);
-    editor::LoadStructure(ed, true);
+    page::ResetEditorState(ed);
+    page::LoadStructure(ed, true);
   }
 };
 
@@ -191,9 +191,9 @@ void BM_FamilyReportOfTen(benchmark::State& state) {
   for (auto _ : state) {
     rig.sink.bytes.clear();
     rig.ed.goToLabel = "F1@";
-    rig.ed.mode = editor::EditorMode::kReport;
+    rig.ed.mode = page::EditorMode::kReport;
     report::PrintFamilyReport(rig.ed, false);
-    rig.ed.mode = editor::EditorMode::kNormal;
+    rig.ed.mode = page::EditorMode::kNormal;
   }
   if (rig.sink.bytes.find("Person 10 /Ten/") == std::string::npos) state.SkipWithError("the report lacks a child");
   state.counters["rss_growth_kb"] = double(ResidentKb() - rss);

@@ -130,13 +130,13 @@ struct Session {
   ui::Ui u;
   ui::FrameState frame;
   store::WorkFiles w;
-  editor::EditorState ed;
+  page::EditorState ed;
 
   bool Open(const std::string& gedcom, const std::string& dir) {
     u.console = &console;
     frame.startDirectory = dir;
     frame.currentFileName = gedcom;
-    editor::BindEditorState(ed, u, frame, w);
+    page::BindEditorState(ed, u, frame, w);
     store::AssignNames(w, gedcom, dir);
     gedcom_io::ImportResult r = gedcom_io::ImportToWorkFiles(w, gedcom, dir);
     if (r.outcome != gedcom_io::ImportOutcome::kImported || store::OpenWorkFiles(w) != 0) return false;
@@ -144,9 +144,9 @@ struct Session {
     return true;
   }
   void ShowHeader() {
-    editor::ResetEditorState(ed);
-    editor::ReadStartRecord(ed, 0);
-    editor::LoadStructure(ed, true);
+    page::ResetEditorState(ed);
+    page::ReadStartRecord(ed, 0);
+    page::LoadStructure(ed, true);
   }
   ~Session() {
     store::CloseWorkFiles(w);
@@ -224,7 +224,7 @@ void MeasureFile(const std::string& dir, const std::string& gedcom, bool shuffle
               double(store::LineRecordCount(s.w) * store::kLineRecordSize) /
                   double(std::filesystem::file_size(tools)));
   const long peakBefore = PeakKb();
-  editor::SearchSettings& settings = s.ed.search;
+  page::SearchSettings& settings = s.ed.search;
   settings.ignoreCase = true;
 
   settings.searchText = "Nosuchtext";
@@ -234,7 +234,7 @@ void MeasureFile(const std::string& dir, const std::string& gedcom, bool shuffle
   }
   double find = Best([&] {
     navigation::SearchAndReplace(s.ed, navigation::SearchMode::kFind, 0, 1);
-    s.ed.mode = editor::EditorMode::kNormal;
+    s.ed.mode = page::EditorMode::kNormal;
   });
   Report("find", order, find, "grep -ci", RunTool("grep -ci Nosuchtext '" + tools + "' >/dev/null"), 3);
 
@@ -266,7 +266,7 @@ void MeasureFile(const std::string& dir, const std::string& gedcom, bool shuffle
   s.console.escAtMs = NowMs() + static_cast<int64_t>(find * 500);
   s.console.escSeenMs = s.console.askedMs = 0;
   navigation::SearchAndReplace(s.ed, navigation::SearchMode::kFind, 0, 1);
-  s.ed.mode = editor::EditorMode::kNormal;
+  s.ed.mode = page::EditorMode::kNormal;
   if (s.console.askedMs) {
     const int64_t latency = s.console.askedMs - s.console.escAtMs;
     const bool ok = latency < 200;

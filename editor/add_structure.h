@@ -20,6 +20,9 @@
 
 namespace editor {
 
+// The editor floor works on the page's state and names.
+using namespace page;
+
 void InstallAddStructure(EditorState& ed);
 
 void AddStructure(EditorState& ed, int& row);  // F7

@@ -17,6 +17,9 @@
 
 namespace editor {
 
+// The editor floor works on the page's state and names.
+using namespace page;
+
 // Fills checkDocument (Alt-C), checkAfterLoad and checkWrittenLine.
 void InstallCheckCommands(EditorState& ed);
 

@@ -7,6 +7,9 @@
 
 namespace editor {
 
+// The editor floor works on the page's state and names.
+using namespace page;
+
 // Fills every command slot that has been built. Called once per program
 // state, after BindEditorState.
 void InstallEditorCommands(EditorState& ed);

@@ -6,8 +6,8 @@
 // the engine. When the cursor leaves a line, LeaveRowHook writes it back.
 //
 // How the top floor uses it:
-//   editor::EditorState ed;                       // one per program run
-//   editor::BindEditorState(ed, ui, frame, work);
+//   page::EditorState ed;                         // one per program run
+//   page::BindEditorState(ed, ui, frame, work);
 //   editor::DefineEditorFields(ed);               // once, at start-up
 //   ... the load (gedcom_io) calls StartEditing(ed) through its callback.
 #pragma once
@@ -20,6 +20,9 @@
 #include "ui/key.h"
 
 namespace editor {
+
+// The editor floor works on the page's state and names.
+using namespace page;
 
 // ---- Key dispatch -----------------------------------------------------------
 void EditorKeyHook(EditorState& ed, ui::Key& key, int& row, int& refresh);

@@ -13,6 +13,9 @@
 
 namespace editor {
 
+// The editor floor works on the page's state and names.
+using namespace page;
+
 // Fills the F2, F3, F4 and F10 slots of ed.commands.
 void InstallLineOperations(EditorState& ed);
 

@@ -6,6 +6,9 @@
 
 namespace editor {
 
+// The editor floor works on the page's state and names.
+using namespace page;
+
 void InstallListReportAndHelpCommands(EditorState& ed);
 
 }  // namespace editor

@@ -19,6 +19,9 @@
 
 namespace editor {
 
+// The editor floor works on the page's state and names.
+using namespace page;
+
 // What the group of a key is called ("deleted lines" for F4; "" for a key
 // that is no command of its own).
 std::string ActionName(const EditorState& ed, int keyCode);

@@ -210,7 +210,7 @@ std::string DecodeKeys(Bytes& in, size_t maxKeys) {
 // too: that only makes the checks below more lenient.
 class TrackingConsole : public ui::ScriptedConsole {
  public:
-  editor::EditorState* ed = nullptr;
+  page::EditorState* ed = nullptr;
   std::set<int32_t> edited;
   bool searched = false;  // F6, Alt-F6, Ctrl-Z or Ctrl-Y was read: a replace or an undo may change any record
 
@@ -222,8 +222,8 @@ class TrackingConsole : public ui::ScriptedConsole {
                        c == ui::AltLetter('e');
     if (!edits || !ed) return true;
     if (c == ui::AltLetter('e')) {
-      for (int row = 1; row <= editor::kFieldCount; ++row) edited.insert(ed->page.recordNumbers[row]);
-    } else if (ed->form.current >= 1 && ed->form.current <= editor::kFieldCount) {
+      for (int row = 1; row <= page::kFieldCount; ++row) edited.insert(ed->page.recordNumbers[row]);
+    } else if (ed->form.current >= 1 && ed->form.current <= page::kFieldCount) {
       edited.insert(ed->page.recordNumbers[ed->form.current]);
     }
     return true;
@@ -345,8 +345,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   frame.currentFileName = gedcom;
   store::WorkFiles w;
   w.files = &files;
-  editor::EditorState ed;
-  editor::BindEditorState(ed, u, frame, w);
+  page::EditorState ed;
+  page::BindEditorState(ed, u, frame, w);
   ed.services.freeBytes = [] { return int64_t{123456}; };
   // F8 runs no program: the scripted console only records it.
   ed.services.runDosShell = [&u](const std::string& program, const std::string&) {

@@ -37,7 +37,7 @@ std::string ScanPattern(std::string_view label) {
   return pattern;
 }
 
-bool HaltRequested(editor::EditorState& ed, HaltPoll& poll) {
+bool HaltRequested(page::EditorState& ed, HaltPoll& poll) {
   ui::Ui& u = *ed.ui;
   const int64_t now = u.console->NowMs();
   if (now - poll.lastMs < poll.intervalMs) return false;
@@ -48,15 +48,15 @@ bool HaltRequested(editor::EditorState& ed, HaltPoll& poll) {
   return halt;
 }
 
-ScanOutcome ScanLevel0Lines(editor::EditorState& ed, const std::string& pattern) {
+ScanOutcome ScanLevel0Lines(page::EditorState& ed, const std::string& pattern) {
   store::WorkFiles& w = *ed.work;
-  editor::ShowWorking(ed);
+  page::ShowWorking(ed);
   ui::Present(*ed.ui);
 
   store::LineCache cache;
   const int64_t records = store::CachedRecordCount(w, cache);
   // The structure starts passed, the last 4000 of them (a ring).
-  std::vector<int32_t> starts(editor::kChainCapacity);
+  std::vector<int32_t> starts(page::kChainCapacity);
   int64_t passed = 0;
   HaltPoll poll;
   int32_t n = 0;
@@ -79,7 +79,7 @@ ScanOutcome ScanLevel0Lines(editor::EditorState& ed, const std::string& pattern)
     // Where PgDn would have started a structure: a level-0 line or a page
     // section's first line.
     if (level0 || (!text.empty() && static_cast<uint8_t>(text[0]) == store::kPageBreak))
-      starts[static_cast<size_t>(passed++ % editor::kChainCapacity)] = n;
+      starts[static_cast<size_t>(passed++ % page::kChainCapacity)] = n;
     if (step % kRecordsBetweenClockLooks == kRecordsBetweenClockLooks - 1 && HaltRequested(ed, poll)) {
       halted = true;
       break;
@@ -88,26 +88,26 @@ ScanOutcome ScanLevel0Lines(editor::EditorState& ed, const std::string& pattern)
   }
 
   if (found >= 0) {
-    editor::ResetEditorState(ed);
+    page::ResetEditorState(ed);
     // The chain as if the user had paged from the head: the starts passed,
     // the oldest dropped beyond what the chain holds with the one found.
-    const int64_t keep = std::min<int64_t>(passed, editor::kChainCapacity - 1);
+    const int64_t keep = std::min<int64_t>(passed, page::kChainCapacity - 1);
     for (int64_t i = passed - keep; i < passed; ++i)
       ed.chain.entries[static_cast<size_t>(++ed.chain.length)] =
-          starts[static_cast<size_t>(i % editor::kChainCapacity)];
-    if (editor::ReadStartRecord(ed, found) == 0) editor::LoadStructure(ed, true);
+          starts[static_cast<size_t>(i % page::kChainCapacity)];
+    if (page::ReadStartRecord(ed, found) == 0) page::LoadStructure(ed, true);
     ed.goToLabel = pattern;
     return ScanOutcome::kFound;
   }
   if (!halted) ShowNotice(ed, pattern + " not found. Press any key.");
-  editor::ReloadInPlace(ed);  // the chain was never touched
+  page::ReloadInPlace(ed);  // the chain was never touched
   return halted ? ScanOutcome::kHalted : ScanOutcome::kNotFound;
 }
 
-void GoToLabel(editor::EditorState& ed, int row) {
+void GoToLabel(page::EditorState& ed, int row) {
   ui::Ui& u = *ed.ui;
   std::string answer;
-  if (row >= 1 && row <= editor::kPageLines && !editor::IsFillerLine(ed.page.lines[static_cast<size_t>(row)]))
+  if (row >= 1 && row <= page::kPageLines && !page::IsFillerLine(ed.page.lines[static_cast<size_t>(row)]))
     answer = OfferedLabel(ed.page.lines[static_cast<size_t>(row)]);
 
   ui::InputOptions options;

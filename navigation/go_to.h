@@ -38,11 +38,11 @@ enum class ScanOutcome { kFound, kNotFound, kHalted };
 // every structure start passed on the way (at most the chain's 4000).
 // Not found (the message is shown and a key awaited) and halted: the chain
 // as it was and the structure shown before, reloaded from its first screen.
-ScanOutcome ScanLevel0Lines(editor::EditorState& ed, const std::string& pattern);
+ScanOutcome ScanLevel0Lines(page::EditorState& ed, const std::string& pattern);
 
 // The F5 handler. row is the cursor row (the page line the label is
 // offered from); the caller refreshes the fields and redraws the screen.
-void GoToLabel(editor::EditorState& ed, int row);
+void GoToLabel(page::EditorState& ed, int row);
 
 // The ESC poll of long walks: true when ESC or the right button is waiting
 // (other keys and mouse motion are dropped). Looks at the keyboard at most
@@ -51,6 +51,6 @@ struct HaltPoll {
   int64_t lastMs = INT64_MIN / 2;
   int intervalMs = 50;
 };
-bool HaltRequested(editor::EditorState& ed, HaltPoll& poll);
+bool HaltRequested(page::EditorState& ed, HaltPoll& poll);
 
 }  // namespace navigation

@@ -109,20 +109,20 @@ int32_t FindIndexedRecord(store::WorkFiles& w, std::string_view label) {
   return -1;
 }
 
-bool LoadIndexedRecord(editor::EditorState& ed, int32_t record) {
-  if (editor::ReadStartRecord(ed, record) != 0) return false;
-  editor::FillPage(ed);
+bool LoadIndexedRecord(page::EditorState& ed, int32_t record) {
+  if (page::ReadStartRecord(ed, record) != 0) return false;
+  page::FillPage(ed);
   // A navigation load appends `record` itself as the new top (normal mode,
   // global replace off); in any other mode the chain is left alone.
-  editor::LoadStructure(ed, true);
+  page::LoadStructure(ed, true);
   return true;
 }
 
-ui::Key ShowLabelNotFound(editor::EditorState& ed, std::string_view label) {
+ui::Key ShowLabelNotFound(page::EditorState& ed, std::string_view label) {
   return ShowNotice(ed, "@" + std::string(label) + " not found. Press any key to continue");
 }
 
-bool LookUpIndexedStructure(editor::EditorState& ed, std::string_view label, bool quietWhenMissing,
+bool LookUpIndexedStructure(page::EditorState& ed, std::string_view label, bool quietWhenMissing,
                             ui::Key* lastKey) {
   if (!IndexFileFor(*ed.work, label)) return false;
   const int32_t record = FindIndexedRecord(*ed.work, label);

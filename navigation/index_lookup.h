@@ -66,13 +66,13 @@ int32_t FindIndexedRecord(store::WorkFiles& w, std::string_view label);
 // by `record` only when the load appends it (normal mode, global replace
 // off); in report or search mode its top entry is left as it was. Returns false, with the page unchanged, when the
 // record cannot be read (the error is reported by the loader's reporter).
-bool LoadIndexedRecord(editor::EditorState& ed, int32_t record);
+bool LoadIndexedRecord(page::EditorState& ed, int32_t record);
 
 // The message of a label that is not in its index: the beep, the message
 // line cleared, "@" + label + " not found. Press any key to continue" at
 // column 2 of row 24 in yellow on black, and a wait for one key, which is
 // returned (the F7 handler looks at it).
-ui::Key ShowLabelNotFound(editor::EditorState& ed, std::string_view label);
+ui::Key ShowLabelNotFound(page::EditorState& ed, std::string_view label);
 
 // The service of the index lookup. Labels that do not begin with "I" or
 // "F" are ignored (false, no message). Otherwise, when the label is in its
@@ -81,7 +81,7 @@ ui::Key ShowLabelNotFound(editor::EditorState& ed, std::string_view label);
 // quietWhenMissing) and false is returned with the page, the chain and the
 // work file's current record unchanged. lastKey, when given, receives the
 // key that answered the message (a found label leaves it alone).
-bool LookUpIndexedStructure(editor::EditorState& ed, std::string_view label, bool quietWhenMissing = false,
+bool LookUpIndexedStructure(page::EditorState& ed, std::string_view label, bool quietWhenMissing = false,
                             ui::Key* lastKey = nullptr);
 
 }  // namespace navigation

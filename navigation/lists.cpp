@@ -11,7 +11,7 @@
 namespace navigation {
 namespace {
 
-using editor::EditorState;
+using page::EditorState;
 
 constexpr int kListWidth = 80;
 
@@ -41,7 +41,7 @@ struct ListScreen {
     ui::RestoreScreen(*ed.ui, ui::kSlotLists);
     ui::ReleaseSlot(*ed.ui, ui::kSlotLists);
     if (!ed.form.fields.empty()) ui::RefreshFields(*ed.ui, ed.form);
-    editor::DrawEditorScreen(ed);
+    page::DrawEditorScreen(ed);
   }
 };
 
@@ -114,14 +114,14 @@ bool ShowIndexList(EditorState& ed, IndexKind kind) {
 }
 
 bool ShowChainList(EditorState& ed) {
-  editor::Chain& chain = ed.chain;
+  page::Chain& chain = ed.chain;
   if (chain.length == 0) return false;
   ListScreen screen(ed);
   ui::ClearMessageLine(*ed.ui, *ed.frame);
   ui::WriteText(ed.ui->screen, 2, ed.frame->MessageRow(), ui::kYellow, ui::kBlack, "ENTER=Select");
   chain.listPage = 0;
   struct ListPageReset {
-    editor::Chain& chain;
+    page::Chain& chain;
     ~ListPageReset() { chain.listPage = 0; }
   } reset{chain};
 
@@ -149,10 +149,10 @@ bool ShowChainList(EditorState& ed) {
       continue;
     }
     if (state.chosenRow == last || state.chosenRow < 1) return false;  // the empty entry: nothing to load
-    const int32_t start = chose ? chain.entries[size_t(firstEntry + state.chosenRow - 1)] : editor::ChainTop(ed);
-    if (editor::ReadStartRecord(ed, start) != 0) return false;
-    editor::FillPage(ed);
-    editor::LoadStructure(ed, false);
+    const int32_t start = chose ? chain.entries[size_t(firstEntry + state.chosenRow - 1)] : page::ChainTop(ed);
+    if (page::ReadStartRecord(ed, start) != 0) return false;
+    page::FillPage(ed);
+    page::LoadStructure(ed, false);
     return true;
   }
 }

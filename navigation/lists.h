@@ -51,8 +51,8 @@ std::string ListEntryText(const store::WorkFiles& w, int32_t record, bool person
 
 // Alt-I (persons) and Alt-F (families). Returns true when a structure was
 // loaded (the editor then puts the cursor on its first line).
-bool ShowIndexList(editor::EditorState& ed, IndexKind kind);
+bool ShowIndexList(page::EditorState& ed, IndexKind kind);
 // Alt-F5; the same result.
-bool ShowChainList(editor::EditorState& ed);
+bool ShowChainList(page::EditorState& ed);
 
 }  // namespace navigation

@@ -5,7 +5,7 @@
 
 namespace navigation {
 
-ui::Key ShowNotice(editor::EditorState& ed, const std::string& text) {
+ui::Key ShowNotice(page::EditorState& ed, const std::string& text) {
   ui::Ui& u = *ed.ui;
   ui::Beep(u);
   ui::ClearMessageLine(u, *ed.frame);
@@ -13,7 +13,7 @@ ui::Key ShowNotice(editor::EditorState& ed, const std::string& text) {
   return ui::WaitForKey(u);
 }
 
-void ReportIoError(editor::EditorState& ed, int error) {
+void ReportIoError(page::EditorState& ed, int error) {
   if (ed.frame && ed.frame->services.reportIoError) ed.frame->services.reportIoError(error);
 }
 

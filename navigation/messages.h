@@ -12,9 +12,9 @@ namespace navigation {
 // The beep, the message line cleared, `text` at column 2 of row 24 in
 // yellow on black (cut to the line), and a wait for one key, which is
 // returned.
-ui::Key ShowNotice(editor::EditorState& ed, const std::string& text);
+ui::Key ShowNotice(page::EditorState& ed, const std::string& text);
 
 // Hands an I/O error to the program's error reporter (when there is one).
-void ReportIoError(editor::EditorState& ed, int error);
+void ReportIoError(page::EditorState& ed, int error);
 
 }  // namespace navigation

@@ -76,13 +76,13 @@ struct WalkStructure {
 };
 
 struct Walk {
-  editor::EditorState& ed;
+  page::EditorState& ed;
   store::WorkFiles& w;
   store::LineCache cache;
   int64_t budget = 0;  // lines the walk may still read: the record count, and what it inserts
   bool readError = false;
 
-  explicit Walk(editor::EditorState& e) : ed(e), w(*e.work) { budget = store::CachedRecordCount(w, cache); }
+  explicit Walk(page::EditorState& e) : ed(e), w(*e.work) { budget = store::CachedRecordCount(w, cache); }
 
   const uint8_t* Line(int32_t n) {
     int error = 0;
@@ -109,7 +109,7 @@ struct Walk {
       const std::string lineLevel = LevelOf(stored);
       if (s.lines.empty()) {
         level = lineLevel;
-      } else if (store::endsStructure(level, lineLevel) || s.lines.size() >= size_t(editor::kPageLines)) {
+      } else if (store::endsStructure(level, lineLevel) || s.lines.size() >= size_t(page::kPageLines)) {
         s.next = number;
         s.last = false;
         return;
@@ -129,7 +129,7 @@ struct Walk {
       if (!r) return;
       number = link;
       stored = std::string(store::RawText(r));
-      if (s.lines[0].text == "0 HEAD") stored = editor::AdjustHeaderLine(stored, lastLevel1);
+      if (s.lines[0].text == "0 HEAD") stored = page::AdjustHeaderLine(stored, lastLevel1);
     }
   }
 };
@@ -268,7 +268,7 @@ QuickLook QuickScan(Walk& walk, int32_t start, int row, const Matcher& matcher) 
   const uint8_t* r = walk.Line(start);
   if (!r) return q;
   const int64_t records = store::CachedRecordCount(walk.w, walk.cache);
-  int32_t onPage[editor::kPageLines];
+  int32_t onPage[page::kPageLines];
   int32_t highest = -1;
   int lines = 0;
   Level level;
@@ -281,7 +281,7 @@ QuickLook QuickScan(Walk& walk, int32_t start, int row, const Matcher& matcher) 
       level = lineLevel;
       q.empty = false;
       if (text == "0 HEAD") q.maybeHit = true;
-    } else if (store::endsStructure(level.view(), lineLevel.view()) || lines >= editor::kPageLines) {
+    } else if (store::endsStructure(level.view(), lineLevel.view()) || lines >= page::kPageLines) {
       q.next = number;
       q.last = false;
       return q;
@@ -441,29 +441,29 @@ ChangeResult WriteReplacement(Walk& walk, const WalkLine& line, const std::strin
 
 // The display of a hit: the structure on the page, the window with the
 // hit's page line. Returns the window row, 0 when the line cannot be shown.
-int ShowHitWindow(editor::EditorState& ed, const WalkStructure& s, int pageLine) {
-  if (pageLine < 1 || pageLine > editor::kPageLines) return 0;
-  const int window = (pageLine - 1) / editor::kScreenLines + 1;
+int ShowHitWindow(page::EditorState& ed, const WalkStructure& s, int pageLine) {
+  if (pageLine < 1 || pageLine > page::kPageLines) return 0;
+  const int window = (pageLine - 1) / page::kScreenLines + 1;
   if (ed.page.startRecord != s.start || ed.page.screenNumber > window) {
-    if (editor::ReadStartRecord(ed, s.start) != 0) return 0;
-    editor::FillPage(ed);
-    editor::LoadStructure(ed, true);
+    if (page::ReadStartRecord(ed, s.start) != 0) return 0;
+    page::FillPage(ed);
+    page::LoadStructure(ed, true);
   }
-  while (ed.page.screenNumber < window && !editor::IsFillerLine(ed.page.lines[editor::kScreenLines + 1]))
-    editor::NextScreen(ed);
+  while (ed.page.screenNumber < window && !page::IsFillerLine(ed.page.lines[page::kScreenLines + 1]))
+    page::NextScreen(ed);
   if (ed.page.screenNumber != window) return 0;
-  return (pageLine - 1) % editor::kScreenLines + 1;
+  return (pageLine - 1) % page::kScreenLines + 1;
 }
 
 // Columns a page line takes on the screen.
-int ShownWidth(const editor::EditorState& ed, const std::string& line) {
+int ShownWidth(const page::EditorState& ed, const std::string& line) {
   int width = 0;
   for (char32_t c : text::Decode(ed.frame->documentCodec, line)) width += text::CharWidth(c);
   return width;
 }
 
 // "Replace? " beside the marked hit. Returns false on ESC.
-bool AskReplace(editor::EditorState& ed, int windowRow, bool& yes) {
+bool AskReplace(page::EditorState& ed, int windowRow, bool& yes) {
   ui::Ui& u = *ed.ui;
   ui::ClearMessageLine(u, *ed.frame);
   ui::RefreshFields(u, ed.form);
@@ -477,12 +477,12 @@ bool AskReplace(editor::EditorState& ed, int windowRow, bool& yes) {
 
 
 // Appends structure starts to the chain, the oldest dropped past 4000.
-void AppendStarts(editor::EditorState& ed, const std::vector<int32_t>& starts) {
-  editor::Chain& chain = ed.chain;
+void AppendStarts(page::EditorState& ed, const std::vector<int32_t>& starts) {
+  page::Chain& chain = ed.chain;
   for (int32_t s : starts) {
-    if (chain.length >= editor::kChainCapacity) {
+    if (chain.length >= page::kChainCapacity) {
       std::copy(chain.entries.begin() + 2, chain.entries.end(), chain.entries.begin() + 1);
-      chain.length = editor::kChainCapacity - 1;
+      chain.length = page::kChainCapacity - 1;
     }
     chain.entries[static_cast<size_t>(++chain.length)] = s;
   }
@@ -496,9 +496,9 @@ std::string ChangesMessage(int64_t changes, int64_t refused) {
   return text + ". Press any key.";
 }
 
-SearchOutcome SearchAndReplace(editor::EditorState& ed, SearchMode mode, int32_t startRecord, int startRow) {
+SearchOutcome SearchAndReplace(page::EditorState& ed, SearchMode mode, int32_t startRecord, int startRow) {
   ui::Ui& u = *ed.ui;
-  editor::SearchSettings& settings = ed.search;
+  page::SearchSettings& settings = ed.search;
   SearchOutcome out;
 
   // The pattern; in Replace mode a final "*" asks for line deletion.
@@ -512,16 +512,16 @@ SearchOutcome SearchAndReplace(editor::EditorState& ed, SearchMode mode, int32_t
   matcher.Set(pattern, settings.ignoreCase, ed.frame->documentCodec);
   const std::string shownPattern = settings.ignoreCase ? ui::UpperAscii(pattern) : pattern;
   ed.goToLabel = shownPattern;
-  if (mode == SearchMode::kFind) ed.mode = editor::EditorMode::kSearch;
+  if (mode == SearchMode::kFind) ed.mode = page::EditorMode::kSearch;
   const bool global = mode == SearchMode::kReplace && ed.globalReplace;
   // The whole of a global replace is one step of the undo history.
   if (global) store::DescribeGroup(*ed.work, "global replace");
 
   // The position to put back when nothing is found.
   int32_t rememberedStart = ed.page.startRecord;
-  editor::Chain rememberedChain = ed.chain;
+  page::Chain rememberedChain = ed.chain;
 
-  editor::ShowWorking(ed);
+  page::ShowWorking(ed);
   ui::Present(u);
   HaltPoll poll;
   int64_t lastProgress = INT64_MIN / 2;
@@ -531,9 +531,9 @@ SearchOutcome SearchAndReplace(editor::EditorState& ed, SearchMode mode, int32_t
   auto putBack = [&] {
     ed.globalReplace = false;
     ed.chain = rememberedChain;
-    if (rememberedStart != editor::kNoRecord && editor::ReadStartRecord(ed, rememberedStart) == 0) {
-      editor::FillPage(ed);
-      editor::LoadStructure(ed, false);
+    if (rememberedStart != page::kNoRecord && page::ReadStartRecord(ed, rememberedStart) == 0) {
+      page::FillPage(ed);
+      page::LoadStructure(ed, false);
     }
     out.resultRow = 1;
   };
@@ -542,9 +542,9 @@ SearchOutcome SearchAndReplace(editor::EditorState& ed, SearchMode mode, int32_t
   auto showStructure = [&](int32_t structureStart) {
     if (!global && mode == SearchMode::kReplace) AppendStarts(ed, passed);
     passed.clear();
-    if (editor::ReadStartRecord(ed, structureStart) == 0) {
-      editor::FillPage(ed);
-      editor::LoadStructure(ed, true);
+    if (page::ReadStartRecord(ed, structureStart) == 0) {
+      page::FillPage(ed);
+      page::LoadStructure(ed, true);
     }
   };
 
@@ -571,18 +571,18 @@ SearchOutcome SearchAndReplace(editor::EditorState& ed, SearchMode mode, int32_t
         bool halt = true;
         if (!ui::YesNoPrompt(u, 20, 15, "Halt Search? ", halt) || halt) {
           showStructure(start);
-          editor::MakeShownStructureTop(ed);
+          page::MakeShownStructureTop(ed);
           out.ending = SearchEnding::kHalted;
           out.resultRow = 1;
           return out;
         }
-        editor::ShowWorking(ed);
+        page::ShowWorking(ed);
       }
     }
 
     if (!look.maybeHit) {
       // Nothing here: on to the next structure without building its lines.
-      if (!global && mode == SearchMode::kReplace && !(firstStructure && start == editor::ChainTop(ed)))
+      if (!global && mode == SearchMode::kReplace && !(firstStructure && start == page::ChainTop(ed)))
         passed.push_back(start);
       row = 1;
       if (look.last || walk.readError) break;
@@ -593,7 +593,7 @@ SearchOutcome SearchAndReplace(editor::EditorState& ed, SearchMode mode, int32_t
       // The quick look has counted these lines already: Read gets room for
       // the one structure.
       const int64_t budget = walk.budget;
-      walk.budget = editor::kPageLines + 1;
+      walk.budget = page::kPageLines + 1;
       walk.Read(start, s);
       walk.budget = budget;
     }
@@ -623,7 +623,7 @@ SearchOutcome SearchAndReplace(editor::EditorState& ed, SearchMode mode, int32_t
           passed.clear();
         }
         windowRow = ShowHitWindow(ed, s, pageLine);
-        if (!global && editor::ChainTop(ed) != s.start) editor::RecordInChain(ed, s.start);
+        if (!global && page::ChainTop(ed) != s.start) page::RecordInChain(ed, s.start);
         if (windowRow == 0) continue;  // beyond what the page can show: left alone
       }
       bool yes = true;
@@ -693,17 +693,17 @@ SearchOutcome SearchAndReplace(editor::EditorState& ed, SearchMode mode, int32_t
         settings.lastReplaceHit = line.record;
         if (result == ChangeResult::kWritten) {
           // Show the line as it now is.
-          editor::ReloadInPlace(ed);
+          page::ReloadInPlace(ed);
           windowRow = ShowHitWindow(ed, s, deletion ? std::max(1, pageLine - 1) : pageLine);
         }
         out.ending = SearchEnding::kHit;
         out.resultRow = std::max(windowRow, 1);
         return out;
       }
-      if (settings.askFirst) editor::ShowWorking(ed);
+      if (settings.askFirst) page::ShowWorking(ed);
     }
     // The structure on display when the search began is the chain's top already.
-    if (!global && mode == SearchMode::kReplace && !(firstStructure && s.start == editor::ChainTop(ed)))
+    if (!global && mode == SearchMode::kReplace && !(firstStructure && s.start == page::ChainTop(ed)))
       passed.push_back(s.start);
     row = 1;
     if (s.last || walk.readError) break;
@@ -720,13 +720,13 @@ SearchOutcome SearchAndReplace(editor::EditorState& ed, SearchMode mode, int32_t
   return out;
 }
 
-void SearchCommand(editor::EditorState& ed, int& row, bool fromHead) {
+void SearchCommand(page::EditorState& ed, int& row, bool fromHead) {
   ui::Ui& u = *ed.ui;
-  editor::SearchSettings& settings = ed.search;
+  page::SearchSettings& settings = ed.search;
   ed.globalReplace = false;
   auto finish = [&] {
     ui::RefreshFields(u, ed.form);
-    editor::DrawEditorScreen(ed);
+    page::DrawEditorScreen(ed);
     ed.globalReplace = false;
   };
 
@@ -752,9 +752,9 @@ void SearchCommand(editor::EditorState& ed, int& row, bool fromHead) {
   }
   if (settings.searchText.empty()) return finish();
 
-  const editor::StructurePage& page = ed.page;
-  const int screenOffset = (page.screenNumber - 1) * editor::kScreenLines;
-  int32_t startRecord = page.startRecord == editor::kNoRecord ? 0 : page.startRecord;
+  const page::StructurePage& page = ed.page;
+  const int screenOffset = (page.screenNumber - 1) * page::kScreenLines;
+  int32_t startRecord = page.startRecord == page::kNoRecord ? 0 : page.startRecord;
   int startRow = 0;
   if (mode == SearchMode::kFind) {
     startRow = fromHead ? row + 1 : screenOffset + row + 1;
@@ -762,24 +762,24 @@ void SearchCommand(editor::EditorState& ed, int& row, bool fromHead) {
   } else {
     startRow = screenOffset + row;
     // A Replace that is not global goes on below the line it changed last.
-    const int32_t cursorRecord = row >= 1 && row <= editor::kPageLines ? page.recordNumbers[static_cast<size_t>(row)] : -1;
-    if (!ed.globalReplace && cursorRecord != editor::kNoRecord && cursorRecord == settings.lastReplaceHit) ++startRow;
+    const int32_t cursorRecord = row >= 1 && row <= page::kPageLines ? page.recordNumbers[static_cast<size_t>(row)] : -1;
+    if (!ed.globalReplace && cursorRecord != page::kNoRecord && cursorRecord == settings.lastReplaceHit) ++startRow;
   }
 
   SearchOutcome outcome = SearchAndReplace(ed, mode, startRecord, startRow);
   int resultRow = outcome.resultRow;
-  if (mode == SearchMode::kFind) ed.mode = editor::EditorMode::kNormal;
+  if (mode == SearchMode::kFind) ed.mode = page::EditorMode::kNormal;
   // The structure the search leaves on screen is the chain's top (a global
   // replace asked or halted on a structure it loaded without the chain).
   if (outcome.ending != SearchEnding::kNotFound && outcome.ending != SearchEnding::kFailed)
-    editor::MakeShownStructureTop(ed);
+    page::MakeShownStructureTop(ed);
   if (mode == SearchMode::kFind) {
-    while (resultRow > editor::kScreenLines) {
-      editor::NextScreen(ed);
-      resultRow -= editor::kScreenLines;
+    while (resultRow > page::kScreenLines) {
+      page::NextScreen(ed);
+      resultRow -= page::kScreenLines;
     }
   }
-  row = std::clamp(resultRow, 1, editor::kScreenLines);
+  row = std::clamp(resultRow, 1, page::kScreenLines);
   finish();
 }
 

@@ -59,11 +59,11 @@ struct SearchOutcome {
 // The engine. Starts at the structure that begins at `startRecord`, at its
 // line `startRow` (counted from the structure's first line); later
 // structures from their first line. Uses ed.search and ed.globalReplace.
-SearchOutcome SearchAndReplace(editor::EditorState& ed, SearchMode mode, int32_t startRecord, int startRow);
+SearchOutcome SearchAndReplace(page::EditorState& ed, SearchMode mode, int32_t startRecord, int startRow);
 
 // The F6 (fromHead false) and Alt-F6 (fromHead true) handler. `row` is the
 // cursor row; it is set to the row the cursor goes to.
-void SearchCommand(editor::EditorState& ed, int& row, bool fromHead);
+void SearchCommand(page::EditorState& ed, int& row, bool fromHead);
 
 // The final message of a global replace: "3 changes made. Press any key."
 // or "3 changes made, 1 left as it was. Press any key.".

@@ -7,7 +7,7 @@
 #include "ui/frame.h"
 #include "ui/screen.h"
 
-namespace editor {
+namespace page {
 namespace {
 
 constexpr int kCharsetRoom = 16;  // columns for the set's name left of the date
@@ -89,4 +89,4 @@ void AltBarIdle(EditorState& ed) {
   }
 }
 
-}  // namespace editor
+}  // namespace page

@@ -7,7 +7,7 @@
 
 #include "page/editor_state.h"
 
-namespace editor {
+namespace page {
 
 // The key bars of row 24 (76 characters each) and the Alt key bar (77, with
 // the undo and redo keys).
@@ -39,4 +39,4 @@ int FamilyKeyBarLine(const EditorState& ed);
 // characters, cut after the next "@"; empty when no "@" remains.
 std::string GoToLabelFrom(const std::string& line);
 
-}  // namespace editor
+}  // namespace page

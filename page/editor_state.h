@@ -17,7 +17,7 @@
 #include "ui/frame.h"
 #include "ui/ui.h"
 
-namespace editor {
+namespace page {
 
 constexpr int kPageLines = store::kPageLines;  // lines the structure page holds (95): a page section
 constexpr int kScreenLines = 19;    // lines one screen (the 19 fields) shows
@@ -172,4 +172,4 @@ struct EditorState {
 // Sets what the editor works on. Call once before DefineEditorFields.
 void BindEditorState(EditorState& ed, ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& work);
 
-}  // namespace editor
+}  // namespace page

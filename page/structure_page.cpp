@@ -9,7 +9,7 @@
 #include "store/file_layer.h"
 #include "store/line_model.h"
 
-namespace editor {
+namespace page {
 namespace {
 
 constexpr char kMark = static_cast<char>(store::kPageBreak);
@@ -295,4 +295,4 @@ void PopChain(EditorState& ed) {
   if (ed.chain.length > 1) --ed.chain.length;
 }
 
-}  // namespace editor
+}  // namespace page

@@ -18,7 +18,7 @@
 
 #include "page/editor_state.h"
 
-namespace editor {
+namespace page {
 
 // Empties the page and the chain: chain length 0, all entries 0, all record
 // numbers 0, every page line filler, structure level and tag empty, line
@@ -81,4 +81,4 @@ void PopChain(EditorState& ed);
 // on the page. lastLevel1 is the last level-1 line loaded before it.
 std::string AdjustHeaderLine(const std::string& text, const std::string& lastLevel1);
 
-}  // namespace editor
+}  // namespace page

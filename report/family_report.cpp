@@ -16,10 +16,10 @@
 namespace report {
 namespace {
 
-using editor::EditorState;
-using editor::IsFillerLine;
-using editor::kPageLines;
-using editor::StructurePage;
+using page::EditorState;
+using page::IsFillerLine;
+using page::kPageLines;
+using page::StructurePage;
 
 constexpr size_t kEventWordEnd = 40;  // the date part of an event line ends at column 40
 constexpr size_t kHeadingEnd = 50;    // "OCC: " starts at column 51
@@ -393,18 +393,18 @@ void PrintFamilyReport(EditorState& ed, bool asked) {
 }
 
 void PrintFamilyOnScreen(EditorState& ed) {
-  if (editor::FamilyKeyBarLine(ed) == 0) return;
-  const editor::EditorMode mode = ed.mode;
-  const int32_t top = editor::ChainTop(ed);
+  if (page::FamilyKeyBarLine(ed) == 0) return;
+  const page::EditorMode mode = ed.mode;
+  const int32_t top = page::ChainTop(ed);
   const std::string label = ed.goToLabel;
   const int32_t start = ed.page.startRecord;  // the report's loads move it
-  ed.mode = editor::EditorMode::kReport;
+  ed.mode = page::EditorMode::kReport;
   PrintFamilyReport(ed, false);
   ed.page.startRecord = start;
-  editor::ReloadInPlace(ed);
+  page::ReloadInPlace(ed);
   ed.mode = mode;
   if (ed.chain.length > 0) ed.chain.entries[ed.chain.length] = top;
-  editor::DrawEditorScreen(ed);
+  page::DrawEditorScreen(ed);
   ed.goToLabel = label;
 }
 

@@ -45,22 +45,22 @@ std::string PadText(std::string_view text, size_t width);
 
 // Adds one printed line (80 bytes and CR LF, after a form feed when the
 // page is full) and shows it on the message line.
-void PrintReportLine(editor::EditorState& ed, ReportOutput& out, std::string_view line);
+void PrintReportLine(page::EditorState& ed, ReportOutput& out, std::string_view line);
 
 // The first page line from line 2 on that begins with `text`, looking up to
 // the first filler line or line 95; 0 when there is none. Line 1, the
 // structure's level-0 line, is never searched.
-int FindLine(const editor::StructurePage& page, std::string_view text);
+int FindLine(const page::StructurePage& page, std::string_view text);
 
 // The family report. asked: from the main menu, which asks for the label
 // ("FAMily ID @"); otherwise the family is the go-to label's. Needs an
 // open work file (else the "no file loaded" message). The caller sets the
 // editor mode to report around it. The screen is put back afterwards.
-void PrintFamilyReport(editor::EditorState& ed, bool asked);
+void PrintFamilyReport(page::EditorState& ed, bool asked);
 
 // F9: the report of the family the key bar names, then the editor as it
 // was: the structure on the page reloaded from its own start record and
 // shown from its first screen, the chain and the go-to label unchanged.
-void PrintFamilyOnScreen(editor::EditorState& ed);
+void PrintFamilyOnScreen(page::EditorState& ed);
 
 }  // namespace report

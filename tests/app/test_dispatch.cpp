@@ -131,13 +131,13 @@ TEST(Dispatch, LookPicksAFileWithoutLoadingIt) {
 TEST(Dispatch, ReportItemLeavesTheEditorModeNormal) {
   ProgramFixture f("x");  // the key that answers the no-file-loaded message
   f.Prepare();
-  f.p().editor.mode = editor::EditorMode::kReport;
+  f.p().editor.mode = page::EditorMode::kReport;
   f.p().frame.mainPick = 4;
   f.p().frame.subPick = 1;
   RunResult r = f.Run([&] { app::DispatchMenuChoice(f.p()); });
   EXPECT_FALSE(r.ended);
   EXPECT_FALSE(r.scriptEnded);
-  EXPECT_EQ(f.p().editor.mode, editor::EditorMode::kNormal);
+  EXPECT_EQ(f.p().editor.mode, page::EditorMode::kNormal);
 }
 
 }  // namespace

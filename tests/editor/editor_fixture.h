@@ -52,7 +52,7 @@ struct EditorFixture {
   ui::Ui ui;
   ui::FrameState frame;
   store::WorkFiles work;
-  editor::EditorState ed;
+  page::EditorState ed;
   std::vector<int> ioErrors;            // errors the loader reported
   std::vector<std::string> shellsRun;   // programs F8 ran
   bool ended = false;                   // the session ended (RunEditor returned)
@@ -63,7 +63,7 @@ struct EditorFixture {
     work.files = &files;
     frame.startDirectory = dir.path();
     frame.services.reportIoError = [this](int e) { ioErrors.push_back(e); };
-    editor::BindEditorState(ed, ui, frame, work);
+    page::BindEditorState(ed, ui, frame, work);
     editor::InstallEditorCommands(ed);
     ed.services.runDosShell = [this](const std::string& program, const std::string&) {
       shellsRun.push_back(program);
@@ -102,7 +102,7 @@ struct EditorFixture {
   // on the page as it stands, from the row the cursor was on.
   void More(const std::string& keys) {
     console.AddKeys(keys);
-    ui.idle = [this] { editor::AltBarIdle(ed); };
+    ui.idle = [this] { page::AltBarIdle(ed); };
     try {
       ui::RunForm(ui, ed.form, ed.form.current);
       ended = true;

@@ -44,7 +44,7 @@ TEST(CheckCommands, AfterTheLoadOneLineSaysHowManyProblems) {
   EXPECT_TRUE(test_support::TextAt(f.screen(), 2, 24, "The file has 2 problems; Alt-C lists them.", ui::kYellow,
                                   ui::kBlack));
   f.More("<down><up>");  // the next redraw brings the key bar back
-  EXPECT_TRUE(test_support::TextAt(f.screen(), 2, 24, editor::kNormalKeyBar, ui::kYellow, ui::kBlack));
+  EXPECT_TRUE(test_support::TextAt(f.screen(), 2, 24, page::kNormalKeyBar, ui::kYellow, ui::kBlack));
 
   EditorFixture clean;
   clean.Load(Gedcom(Individual("I1", 3)));
@@ -141,13 +141,13 @@ TEST(CheckCommands, AWriteThatBreaksNothingSaysNothing) {
   // person that links back (@I2@ -> @I2@ again after a slip).
   f.Edit("<pgdn><down><end>e<ret>");
   EXPECT_EQ(f.Record(2), "1 NAME Anne");
-  EXPECT_TRUE(test_support::TextAt(f.screen(), 2, 24, editor::kNormalKeyBar, ui::kYellow, ui::kBlack));
+  EXPECT_TRUE(test_support::TextAt(f.screen(), 2, 24, page::kNormalKeyBar, ui::kYellow, ui::kBlack));
   // A problem that was there before the edit is not news.
   EditorFixture g;
   g.Load(Family());
   g.Edit("<pgdn><pgdn><pgdn><down><down><down><down><end> 1<ret>");
   EXPECT_EQ(g.Record(11), "2 DATE 31 FEB 1900 1");
-  EXPECT_TRUE(test_support::TextAt(g.screen(), 2, 24, editor::kNormalKeyBar, ui::kYellow, ui::kBlack));
+  EXPECT_TRUE(test_support::TextAt(g.screen(), 2, 24, page::kNormalKeyBar, ui::kYellow, ui::kBlack));
 }
 
 TEST(CheckCommands, ANewLabelIsKnownToTheNextWrite) {
@@ -184,7 +184,7 @@ TEST(CheckCommands, StructuresAddedOrRemovedSinceTheCheck) {
   EXPECT_EQ(f.Record(2), "1 NAME Ann @S9@");  // no pointer: nothing to say
   f.More("<up><a-d>1 SOUR @S9@<ret>");
   EXPECT_EQ(f.Record(2), "1 SOUR @S9@");
-  EXPECT_TRUE(test_support::TextAt(f.screen(), 2, 24, editor::kNormalKeyBar, ui::kYellow, ui::kBlack));
+  EXPECT_TRUE(test_support::TextAt(f.screen(), 2, 24, page::kNormalKeyBar, ui::kYellow, ui::kBlack));
   f.More("<up><a-d>1 ASSO @I2@<ret>");
   EXPECT_EQ(MessageLine(f), "@I2@ names no record");
 }

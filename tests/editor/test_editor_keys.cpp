@@ -50,7 +50,7 @@ TEST(Paging, FortyFiveLinesByPgDnAndBackByUp) {
   EXPECT_EQ(f.Field(7), "1 NOTE I1 line 45");
   EXPECT_EQ(f.cursorRow(), 7);
   EXPECT_EQ(f.ed.chain.length, 2);
-  EXPECT_EQ(editor::ChainTop(f.ed), 2);
+  EXPECT_EQ(page::ChainTop(f.ed), 2);
 }
 
 TEST(Paging, UpOnTheFirstScreenAfterAThirtyEightLineStructure) {
@@ -135,7 +135,7 @@ TEST(Paging, CtrlPgUpGoesBackToTheHeaderWithAChainOfOne) {
   f.More("<c-pgup>");
   EXPECT_EQ(f.Field(1), "0 HEAD");
   EXPECT_EQ(f.ed.chain.length, 1);
-  EXPECT_EQ(editor::ChainTop(f.ed), 0);
+  EXPECT_EQ(page::ChainTop(f.ed), 0);
 }
 
 TEST(Editing, TypedTextIsKeptOnlyWhenAccepted) {
@@ -198,7 +198,7 @@ TEST(Editing, AFillerRowHoldsNothingToEditOrWriteBack) {
     f.Edit("<pgdn>" + c.keys);
     EXPECT_EQ(f.Document(), before);
     EXPECT_GE(f.console.beeps, 1);
-    for (int row = 5; row <= 19; ++row) EXPECT_TRUE(editor::IsFillerLine(f.ed.page.lines[row])) << row;
+    for (int row = 5; row <= 19; ++row) EXPECT_TRUE(page::IsFillerLine(f.ed.page.lines[row])) << row;
   }
 }
 
@@ -234,16 +234,16 @@ TEST(Session, EscAndYEndsWithoutCommittingTheLine) {
   EXPECT_EQ(f.Record(2), "1 NOTE I1 line 2");
   EXPECT_TRUE(f.ed.page.lines[1].empty());
   for (int r = 4; r <= 22; ++r) EXPECT_TRUE(TextAt(f.ui.screen, 1, r, std::string(80, ' '), ui::kBlack, ui::kLightGrey));
-  for (int i = 1; i <= editor::kPageLines; ++i) EXPECT_TRUE(f.ed.page.lines[i].empty()) << i;
+  for (int i = 1; i <= page::kPageLines; ++i) EXPECT_TRUE(f.ed.page.lines[i].empty()) << i;
 }
 
 TEST(Session, EndSetsTheModeBackToNormal) {
   EditorFixture f;
   f.Load(Gedcom({}));
-  f.ed.commands.chainList = [](editor::EditorState& ed, int&) { ed.mode = editor::EditorMode::kReport; };
+  f.ed.commands.chainList = [](page::EditorState& ed, int&) { ed.mode = page::EditorMode::kReport; };
   f.Edit("<a-F5><esc>Y");
   ASSERT_TRUE(f.ended);
-  EXPECT_EQ(f.ed.mode, editor::EditorMode::kNormal);
+  EXPECT_EQ(f.ed.mode, page::EditorMode::kNormal);
 }
 
 TEST(Session, RightButtonEndsWithoutTheQuestion) {
@@ -275,7 +275,7 @@ TEST(Screen, RowsTwoThreeAndTheCounters) {
   EXPECT_EQ(ui::TextAt(f.screen(), 18, 23, 2), "══") << ui::RowText(f.screen(), 23);
   EXPECT_EQ(ui::TextAt(f.screen(), 74, 23, 6), "══════") << ui::RowText(f.screen(), 23);
   EXPECT_TRUE(TextAt(f.screen(), 1, 2, "Editing: " + f.frame.currentFileName, ui::kYellow, ui::kBlue));
-  EXPECT_TRUE(TextAt(f.screen(), 1, 3, std::string(7, ' ') + editor::kEditorHint + std::string(9, ' '), ui::kYellow,
+  EXPECT_TRUE(TextAt(f.screen(), 1, 3, std::string(7, ' ') + page::kEditorHint + std::string(9, ' '), ui::kYellow,
                      ui::kBlack));
   EXPECT_TRUE(TextAt(f.screen(), 5, 23, "[ Persons 2 ]", ui::kBlack, ui::kLightGrey));
   EXPECT_TRUE(TextAt(f.screen(), 60, 23, "[ Families 1 ]", ui::kBlack, ui::kLightGrey));
@@ -308,7 +308,7 @@ TEST(Screen, FamilyKeyBarAndGoToLabel) {
     f.Load(Gedcom(c.structure));
     f.Edit("<pgdn>" + c.keys);
     EXPECT_EQ(f.ed.goToLabel, c.label);
-    EXPECT_TRUE(TextAt(f.screen(), 2, 24, c.family ? editor::kFamilyKeyBar : editor::kNormalKeyBar, ui::kYellow,
+    EXPECT_TRUE(TextAt(f.screen(), 2, 24, c.family ? page::kFamilyKeyBar : page::kNormalKeyBar, ui::kYellow,
                        ui::kBlack));
   }
 }
@@ -320,11 +320,11 @@ TEST(Screen, MarkDoesNotOutliveItsStructure) {
   f.Load(Gedcom({"0 @I1@ INDI", "1 NAME A", "1 FAMS @F7@", "0 @I2@ INDI", "1 NAME B", "1 FAMC @F8@"}));
   f.Edit("<pgdn><down><down>");
   ASSERT_EQ(f.ed.crossReferenceMark, 3);
-  ASSERT_TRUE(TextAt(f.screen(), 2, 24, editor::kFamilyKeyBar, ui::kYellow, ui::kBlack));
+  ASSERT_TRUE(TextAt(f.screen(), 2, 24, page::kFamilyKeyBar, ui::kYellow, ui::kBlack));
   f.More("<pgdn>");
   ASSERT_EQ(f.Field(1), "0 @I2@ INDI");
   EXPECT_EQ(f.ed.crossReferenceMark, 0);
-  EXPECT_TRUE(TextAt(f.screen(), 2, 24, editor::kNormalKeyBar, ui::kYellow, ui::kBlack));
+  EXPECT_TRUE(TextAt(f.screen(), 2, 24, page::kNormalKeyBar, ui::kYellow, ui::kBlack));
   EXPECT_EQ(f.ed.goToLabel, "F7@");  // set only while the family variant shows
 }
 
@@ -333,7 +333,7 @@ TEST(Screen, GoToLabelTable) {
       {"0 @F12@ FAM", "F12@"}, {"1 FAMS @F3@", "F3@"}, {"1 NOTE no label", ""},
       {"1 FAMS @F123456789012@", ""}, {"1 FAMS @F12345678@", "F12345678@"},
   };
-  for (const Case& c : cases) EXPECT_EQ(editor::GoToLabelFrom(c.line), c.label) << c.line;
+  for (const Case& c : cases) EXPECT_EQ(page::GoToLabelFrom(c.line), c.label) << c.line;
 }
 
 TEST(Screen, CrossReferenceMarkHoldsBackPagingOnRowNineteen) {
@@ -348,16 +348,16 @@ TEST(Screen, CrossReferenceMarkHoldsBackPagingOnRowNineteen) {
   f.More("<down>");
   EXPECT_EQ(f.ed.crossReferenceMark, 20);
   EXPECT_EQ(f.ed.page.screenNumber, 1);
-  EXPECT_TRUE(TextAt(f.screen(), 2, 24, editor::kFamilyKeyBar, ui::kYellow, ui::kBlack));
+  EXPECT_TRUE(TextAt(f.screen(), 2, 24, page::kFamilyKeyBar, ui::kYellow, ui::kBlack));
 }
 
 TEST(AltBar, ShownWhileAltIsHeld) {
   EditorFixture f;
   f.Load(Gedcom({}));
   f.Edit("<alt+><wait:200>");
-  EXPECT_TRUE(TextAt(f.screen(), 2, 24, editor::kAltKeyBar, ui::kYellow, ui::kBlack));
+  EXPECT_TRUE(TextAt(f.screen(), 2, 24, page::kAltKeyBar, ui::kYellow, ui::kBlack));
   f.More("<alt-><wait:200>");
-  EXPECT_TRUE(TextAt(f.screen(), 2, 24, editor::kNormalKeyBar, ui::kYellow, ui::kBlack));
+  EXPECT_TRUE(TextAt(f.screen(), 2, 24, page::kNormalKeyBar, ui::kYellow, ui::kBlack));
 }
 
 TEST(AltBar, F12AndFreeAltKeysShowItUntilTheNextKey) {
@@ -366,16 +366,16 @@ TEST(AltBar, F12AndFreeAltKeysShowItUntilTheNextKey) {
     EditorFixture f;
     f.Load(Gedcom({}));
     f.Edit(key);
-    EXPECT_TRUE(TextAt(f.screen(), 2, 24, editor::kAltKeyBar, ui::kYellow, ui::kBlack));
+    EXPECT_TRUE(TextAt(f.screen(), 2, 24, page::kAltKeyBar, ui::kYellow, ui::kBlack));
     EXPECT_EQ(f.console.beeps, 0);
     f.More("<right>");
-    EXPECT_TRUE(TextAt(f.screen(), 2, 24, editor::kNormalKeyBar, ui::kYellow, ui::kBlack));
+    EXPECT_TRUE(TextAt(f.screen(), 2, 24, page::kNormalKeyBar, ui::kYellow, ui::kBlack));
   }
 }
 
 TEST(Keys, CommandsOfLaterPartsAreRejectedWithTheBeep) {
-  using editor::EditorCommands;
-  const std::pair<std::string, editor::EditorCommand EditorCommands::*> cases[] = {
+  using page::EditorCommands;
+  const std::pair<std::string, page::EditorCommand EditorCommands::*> cases[] = {
       {"<F1>", &EditorCommands::showHelpTopicMenu},   {"<F2>", &EditorCommands::addContinuationLine},
       {"<F3>", &EditorCommands::insertTemplateLine},  {"<F4>", &EditorCommands::deleteLineWithSubordinates},
       {"<F5>", &EditorCommands::goToLabel},           {"<F6>", &EditorCommands::search},
@@ -399,7 +399,7 @@ TEST(Keys, WiredCommandsGetTheCursorRowAndConsumeTheKey) {
   EditorFixture f;
   f.Load(Gedcom(Individual("I1", 4)));
   int seenRow = 0;
-  f.ed.commands.addContinuationLine = [&seenRow](editor::EditorState&, int& row) { seenRow = row; };
+  f.ed.commands.addContinuationLine = [&seenRow](page::EditorState&, int& row) { seenRow = row; };
   f.Edit("<pgdn><down><F2>");
   EXPECT_EQ(seenRow, 2);
   EXPECT_EQ(f.console.beeps, 0);
@@ -414,7 +414,7 @@ TEST(Keys, F2AndF3OnlyOnAPageOfAtMostNinetyThreeLines) {
     EditorFixture f;
     f.Load(Gedcom(Individual("I1", c.lines)));
     int calls = 0;
-    auto count = [&calls](editor::EditorState&, int&) { ++calls; };
+    auto count = [&calls](page::EditorState&, int&) { ++calls; };
     f.ed.commands.addContinuationLine = count;
     f.ed.commands.insertTemplateLine = count;
     f.Edit("<pgdn><down>" + c.key);
@@ -428,7 +428,7 @@ TEST(Keys, F4NotOnTheHeaderLineNorOnFiller) {
   EditorFixture f;
   f.Load(Gedcom({}));
   int calls = 0;
-  f.ed.commands.deleteLineWithSubordinates = [&calls](editor::EditorState&, int&) { ++calls; };
+  f.ed.commands.deleteLineWithSubordinates = [&calls](page::EditorState&, int&) { ++calls; };
   f.Edit("<F4><lclick:5,8><F4>");
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(f.console.beeps, 2);

@@ -16,9 +16,9 @@ namespace {
 // Reloads the page from record n as a reload in place (a page that starts
 // where a go-to or a search would have put it).
 void LoadPageFrom(EditorFixture& f, int32_t n) {
-  ASSERT_EQ(editor::ReadStartRecord(f.ed, n), 0);
-  editor::FillPage(f.ed);
-  editor::LoadStructure(f.ed, false);
+  ASSERT_EQ(page::ReadStartRecord(f.ed, n), 0);
+  page::FillPage(f.ed);
+  page::LoadStructure(f.ed, false);
   f.ed.page.screenNumber = 1;
   ui::RefreshFields(f.ui, f.ed.form);
 }
@@ -376,7 +376,7 @@ TEST(DeleteLine, AStructureTwiceInTheChainLeavesNoEntryOfIt) {
   f.Load(Gedcom(Join({Individual("I1", 3), {"0 @F1@ FAM", "1 HUSB @I1@"}, Individual("I2", 2)})));
   f.Edit("<pgdn><pgdn>");  // chain: header, I1, F1
   const int32_t i1 = f.ed.chain.entries[2];
-  editor::RecordInChain(f.ed, i1);  // as a go-to back to I1 would
+  page::RecordInChain(f.ed, i1);  // as a go-to back to I1 would
   LoadPageFrom(f, i1);
   f.More("<F4>");
   EXPECT_EQ(f.Field(1), "0 @F1@ FAM");

@@ -27,9 +27,9 @@ struct Shown {
 };
 
 Shown Now(EditorFixture& f) {
-  Shown s{editor::ChainTop(f.ed), f.ed.page.screenNumber, {}};
-  for (int r = 1; r <= editor::kScreenLines; ++r) {
-    if (editor::IsFillerLine(f.ed.page.lines[r])) continue;
+  Shown s{page::ChainTop(f.ed), f.ed.page.screenNumber, {}};
+  for (int r = 1; r <= page::kScreenLines; ++r) {
+    if (page::IsFillerLine(f.ed.page.lines[r])) continue;
     s.records.push_back(f.ed.page.recordNumbers[r]);
     // The field shows the page line.
     EXPECT_EQ(test_support::Buffers(f.ed.form)[r - 1], f.ed.page.lines[r]) << "row " << r;
@@ -84,7 +84,7 @@ TEST(LongSession, PgDnThroughSampleFilesAndBack) {
       EXPECT_EQ(s.records.empty(), false);
     }
     ASSERT_EQ(seen, document) << "every line once, in order";
-    const size_t kept = std::min<size_t>(starts.size(), editor::kChainCapacity);
+    const size_t kept = std::min<size_t>(starts.size(), page::kChainCapacity);
     EXPECT_EQ(f.ed.chain.length, static_cast<int>(kept));
 
     // PgUp back along the chain, screen 1 of each structure.
@@ -112,7 +112,7 @@ TEST(LongSession, PgDnThroughSampleFilesAndBack) {
       Press(f, "<up>");
       backward.push_back(Now(f));
       ASSERT_EQ(f.ed.page.lines[f.cursorRow()].empty(), false);
-      ASSERT_FALSE(editor::IsFillerLine(f.ed.page.lines[f.cursorRow()]));
+      ASSERT_FALSE(page::IsFillerLine(f.ed.page.lines[f.cursorRow()]));
     }
     std::vector<Shown> expected(forward.rbegin(), forward.rend());
     const int32_t bottom = starts[starts.size() - kept];
@@ -138,7 +138,7 @@ TEST(LongSession, DownThroughASampleFileRewritesEveryLineUnchanged) {
     const int32_t at = f.ed.page.recordNumbers[f.cursorRow()];
     // Down on row 19 with an "@" line below after a Down only marks it; the
     // user goes on with PgDn and a click on row 1.
-    const bool held = f.cursorRow() == editor::kScreenLines && f.ed.crossReferenceMark == editor::kScreenLines + 1;
+    const bool held = f.cursorRow() == page::kScreenLines && f.ed.crossReferenceMark == page::kScreenLines + 1;
     if (Press(f, held ? "<pgdn><lclick:5,4>" : "<down>")) break;
     if (f.ed.page.recordNumbers[f.cursorRow()] != at) visited.push_back(f.ed.page.recordNumbers[f.cursorRow()]);
   }

@@ -16,8 +16,8 @@ struct LookupFixture : EditorFixture {
   // Loads the document and shows its header, as an edit session starts.
   void Open(const std::vector<std::string>& lines) {
     Load(Gedcom(lines));
-    editor::ResetEditorState(ed);
-    editor::LoadStructure(ed, true);
+    page::ResetEditorState(ed);
+    page::LoadStructure(ed, true);
   }
   // Appends an index entry to .IDX (or .FDX) by hand.
   void AddEntry(store::RecordFile& f, const std::string& label, int32_t record) {
@@ -158,19 +158,19 @@ TEST(LookUpIndexedStructure, FoundLoadsTheStructureAndAppendsItToTheChain) {
   EXPECT_EQ(f.ed.page.screenNumber, 1);
   EXPECT_EQ(f.ed.crossReferenceMark, 0);
   EXPECT_EQ(f.ed.chain.length, 2);
-  EXPECT_EQ(editor::ChainTop(f.ed), 4);
+  EXPECT_EQ(page::ChainTop(f.ed), 4);
   EXPECT_EQ(f.ed.page.startRecord, 4);
   ASSERT_TRUE(navigation::LookUpIndexedStructure(f.ed, "F1@"));
   EXPECT_EQ(f.ed.page.lines[2], "1 HUSB @I1@");
-  EXPECT_EQ(f.ed.page.lines[3], editor::FillerLine());  // the longer structure before is gone
+  EXPECT_EQ(f.ed.page.lines[3], page::FillerLine());  // the longer structure before is gone
   EXPECT_EQ(f.ed.chain.length, 3);
 
   // In report mode the load leaves the chain alone.
-  f.ed.mode = editor::EditorMode::kReport;
+  f.ed.mode = page::EditorMode::kReport;
   ASSERT_TRUE(navigation::LookUpIndexedStructure(f.ed, "I1@"));
   EXPECT_EQ(f.ed.page.lines[1], "0 @I1@ INDI");
   EXPECT_EQ(f.ed.chain.length, 3);
-  EXPECT_EQ(editor::ChainTop(f.ed), 29);
+  EXPECT_EQ(page::ChainTop(f.ed), 29);
 }
 
 TEST(LookUpIndexedStructure, MissingLabelShowsTheMessageAndChangesNothing) {

@@ -201,8 +201,8 @@ TEST(ChainList, SixtyEntriesShowFortyNineAndNextListThenTheRest) {
   f.Edit("<wait:1>");
   // A chain of 60: I1..I57, then F1..F3 (as PgDn would make it).
   f.ed.chain.length = 0;
-  for (int i = 1; i <= 57; ++i) editor::RecordInChain(f.ed, f.StartOf("0 @I" + std::to_string(i) + "@ INDI"));
-  for (int i = 1; i <= 3; ++i) editor::RecordInChain(f.ed, f.StartOf("0 @F" + std::to_string(i) + "@ FAM"));
+  for (int i = 1; i <= 57; ++i) page::RecordInChain(f.ed, f.StartOf("0 @I" + std::to_string(i) + "@ INDI"));
+  for (int i = 1; i <= 3; ++i) page::RecordInChain(f.ed, f.StartOf("0 @F" + std::to_string(i) + "@ FAM"));
   // A page-break mark on F2's head line never shows.
   const int32_t f2 = f.StartOf("0 @F2@ FAM");
   store::LineRecord marked = f.RawRecord(f2);
@@ -258,7 +258,7 @@ TEST(ChainList, FourThousandEntriesPageThroughToTheEnd) {
   f.Load(Gedcom(People(3)));
   f.Edit("<wait:1>");
   f.ed.chain.length = 0;
-  for (int i = 0; i < 4000; ++i) editor::RecordInChain(f.ed, f.StartOf("0 @I" + std::to_string(1 + i % 3) + "@ INDI"));
+  for (int i = 0; i < 4000; ++i) page::RecordInChain(f.ed, f.StartOf("0 @I" + std::to_string(1 + i % 3) + "@ INDI"));
   ASSERT_EQ(f.ed.chain.length, 4000);
   std::string keys = "<a-F5>";
   for (int p = 0; p < 81; ++p) keys += "<end><ret>";

@@ -334,7 +334,7 @@ TEST(Halt, EscThenNoCarriesOnAndYesStops) {
     EXPECT_TRUE(f.EverShown("Halt Search? "));
     EXPECT_EQ(f.Line(1), halt ? "0 @I1@ INDI" : "0 @I3@ INDI");
     EXPECT_EQ(f.cursorRow(), halt ? 1 : 2);
-    EXPECT_EQ(editor::ChainTop(f.ed), f.ed.page.startRecord);
+    EXPECT_EQ(page::ChainTop(f.ed), f.ed.page.startRecord);
   }
 }
 

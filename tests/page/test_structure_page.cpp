@@ -8,7 +8,7 @@
 namespace editor_test {
 namespace {
 
-using editor::kPageLines;
+using page::kPageLines;
 
 std::string Marked(const std::string& s) { return std::string(1, char(store::kPageBreak)) + s; }
 
@@ -44,7 +44,7 @@ TEST(HeaderAdjustment, TableOfLines) {
       {"2 VERS 1", "1 CHAR ANSEL", "2 VERS 1"},
       {"1 GEDC", "1 SOUR X", "1 GEDC"},
   };
-  for (const Case& c : cases) EXPECT_EQ(editor::AdjustHeaderLine(c.text, c.lastLevel1), c.shown) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(page::AdjustHeaderLine(c.text, c.lastLevel1), c.shown) << c.text;
 }
 
 TEST(HeaderAdjustment, OnlyBelowTheHeader) {
@@ -63,7 +63,7 @@ TEST(Loader, ScreensOfNineteenAndTwentyLines) {
     f.Load(Gedcom(Join({Individual("I1", c.lines), Individual("I2", 3)})));
     f.Edit("<pgdn>");
     EXPECT_EQ(f.ed.page.lineCount, c.lines);
-    EXPECT_EQ(editor::IsFillerLine(f.ed.page.lines[20]), !c.secondScreen);
+    EXPECT_EQ(page::IsFillerLine(f.ed.page.lines[20]), !c.secondScreen);
     f.More("<pgdn>");
     if (c.secondScreen) {
       EXPECT_EQ(f.ed.page.screenNumber, 2);
@@ -81,8 +81,8 @@ TEST(Loader, LoadAtTrailerLoadsNothing) {
   EditorFixture f;
   f.Load(Gedcom({}));
   ASSERT_EQ(store::ReadLine(f.work, 1), 0);
-  editor::ResetEditorState(f.ed);
-  editor::LoadStructure(f.ed, true);
+  page::ResetEditorState(f.ed);
+  page::LoadStructure(f.ed, true);
   EXPECT_EQ(f.ed.page.lineCount, 0);
   EXPECT_EQ(f.ed.chain.length, 0);
 }
@@ -94,12 +94,12 @@ TEST(Loader, MarkedSectionShowsWithoutMarkAndWriteBackPutsItBack) {
   ASSERT_EQ(f.Record(96), Marked("1 NOTE I1 line 96"));
   f.Edit("");
   ASSERT_EQ(store::ReadLine(f.work, 96), 0);
-  editor::FillPage(f.ed);
-  editor::LoadStructure(f.ed, false);
+  page::FillPage(f.ed);
+  page::LoadStructure(f.ed, false);
   EXPECT_EQ(f.ed.page.lines[1], "1 NOTE I1 line 96");
   EXPECT_EQ(f.ed.page.lineCount, 5);
   f.ed.page.lines[1] = "1 NOTE changed";
-  editor::WriteBackLine(f.ed, 1);
+  page::WriteBackLine(f.ed, 1);
   EXPECT_EQ(f.Record(96), Marked("1 NOTE changed"));
 }
 
@@ -159,7 +159,7 @@ TEST(WriteBack, FillerRowWritesNothing) {
   f.Load(Gedcom({}));
   f.Edit("");
   int writes = f.files.writes;
-  editor::WriteBackLine(f.ed, 5);
+  page::WriteBackLine(f.ed, 5);
   EXPECT_EQ(f.files.writes, writes);
 }
 
@@ -170,7 +170,7 @@ TEST(WriteBack, KeepsTheReadPositionAndCurrentRecord) {
   int32_t number = f.work.currentNumber;
   std::string text(store::Text(f.work.current));
   f.ed.page.lines[2] = "1 SOUR changed";
-  editor::WriteBackLine(f.ed, 2);
+  page::WriteBackLine(f.ed, 2);
   EXPECT_EQ(f.Record(2), "1 SOUR changed");
   EXPECT_EQ(f.work.currentNumber, number);
   EXPECT_EQ(std::string(store::Text(f.work.current)), text);
@@ -188,14 +188,14 @@ TEST(WriteBack, MarkedLineOfEightyCharactersKeepsEveryCharacter) {
   ASSERT_EQ(gedcom_io::ExportWorkFile(f.work, files.File("before.ged")), 0);
   f.Edit("");
   ASSERT_EQ(store::ReadLine(f.work, 96), 0);
-  editor::FillPage(f.ed);
-  editor::LoadStructure(f.ed, false);
+  page::FillPage(f.ed);
+  page::LoadStructure(f.ed, false);
   const std::string old = f.ed.page.lines[1];
   const std::string before = f.ed.page.lines[2];
   std::string text = "1 NOTE " + std::string(60, 'a') + " " + std::string(12, 'b');
   ASSERT_EQ(text.size(), 80u);
   f.ed.page.lines[1] = text;
-  editor::WriteBackLine(f.ed, 1);
+  page::WriteBackLine(f.ed, 1);
 
   std::vector<std::string> pieces = store::MarkedPieces(text);
   ASSERT_EQ(pieces, (std::vector<std::string>{Marked(text.substr(0, 79)), "2 CONC b"}));
@@ -208,8 +208,8 @@ TEST(WriteBack, MarkedLineOfEightyCharactersKeepsEveryCharacter) {
   EXPECT_EQ(f.Record(f.ed.page.recordNumbers[2]), pieces[1]);
   // Written back again, unchanged, nothing more is inserted.
   int64_t records = store::LineRecordCount(f.work);
-  editor::WriteBackLine(f.ed, 1);
-  editor::WriteBackLine(f.ed, 2);
+  page::WriteBackLine(f.ed, 1);
+  page::WriteBackLine(f.ed, 2);
   EXPECT_EQ(store::LineRecordCount(f.work), records);
   EXPECT_EQ(store::CheckWorkFiles(f.work), std::vector<std::string>{});
 
@@ -233,13 +233,13 @@ TEST(WriteBack, MarkedLongLineIsSplitOnceAsTheImportSplitsIt) {
   f.Load(Gedcom(Join({Individual("I1", 98), {"0 TRLR"}})));
   f.Edit("");
   ASSERT_EQ(store::ReadLine(f.work, 96), 0);
-  editor::FillPage(f.ed);
-  editor::LoadStructure(f.ed, false);
+  page::FillPage(f.ed);
+  page::LoadStructure(f.ed, false);
   const std::string text =
       "2 NOTE A baptism event note (the event of baptism (not LDS), performed in infancy or later. See also BAPL "
       "and CHR).";
   f.ed.page.lines[1] = text;
-  editor::WriteBackLine(f.ed, 1);
+  page::WriteBackLine(f.ed, 1);
   store::SectionCounter sections{store::kPageLines};
   const std::vector<std::string> imported = store::StoredPieces(text, sections);
   ASSERT_EQ(imported, (std::vector<std::string>{Marked(text.substr(0, 79)), "3 CONC " + text.substr(79)}));
@@ -254,20 +254,20 @@ TEST(NextScreen, MovesLinesWithTheirRecordsAndEmptyLinesBecomeFiller) {
   EditorFixture f;
   f.Load(Gedcom(Individual("I1", 3)));
   f.Edit("");
-  editor::ResetEditorState(f.ed);
+  page::ResetEditorState(f.ed);
   for (int i = 1; i <= kPageLines; ++i) {
     f.ed.page.lines[i] = "1 NOTE " + std::to_string(i);
     f.ed.page.recordNumbers[i] = 1000 + i;
   }
   f.ed.page.lines[21] = "";  // an empty line of the structure
-  editor::NextScreen(f.ed);
+  page::NextScreen(f.ed);
   EXPECT_EQ(f.ed.page.screenNumber, 2);
   EXPECT_EQ(f.ed.page.lines[1], "1 NOTE 20");
   EXPECT_EQ(f.ed.page.recordNumbers[1], 1020);
-  EXPECT_TRUE(editor::IsFillerLine(f.ed.page.lines[2]));
+  EXPECT_TRUE(page::IsFillerLine(f.ed.page.lines[2]));
   EXPECT_EQ(f.ed.page.lines[76], "1 NOTE 95");
   EXPECT_EQ(f.ed.page.recordNumbers[76], 1095);
-  for (int i = 77; i <= kPageLines; ++i) EXPECT_TRUE(editor::IsFillerLine(f.ed.page.lines[i])) << i;
+  for (int i = 77; i <= kPageLines; ++i) EXPECT_TRUE(page::IsFillerLine(f.ed.page.lines[i])) << i;
   EXPECT_EQ(test_support::Buffers(f.ed.form)[0], "1 NOTE 20");  // the fields are refreshed
 }
 
@@ -282,7 +282,7 @@ TEST(NextScreen, WithNothingBeyondTheScreenReloadsBelowTheChainTop) {
     ASSERT_EQ(f.ed.chain.length, 2);
     if (entries == 1) f.ed.chain.length = 1;
     f.ed.page.screenNumber = 3;
-    editor::NextScreen(f.ed);
+    page::NextScreen(f.ed);
     EXPECT_EQ(f.ed.page.lines[1], entries == 2 ? "0 HEAD" : "0 @I1@ INDI");
     EXPECT_EQ(f.ed.page.screenNumber, entries == 2 ? 1 : 3);
     EXPECT_EQ(f.ed.chain.length, entries);
@@ -292,27 +292,27 @@ TEST(NextScreen, WithNothingBeyondTheScreenReloadsBelowTheChainTop) {
 TEST(Chain, RecordPopAndTop) {
   EditorFixture f;
   f.Load(Gedcom({}));
-  editor::ResetEditorState(f.ed);
-  EXPECT_EQ(editor::ChainTop(f.ed), 0);
-  editor::RecordInChain(f.ed, 7);
-  editor::RecordInChain(f.ed, 9);
-  EXPECT_EQ(editor::ChainTop(f.ed), 9);
-  editor::PopChain(f.ed);
-  editor::PopChain(f.ed);
+  page::ResetEditorState(f.ed);
+  EXPECT_EQ(page::ChainTop(f.ed), 0);
+  page::RecordInChain(f.ed, 7);
+  page::RecordInChain(f.ed, 9);
+  EXPECT_EQ(page::ChainTop(f.ed), 9);
+  page::PopChain(f.ed);
+  page::PopChain(f.ed);
   EXPECT_EQ(f.ed.chain.length, 1);
-  EXPECT_EQ(editor::ChainTop(f.ed), 7);
+  EXPECT_EQ(page::ChainTop(f.ed), 7);
 }
 
 TEST(Chain, NoRecordInReportOrSearchModeOrGlobalReplace) {
   EditorFixture f;
   f.Load(Gedcom({}));
-  editor::ResetEditorState(f.ed);
-  f.ed.mode = editor::EditorMode::kSearch;
-  editor::LoadStructure(f.ed, true);
-  f.ed.mode = editor::EditorMode::kNormal;
+  page::ResetEditorState(f.ed);
+  f.ed.mode = page::EditorMode::kSearch;
+  page::LoadStructure(f.ed, true);
+  f.ed.mode = page::EditorMode::kNormal;
   f.ed.globalReplace = true;
   ASSERT_EQ(store::ReadLine(f.work, 0), 0);
-  editor::LoadStructure(f.ed, true);
+  page::LoadStructure(f.ed, true);
   EXPECT_EQ(f.ed.chain.length, 0);
   EXPECT_EQ(f.ed.parent.level, "0");
   EXPECT_EQ(f.ed.parent.tag, "HEAD");
@@ -322,19 +322,19 @@ TEST(Chain, The4001stNavigationLoadDropsTheOldestWithWorking) {
   EditorFixture f;
   f.Load(Gedcom(Individual("I1", 2)));
   f.Edit("");
-  for (int i = 1; i <= editor::kChainCapacity; ++i) f.ed.chain.entries[i] = 1000 + i;
-  f.ed.chain.length = editor::kChainCapacity;
+  for (int i = 1; i <= page::kChainCapacity; ++i) f.ed.chain.entries[i] = 1000 + i;
+  f.ed.chain.length = page::kChainCapacity;
   f.console.history.clear();
   f.More("<pgdn>");
-  EXPECT_EQ(f.ed.chain.length, editor::kChainCapacity);
+  EXPECT_EQ(f.ed.chain.length, page::kChainCapacity);
   EXPECT_EQ(f.ed.chain.entries[1], 1002);
-  EXPECT_EQ(f.ed.chain.entries[3999], 1000 + editor::kChainCapacity);
-  EXPECT_EQ(editor::ChainTop(f.ed), 1);
+  EXPECT_EQ(f.ed.chain.entries[3999], 1000 + page::kChainCapacity);
+  EXPECT_EQ(page::ChainTop(f.ed), 1);
   bool working = false;
   for (const ui::Screen& s : f.console.history)
     working = working || test_support::TextAt(s, 2, 24, "Working...", ui::kBlack, ui::kYellow);
   EXPECT_TRUE(working);
-  EXPECT_TRUE(test_support::TextAt(f.screen(), 2, 24, editor::kNormalKeyBar, ui::kYellow, ui::kBlack));
+  EXPECT_TRUE(test_support::TextAt(f.screen(), 2, 24, page::kNormalKeyBar, ui::kYellow, ui::kBlack));
 }
 
 }  // namespace
@@ -353,21 +353,21 @@ TEST(StartRecord, ReloadInPlaceUsesThePageNotTheChainTop) {
   ASSERT_EQ(f.ed.page.lines[1], "0 @I2@ INDI");
   EXPECT_EQ(f.ed.page.startRecord, 4);
   // As a chain-list choice or a halted search leaves it: I1 shown, I2 on top.
-  ASSERT_EQ(editor::ReadStartRecord(f.ed, 1), 0);
-  editor::FillPage(f.ed);
-  editor::LoadStructure(f.ed, false);
+  ASSERT_EQ(page::ReadStartRecord(f.ed, 1), 0);
+  page::FillPage(f.ed);
+  page::LoadStructure(f.ed, false);
   EXPECT_EQ(f.ed.page.startRecord, 1);
-  EXPECT_EQ(editor::ChainTop(f.ed), 4);
+  EXPECT_EQ(page::ChainTop(f.ed), 4);
   f.ed.page.lines[2] = "1 NOTE typed";  // a field buffer the reload must replace
-  ASSERT_EQ(editor::ReloadInPlace(f.ed), 0);
+  ASSERT_EQ(page::ReloadInPlace(f.ed), 0);
   EXPECT_EQ(f.ed.page.lines[1], "0 @I1@ INDI");
   EXPECT_EQ(f.ed.page.lines[2], "1 NOTE I1 line 2");
   EXPECT_EQ(test_support::Row(f.ui.screen, 5).substr(0, 16), "1 NOTE I1 line 2");
   EXPECT_EQ(f.ed.chain.length, 3);
-  editor::MakeShownStructureTop(f.ed);
+  page::MakeShownStructureTop(f.ed);
   EXPECT_EQ(f.ed.chain.length, 4);
-  EXPECT_EQ(editor::ChainTop(f.ed), 1);
-  editor::MakeShownStructureTop(f.ed);  // already the top: nothing more
+  EXPECT_EQ(page::ChainTop(f.ed), 1);
+  page::MakeShownStructureTop(f.ed);  // already the top: nothing more
   EXPECT_EQ(f.ed.chain.length, 4);
 }
 
@@ -377,7 +377,7 @@ TEST(StartRecord, EveryLoadShowsTheFirstScreenWithoutTheMark) {
   f.Edit("<pgdn><pgdn>");  // I1, its second screen
   ASSERT_EQ(f.ed.page.screenNumber, 2);
   f.ed.crossReferenceMark = 3;
-  ASSERT_EQ(editor::ReloadInPlace(f.ed), 0);
+  ASSERT_EQ(page::ReloadInPlace(f.ed), 0);
   EXPECT_EQ(f.ed.page.screenNumber, 1);
   EXPECT_EQ(f.ed.crossReferenceMark, 0);
   EXPECT_EQ(test_support::Row(f.ui.screen, 4).substr(0, 12), "0 @I1@ INDI ");

@@ -103,7 +103,7 @@ TEST(FamilyReport, F9OnAFamilyPrintsItByteForByteAndLeavesTheEditorAsItWas) {
   EXPECT_EQ(f.Field(2), "1 HUSB @I1@");
   EXPECT_EQ(f.ed.chain.length, 2);
   EXPECT_EQ(f.ed.chain.entries[2], f.ed.page.startRecord);
-  EXPECT_EQ(f.ed.mode, editor::EditorMode::kNormal);
+  EXPECT_EQ(f.ed.mode, page::EditorMode::kNormal);
   EXPECT_EQ(f.ed.goToLabel, "F1@");
   EXPECT_EQ(f.ed.familyId, "F1");
   EXPECT_TRUE(f.ioErrors.empty());
@@ -133,13 +133,13 @@ TEST(FamilyReport, F9OnAFamsOrFamcLineReportsThatFamily) {
 // Runs the menu's report (asked) on a loaded fixture with these keys.
 void MenuReport(ReportFixture& f, const std::string& keys) {
   f.console.AddKeys(keys);
-  f.ed.mode = editor::EditorMode::kReport;
+  f.ed.mode = page::EditorMode::kReport;
   try {
     report::PrintFamilyReport(f.ed, true);
   } catch (const ui::ScriptEnded&) {
     ADD_FAILURE() << "the report waited for more keys";
   }
-  f.ed.mode = editor::EditorMode::kNormal;
+  f.ed.mode = page::EditorMode::kNormal;
 }
 
 TEST(FamilyReport, TheMenuAsksForTheLabelAndRemembersTheFamily) {
@@ -334,7 +334,7 @@ TEST(FamilyReport, AReadThatFailsAnywhereInTheReportCostsNoScreenSlot) {
     EXPECT_TRUE(f.ui.slots.empty());
     EXPECT_EQ(f.sink.reports, 1);
     EXPECT_TRUE(f.sink.bytes.ends_with(kOff));
-    EXPECT_EQ(f.ed.mode, editor::EditorMode::kNormal);
+    EXPECT_EQ(f.ed.mode, page::EditorMode::kNormal);
     EXPECT_EQ(f.ed.chain.length, 2);
     if (f.Field(1) == "0 @F1@ FAM") {
       EXPECT_EQ(f.screen().cells, before.cells);

@@ -47,7 +47,7 @@ TEST(MenuReport, PrintsTheFamilyAskedForAndPutsTheMenuBack) {
   const ui::Screen& s = f.screen();
   EXPECT_TRUE(test_support::ColoursIn(s, 1, 4, 80, 22, ui::kBlack, ui::kLightGrey)) << test_support::Dump(s);
   for (int row = 4; row <= 22; ++row) EXPECT_EQ(test_support::Row(s, row), std::string(80, ' ')) << row;
-  EXPECT_EQ(f.p().editor.mode, editor::EditorMode::kNormal);
+  EXPECT_EQ(f.p().editor.mode, page::EditorMode::kNormal);
   EXPECT_EQ(f.p().editor.familyId, "F2");
   // No screen shown during the report had a record in the work area.
   for (const ui::Screen& shown : f.console.history)

@@ -52,8 +52,8 @@ TEST(ReportSamples, EveryFamilyOfTheSamplesReportsInEightyByteLines) {
       continue;  // a file the load refuses
     ASSERT_EQ(store::OpenWorkFiles(f.work), 0);
     ASSERT_EQ(store::ReadLine(f.work, 0), 0);
-    editor::ResetEditorState(f.ed);
-    editor::LoadStructure(f.ed, true);
+    page::ResetEditorState(f.ed);
+    page::LoadStructure(f.ed, true);
     // The lookups' "not found" messages each take a key.
     f.console.AddKeys(std::string(5000, ' '));
     const int64_t families = store::IndexRecordCount(f.work.fdx);
@@ -63,9 +63,9 @@ TEST(ReportSamples, EveryFamilyOfTheSamplesReportsInEightyByteLines) {
       if (!f.ed.goToLabel.starts_with("F")) continue;  // "@PARENTS@ FAM": no family ID the report takes
       sink.bytes.clear();
       const std::string label = f.ed.goToLabel;  // the report's lookups change it
-      f.ed.mode = editor::EditorMode::kReport;
+      f.ed.mode = page::EditorMode::kReport;
       report::PrintFamilyReport(f.ed, false);
-      f.ed.mode = editor::EditorMode::kNormal;
+      f.ed.mode = page::EditorMode::kNormal;
       std::string bad;
       EXPECT_TRUE(EveryLineIsEightyBytes(sink.bytes, bad)) << label << ": [" << bad << "]";
       EXPECT_TRUE(sink.bytes.ends_with(std::string("\f\r\n\x1b-\0", 6))) << label;
