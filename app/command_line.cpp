@@ -3,6 +3,9 @@
 
 #include "app/check_command.h"
 #include "store/file_layer.h"
+#include "text/visible_bytes.h"
+
+#include <clocale>
 
 #include <algorithm>
 #include <vector>
@@ -129,7 +132,9 @@ int RunCommandLine(const CommandLine& command, std::FILE* out, std::FILE* err) {
       return kExitUsage;
     case CommandAction::kCheck: {
       store::FileLayer files;
-      return RunCheckCommand(files, command.optionArgument, out, err);
+      // The output's encoding is the locale's: what it cannot show is escaped.
+      std::setlocale(LC_CTYPE, "");
+      return RunCheckCommand(files, command.optionArgument, out, err, text::LocaleIsUtf8());
     }
     case CommandAction::kEdit:
       break;

@@ -82,6 +82,16 @@ void IoError(ui::FrameState& frame, int error) {
   if (frame.services.reportIoError) frame.services.reportIoError(error);
 }
 
+// A file with a line longer than the reader takes is not loaded; the
+// message names the line.
+void LineTooLong(ui::Ui& ui, const ui::FrameState& frame, int64_t line) {
+  ui::Beep(ui);
+  ui::ClearMessageLine(ui, frame);
+  Message(ui, frame, "Not loaded: " + LineTooLongText(line) + ". Press any key.");
+  ui::WaitForKey(ui);
+  ui::ClearMessageLine(ui, frame);
+}
+
 // A file named on the command line, as the picker would hand it back: an
 // absolute path without "." and ".." parts, a relative one taken from the
 // start directory.
@@ -158,7 +168,8 @@ void ImportChosenGedcom(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w) 
   int e = ReadFirstLine(files, frame.currentFileName, first);
   if (e) {
     frame.currentFileName.clear();
-    IoError(frame, e);
+    if (e == kErrLineTooLong) LineTooLong(ui, frame, 1);
+    else IoError(frame, e);
     return;
   }
   if (first != "0 HEAD") {
@@ -186,6 +197,7 @@ void ImportChosenGedcom(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w) 
     if (r.outcome != ImportOutcome::kImported) {
       // Nothing of the import is left on disk; nothing is loaded.
       if (r.outcome == ImportOutcome::kDiskFull && frame.services.handleDiskFull) frame.services.handleDiskFull();
+      else if (r.outcome == ImportOutcome::kFailed && r.error == kErrLineTooLong) LineTooLong(ui, frame, r.tooLongLine);
       else if (r.outcome == ImportOutcome::kFailed) IoError(frame, r.error);
       frame.currentFileName.clear();
       return;

@@ -2,6 +2,7 @@
 // the index entries and the page-break marks set as the records are written
 // (on a fresh import the file order is the document order, so the marks are
 // those of a separate pass over the finished file).
+#include <algorithm>
 #include <cstring>
 
 #include "gedcom_io/import_export.h"
@@ -52,11 +53,18 @@ bool GedcomLineReader::Convert(std::string_view raw, bool last) {
   return end_ > 0;
 }
 
+std::string LineTooLongText(int64_t line) {
+  return "line " + std::to_string(line) + " is longer than " + std::to_string(kMaxLineBytes) + " bytes";
+}
+
 bool GedcomLineReader::Next(std::string& line) {
   line.clear();
   bool any = false;
   for (;;) {
-    if (pos_ == end_ && !Fill()) return any;
+    if (pos_ == end_ && !Fill()) {
+      if (any) ++lines_;
+      return any;
+    }
     if (!started_) {
       started_ = true;
       if (end_ >= 3 && std::memcmp(buffer_.data(), "\xEF\xBB\xBF", 3) == 0) {
@@ -77,9 +85,18 @@ bool GedcomLineReader::Next(std::string& line) {
     const char* e = buffer_.data() + end_;
     const char* q = p;
     while (q < e && *q != '\r' && *q != '\n' && *q != '\x1a') ++q;
-    line.append(p, q);
+    line.append(p, std::min(static_cast<size_t>(q - p), kMaxLineBytes + 1 - line.size()));
     any = true;
     pos_ = static_cast<size_t>(q - buffer_.data());
+    if (line.size() > kMaxLineBytes) {
+      // Refused, and the reading ends: what follows is not read at all.
+      tooLongLine_ = lines_ + 1;
+      error_ = kErrLineTooLong;
+      ended_ = true;
+      end_ = pos_ = 0;
+      line.clear();
+      return false;
+    }
     if (q == e) continue;
     char c = *q;
     ++pos_;
@@ -88,11 +105,13 @@ bool GedcomLineReader::Next(std::string& line) {
       // a 26 at the start of a line adds none.
       ended_ = true;
       end_ = pos_ = 0;
+      if (!line.empty()) ++lines_;
       return !line.empty();
     }
     // CR LF is one line end, and so is the LF CR of some exporters.
     if (c == '\r') skipLf_ = true;
     if (c == '\n') skipCr_ = true;
+    ++lines_;
     return true;
   }
 }
@@ -260,6 +279,7 @@ ImportResult ImportToWorkFiles(store::WorkFiles& w, const std::string& gedcomPat
   }
   if (ok && reader.error()) {
     im.error = reader.error();
+    failed.tooLongLine = reader.tooLongLine();
     ok = false;
   }
   im.result.evidence.byteOrderMark = reader.byteOrderMark();

@@ -22,13 +22,23 @@ constexpr int64_t kFreeSpaceLimit = 5000;
 // ends the file. A UTF-8 byte-order mark at the very start is skipped. A
 // UTF-16 file (little- or big-endian, told by its byte-order mark or by the
 // zero bytes of its first characters) is read as UTF-8: the lines come out
-// converted. Lines are returned whole, whatever their length.
+// converted. Lines are returned whole up to kMaxLineBytes; a longer line
+// ends the reading with kErrLineTooLong (tooLongLine() names it), so that no
+// input, however long its lines (a file of zeros, /dev/zero), is held in
+// memory beyond that.
+constexpr size_t kMaxLineBytes = size_t(1) << 20;  // far above any real GEDCOM line
+constexpr int kErrLineTooLong = 106;
+// "line 12 is longer than 1048576 bytes"
+std::string LineTooLongText(int64_t line);
+
 class GedcomLineReader {
  public:
   GedcomLineReader(store::FileLayer& files, int fd) : files_(files), fd_(fd) {}
-  // False at the end of the file (then error() tells whether a read failed).
+  // False at the end of the file (then error() tells whether a read failed,
+  // or a line was too long).
   bool Next(std::string& line);
   int error() const { return error_; }
+  int64_t tooLongLine() const { return tooLongLine_; }  // 1-based; 0: none
   bool utf16() const { return utf16_ != nullptr; }      // the file is UTF-16 (known after the first Next)
   bool byteOrderMark() const { return byteOrderMark_; }  // it began with a UTF-8 byte-order mark
 
@@ -44,9 +54,12 @@ class GedcomLineReader {
   std::unique_ptr<text::Utf16Converter> utf16_;
   std::string raw_;  // UTF-16 files: the bytes read, before the conversion
   int error_ = 0;
+  int64_t lines_ = 0;  // lines returned so far
+  int64_t tooLongLine_ = 0;
 };
 
-// Opens the file and reads its first line, trimmed. Returns the I/O error.
+// Opens the file and reads its first line, trimmed. Returns the I/O error
+// (kErrLineTooLong for a first line longer than kMaxLineBytes).
 int ReadFirstLine(store::FileLayer& files, const std::string& path, std::string& line);
 
 struct ImportHooks {
@@ -71,6 +84,7 @@ struct ImportResult {
   int64_t records = 0;
   text::CharsetEvidence evidence;  // what the file's bytes (all of them) say about its set
   bool utf16 = false;              // the file was UTF-16, stored as UTF-8
+  int64_t tooLongLine = 0;         // kErrLineTooLong: the line refused
 };
 
 // Imports the GEDCOM file into the three files named in w (AssignNames),
