@@ -1,8 +1,12 @@
 # Pelorin: the everyday commands.
 #
 #   make            configure build/ (Ninja) and build build/pelorin
-#   make run        build, then run pelorin in build/demo/ on the demo files
-#   make test       build everything and run every test through ctest
+#   make run        install the missing Debian packages the build needs
+#                   (tools/install-deps), build, then run pelorin in
+#                   build/demo/ on the demo files
+#   make test       install the missing packages the build and the tests
+#                   need, and the independent GEDCOM reader when npm can;
+#                   build everything and run every test through ctest
 #   make test-asan  the same tests built with AddressSanitizer and UBSan
 #   make bench      build and run the benchmarks
 #   make fuzz       run the fuzz targets (needs clang)
@@ -15,6 +19,9 @@
 #                   check saved files with (npm parse-gedcom, into build/)
 #
 # PELORIN_WERROR=ON turns warnings into errors (CI sets it).
+# PELORIN_DEPS=skip: install no package (they come from elsewhere).
+# PELORIN_INSTALL_READER=0: make test leaves the GEDCOM reader uninstalled
+# (the fresh clone check), and the tests that need it say so when skipped.
 
 BUILD       ?= build
 BUILD_ASAN  ?= build-asan
@@ -23,8 +30,15 @@ JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 PELORIN_WERROR ?= OFF
 PREFIX      ?= /usr/local
 DESTDIR     ?=
+PELORIN_INSTALL_READER ?= 1
 
 CMAKE_FLAGS = -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELORIN_WERROR=$(PELORIN_WERROR)
+READER_DIR  = $(BUILD)/gedcom-reader
+ifeq ($(PELORIN_INSTALL_READER),0)
+READER_STEP = bash tests/support/install_gedcom_reader.sh --skip "make test ran with PELORIN_INSTALL_READER=0" $(READER_DIR)
+else
+READER_STEP = bash tests/support/install_gedcom_reader.sh --if-possible $(READER_DIR)
+endif
 
 .PHONY: all configure run test test-asan bench fuzz gedcom-reader install uninstall clean
 
@@ -46,18 +60,25 @@ install: $(BUILD)/CMakeCache.txt
 uninstall: $(BUILD)/CMakeCache.txt
 	DESTDIR="$(DESTDIR)" cmake -DPREFIX="$(PREFIX)" -P $(BUILD)/pelorin_uninstall.cmake
 
-run: all
+run:
+	@bash tools/install-deps build
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) --target pelorin
 	mkdir -p $(BUILD)/demo
 	for f in demo/*.ged; do \
 	  [ -e "$(BUILD)/demo/$$(basename "$$f")" ] || cp "$$f" "$(BUILD)/demo/"; \
 	done
 	cd $(BUILD)/demo && $(abspath $(BUILD))/pelorin
 
-test: configure
+test:
+	@bash tools/install-deps build test
+	@$(READER_STEP)
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 test-asan:
+	@bash tools/install-deps build test
 	cmake -S . -B $(BUILD_ASAN) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DPELORIN_SANITIZE=ON \
 	  -DPELORIN_GEDCOM_READER_DIR=$(abspath $(BUILD))/gedcom-reader
 	cmake --build $(BUILD_ASAN)
@@ -77,7 +98,7 @@ fuzz:
 	bash fuzz/run.sh
 
 gedcom-reader:
-	bash tests/support/install_gedcom_reader.sh $(BUILD)/gedcom-reader
+	bash tests/support/install_gedcom_reader.sh $(READER_DIR)
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN)

@@ -2,7 +2,9 @@
 # `make test` on a fresh clone: clones the committed tree (HEAD) into a new
 # temporary folder with nothing beside it (no ../shared, so no corpus of
 # sample files, and no GEDCOM reader installed) and runs `make test` there
-# with PELORIN_SAMPLES_DIR and PELORIN_GEDCOM_READER_DIR unset. It passes
+# with PELORIN_SAMPLES_DIR and PELORIN_GEDCOM_READER_DIR unset, and with
+# PELORIN_INSTALL_READER=0 so that make test does not install the reader
+# either (the reader's tests say so in their skip message). It passes
 # when every test there passes or is skipped, and the tests that need the
 # corpus are among those ctest reports as skipped. `.ci/run` runs it.
 #
@@ -20,7 +22,7 @@ git -C "$tmp/clone" checkout -q --detach "$(git -C "$root" rev-parse HEAD)"
 log="$tmp/make-test.log"
 echo "fresh clone check: make test in $tmp/clone"
 if ! (cd "$tmp/clone" && env -u PELORIN_SAMPLES_DIR -u PELORIN_GEDCOM_READER_DIR -u PELORIN_BUILD_GEDCOM_READER \
-        make test ${JOBS:+JOBS=$JOBS} PELORIN_WERROR=ON) >"$log" 2>&1 </dev/null; then
+        make test ${JOBS:+JOBS=$JOBS} PELORIN_WERROR=ON PELORIN_INSTALL_READER=0) >"$log" 2>&1 </dev/null; then
   tail -n 60 "$log"
   echo "fresh clone check: make test fails on a fresh clone"
   exit 1

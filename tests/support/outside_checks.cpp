@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 
 namespace test_support {
 
@@ -57,10 +58,16 @@ OutsideNeed FindGedcomReader() {
   n.path = Env("PELORIN_GEDCOM_READER_DIR");
   n.required = !n.path.empty();
   if (n.path.empty()) n.path = PELORIN_BUILD_GEDCOM_READER;
-  if (!OnPath("node"))
-    n.missing = "node is not installed: the independent GEDCOM reader cannot run";
-  else if (!IsDirectory(n.path + "/node_modules/parse-gedcom"))
-    n.missing = "the independent GEDCOM reader is not installed in " + n.path + " (run `make gedcom-reader`)";
+  if (!OnPath("node")) {
+    n.missing = "node is not installed (Debian package nodejs): the independent GEDCOM reader cannot run";
+  } else if (!IsDirectory(n.path + "/node_modules/parse-gedcom")) {
+    // `make test` leaves the reason it did not install the reader beside it.
+    std::string why;
+    std::ifstream note(n.path + "/not-installed.txt");
+    std::getline(note, why);
+    n.missing = "the independent GEDCOM reader is not installed in " + n.path + ": " +
+                (why.empty() ? "run `make gedcom-reader`" : why);
+  }
   return n;
 }
 
