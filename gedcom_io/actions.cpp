@@ -37,6 +37,11 @@ void Message(ui::Ui& ui, const ui::FrameState& frame, std::string_view text) {
   ui::WriteText(ui.screen, 2, frame.MessageRow(), ui::kYellow, ui::kBlack, text);
 }
 
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 std::string Prefix(const std::string& dir) { return dir.empty() || dir.back() == '/' ? dir : dir + "/"; }
 
 // The full path a save writes to, for the name shown to the user.
@@ -181,6 +186,17 @@ void ImportChosenGedcom(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w) 
   }
 
   store::AssignNames(w, frame.currentFileName, frame.startDirectory);
+  if (const std::string odd = store::NotAPlainWorkFile(w); !odd.empty()) {
+    // A link planted under a work file's name would have the edits written
+    // through it into another file.
+    ui::Beep(ui);
+    ui::ClearMessageLine(ui, frame);
+    Message(ui, frame, BaseName(odd) + " is a link or not a plain file: not used as a work file");
+    ui::WaitForKey(ui);
+    ui::ClearMessageLine(ui, frame);
+    frame.currentFileName.clear();
+    return;
+  }
   e = store::OpenRecordFile(w, w.wrk);
   store::CloseRecordFile(w, w.wrk);
   std::optional<text::CharsetEvidence> imported;

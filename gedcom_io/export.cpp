@@ -12,7 +12,25 @@ namespace gedcom_io {
 
 using store::FileLayer;
 
-std::string ExportTempName(const std::string& target) { return target + ".tmp~"; }
+std::string ResolveLinks(const std::string& path) {
+  std::string at = path;
+  // Links of links are followed to a bounded depth (a loop stays a name
+  // that cannot be written: the save then fails).
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+    std::string to(4096, '\0');
+    ssize_t n = readlink(at.c_str(), to.data(), to.size());
+    if (n <= 0 || size_t(n) >= to.size()) return at;
+    to.resize(size_t(n));
+    if (to[0] != '/') {
+      const size_t slash = at.rfind('/');
+      if (slash != std::string::npos) to = at.substr(0, slash + 1) + to;
+    }
+    at = to;
+  }
+  return at;
+}
 
 bool HeaderVersionScan::Next(std::string_view line) {
   line = store::TrimLeadingBlanks(line);
@@ -192,10 +210,12 @@ int WriteChain(store::WorkFiles& w, FileLayer& files, TextWriter& out,
 
 }  // namespace
 
-int ExportWorkFile(store::WorkFiles& w, const std::string& target,
+int ExportWorkFile(store::WorkFiles& w, const std::string& named,
                    const std::function<void(std::string_view)>& onLevel0) {
   FileLayer& files = store::FilesOf(w);
   if (w.wrk.fd < 0) return store::kErrFileClosed;
+  // A link is saved into the file it names; the link stays a link.
+  const std::string target = ResolveLinks(named);
   // An existing target is replaced only where it could be written itself,
   // and keeps its permissions.
   struct stat existing;
@@ -210,11 +230,20 @@ int ExportWorkFile(store::WorkFiles& w, const std::string& target,
         return store::kErrAccessDenied;
     }
   }
-  std::string temp = ExportTempName(target);
+  // A name of its own beside the target (in its directory, so that the
+  // rename stays on one file system), never a fixed one that a planted
+  // link could stand under.
+  std::string temp;
   int fd = -1;
-  int e = files.Create(temp, fd);
+  int e = files.CreateUnique(TempStem(target), fd, temp);
   if (e) return e;
-  if (exists) fchmod(fd, existing.st_mode & 07777);
+  if (exists) {
+    fchmod(fd, existing.st_mode & 07777);
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+  }
   TextWriter out(files, fd);
   bool broken = false;
   e = WriteChain(w, files, out, onLevel0, broken);

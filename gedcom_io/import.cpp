@@ -129,7 +129,7 @@ int ReadFirstLine(FileLayer& files, const std::string& path, std::string& line) 
   return e;
 }
 
-std::string ImportTempName(const std::string& name) { return name + ".tmp"; }
+std::string TempStem(const std::string& name) { return name + ".tmp"; }
 
 // ---- Writing records ----
 
@@ -230,8 +230,9 @@ struct Importer {
   }
 };
 
-void RemoveTemps(FileLayer& files, store::WorkFiles& w) {
-  for (store::RecordFile* f : {&w.idx, &w.fdx, &w.wrk}) files.Delete(ImportTempName(f->name));
+void RemoveTemps(FileLayer& files, const std::string (&temps)[3]) {
+  for (const std::string& t : temps)
+    if (!t.empty()) files.Delete(t);
 }
 
 }  // namespace
@@ -246,13 +247,16 @@ ImportResult ImportToWorkFiles(store::WorkFiles& w, const std::string& gedcomPat
   int in = -1;
   if ((failed.error = files.Open(gedcomPath, in, true))) return failed;
   int fds[3] = {-1, -1, -1};
+  // Built under names of their own (mkstemp beside each target), so that
+  // nothing planted under a fixed temporary name is written through.
+  std::string temps[3];
   store::RecordFile* targets[3] = {&w.idx, &w.fdx, &w.wrk};
   for (int i = 0; i < 3; ++i) {
-    if ((failed.error = files.Create(ImportTempName(targets[i]->name), fds[i]))) {
+    if ((failed.error = files.CreateUnique(TempStem(targets[i]->name), fds[i], temps[i]))) {
       for (int fd : fds)
         if (fd >= 0) files.Close(fd);
       files.Close(in);
-      RemoveTemps(files, w);
+      RemoveTemps(files, temps);
       return failed;
     }
   }
@@ -290,19 +294,16 @@ ImportResult ImportToWorkFiles(store::WorkFiles& w, const std::string& gedcomPat
   if (ok) {
     // A journal left from earlier work files would not fit the new ones.
     if ((im.error = store::DeleteJournal(w))) ok = false;
-    for (store::RecordFile* f : {&w.idx, &w.fdx, &w.wrk}) {
-      if (!ok) break;
-      if ((im.error = files.Rename(ImportTempName(f->name), f->name))) {
-        ok = false;
-        break;
-      }
+    for (int i = 0; i < 3 && ok; ++i) {
+      if ((im.error = files.Rename(temps[i], targets[i]->name))) ok = false;
+      else temps[i].clear();
     }
     if (!ok) {
       for (store::RecordFile* f : {&w.idx, &w.fdx}) files.Delete(f->name);
     }
   }
   if (!ok) {
-    RemoveTemps(files, w);
+    RemoveTemps(files, temps);
     failed.error = im.error;
     if (im.diskFull) failed.outcome = ImportOutcome::kDiskFull;
     return failed;

@@ -93,8 +93,9 @@ struct ImportResult {
 // last). The free space of spaceDir is the guard. w's files are left closed.
 ImportResult ImportToWorkFiles(store::WorkFiles& w, const std::string& gedcomPath, const std::string& spaceDir,
                                const ImportHooks& hooks = {});
-// The temporary name a file is built under.
-std::string ImportTempName(const std::string& name);
+// What the temporary name a file is built under begins with: `name` +
+// ".tmp", followed by six characters of mkstemp.
+std::string TempStem(const std::string& name);
 
 // Tells from the header's lines, given one by one from "0 HEAD" on, whether
 // the file is GEDCOM 7 ("2 VERS 7..." under "1 GEDC"), and its CHAR value. Next returns false
@@ -129,8 +130,12 @@ text::CharsetChoice ChooseDocumentCharset(const store::WorkFiles& w, const text:
 // with a byte-order mark. onLevel0 sees every level-0 line written. Returns the
 // first I/O error (0: saved); a target that is one of the open work or
 // index files is refused with 5 (the erase after the save would delete it).
+// A target that is a symbolic link is written into the file the link
+// names (ResolveLinks), and the link stays as it is.
 int ExportWorkFile(store::WorkFiles& w, const std::string& target,
                    const std::function<void(std::string_view)>& onLevel0 = {});
-std::string ExportTempName(const std::string& target);
+// The file a path names once its links are followed (the path itself when
+// it is no link); a link to a file that does not exist yet gives that file.
+std::string ResolveLinks(const std::string& path);
 
 }  // namespace gedcom_io

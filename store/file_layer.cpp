@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,6 +21,7 @@ int ErrorFromErrno(int e) {
     case ENAMETOOLONG: case EINVAL: case EILSEQ: return kErrBadName;
     case ENOSPC: case EDQUOT: case EFBIG: return kErrShortWrite;
     case EBADF: return kErrFileClosed;
+    case ELOOP: return kErrAccessDenied;  // a link where a plain file must be
     default: return kErrUnknown;
   }
 }
@@ -40,13 +42,12 @@ static int BadName(const std::string& path) {
   return path.empty() || path.find('\0') != std::string::npos;
 }
 
-int FileLayer::Open(const std::string& path, int& fd, bool readOnly) {
-  fd = -1;
-  if (BadName(path)) return kErrBadName;
-  int f = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-  if (f < 0) return OpenError(path, errno);
+// A file opened for writing must be a plain file: the open did not follow a
+// link (O_NOFOLLOW), and a pipe, a device or a directory under the name is
+// closed again untouched.
+static int KeepIfPlain(int f, bool plainOnly, int& fd) {
   struct stat st;
-  if (fstat(f, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (fstat(f, &st) != 0 || S_ISDIR(st.st_mode) || (plainOnly && !S_ISREG(st.st_mode))) {
     ::close(f);
     return kErrAccessDenied;
   }
@@ -54,12 +55,45 @@ int FileLayer::Open(const std::string& path, int& fd, bool readOnly) {
   return 0;
 }
 
+int FileLayer::Open(const std::string& path, int& fd, bool readOnly) {
+  fd = -1;
+  if (BadName(path)) return kErrBadName;
+  // O_NONBLOCK: a pipe under the name must not hang the open; it is refused.
+  int f = ::open(path.c_str(), readOnly ? O_RDONLY | O_CLOEXEC : O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (f < 0) return OpenError(path, errno);
+  int e = KeepIfPlain(f, !readOnly, fd);
+  if (e == 0 && !readOnly) fcntl(f, F_SETFL, fcntl(f, F_GETFL) & ~O_NONBLOCK);
+  return e;
+}
+
 int FileLayer::Create(const std::string& path, int& fd) {
   fd = -1;
   if (BadName(path)) return kErrBadName;
-  int f = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // Emptied only once it is known to be a plain file of its own (O_TRUNC
+  // would empty whatever stands there first).
+  int f = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
   if (f < 0) return OpenError(path, errno);
+  if (int e = KeepIfPlain(f, true, fd)) return e;
+  fcntl(f, F_SETFL, fcntl(f, F_GETFL) & ~O_NONBLOCK);
+  while (ftruncate(f, 0) != 0) {
+    if (errno == EINTR) continue;
+    int e = ErrorFromErrno(errno);
+    ::close(f);
+    fd = -1;
+    return e;
+  }
+  return 0;
+}
+
+int FileLayer::CreateUnique(const std::string& stem, int& fd, std::string& path) {
+  fd = -1;
+  path.clear();
+  if (BadName(stem)) return kErrBadName;
+  std::string name = stem + "XXXXXX";
+  int f = mkostemp(name.data(), O_CLOEXEC);
+  if (f < 0) return OpenError(name, errno);
   fd = f;
+  path = name;
   return 0;
 }
 
@@ -235,6 +269,19 @@ int FaultyFileLayer::Create(const std::string& path, int& fd) {
   if (crashed) return kErrUnknown;
   if (createError) return createError;
   int e = FileLayer::Create(path, fd);
+  if (e == 0 && crashAt > 0) {
+    tracked_.erase(path);
+    Track(fd, path);
+  }
+  return e;
+}
+
+int FaultyFileLayer::CreateUnique(const std::string& stem, int& fd, std::string& path) {
+  fd = -1;
+  path.clear();
+  if (crashed) return kErrUnknown;
+  if (createError) return createError;
+  int e = FileLayer::CreateUnique(stem, fd, path);
   if (e == 0 && crashAt > 0) {
     tracked_.erase(path);
     Track(fd, path);

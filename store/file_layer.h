@@ -36,9 +36,18 @@ class FileLayer {
   virtual ~FileLayer() = default;
 
   // Opens an existing file for reading and writing (readOnly: reading only).
+  // For writing, the name itself must be a plain file: a link there (or a
+  // directory, a device, a pipe) is refused with 5, never opened through.
+  // Reading follows links (a GEDCOM file may be one).
   virtual int Open(const std::string& path, int& fd, bool readOnly = false);
-  // Creates an empty file for reading and writing; an existing one is emptied.
+  // Creates an empty file for reading and writing; an existing plain file is
+  // emptied. A link or anything but a plain file under the name is refused
+  // with 5 and left as it is.
   virtual int Create(const std::string& path, int& fd);
+  // Creates a new file of a name no other file has, `stem` followed by six
+  // characters (mkstemp), in stem's directory; its name comes back in
+  // `path`. Readable and writable by its owner only.
+  virtual int CreateUnique(const std::string& stem, int& fd, std::string& path);
   // Reads exactly n bytes at offset (fewer: 100).
   virtual int ReadAt(int fd, int64_t offset, void* buf, size_t n);
   // Reads up to n bytes from the file's own position; got = 0 at the end.
@@ -88,6 +97,7 @@ class FaultyFileLayer : public FileLayer {
   int writes = 0, reads = 0; // calls counted so far
 
   int Create(const std::string& path, int& fd) override;
+  int CreateUnique(const std::string& stem, int& fd, std::string& path) override;
   int ReadAt(int fd, int64_t offset, void* buf, size_t n) override;
   int ReadSome(int fd, void* buf, size_t n, size_t& got) override;
   int WriteAt(int fd, int64_t offset, const void* buf, size_t n) override;

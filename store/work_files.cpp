@@ -55,6 +55,15 @@ int DeleteRecordFile(WorkFiles& w, RecordFile& f) {
   return f.name.empty() ? 0 : FilesOf(w).Delete(f.name);
 }
 
+std::string NotAPlainWorkFile(const WorkFiles& w) {
+  const std::string* names[] = {&w.wrk.name, &w.idx.name, &w.fdx.name, &w.journal->name};
+  for (const std::string* name : names) {
+    struct stat st;
+    if (!name->empty() && lstat(name->c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return *name;
+  }
+  return "";
+}
+
 bool IsOpen(const WorkFiles& w) { return w.wrk.fd >= 0; }
 
 int OpenWorkFiles(WorkFiles& w) {

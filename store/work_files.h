@@ -55,6 +55,11 @@ struct WorkFiles {
 // "dir/family_2020.WRK" etc. for ".../family_2020.ged".
 void AssignNames(WorkFiles& w, const std::string& gedcomPath, const std::string& dir);
 
+// The first name of the set (work, index and journal files) under which
+// something other than a plain file stands: a symbolic link, a directory,
+// a pipe. "" when there is none. Such a name is never used.
+std::string NotAPlainWorkFile(const WorkFiles& w);
+
 bool IsOpen(const WorkFiles& w);       // the work file is open
 int OpenWorkFiles(WorkFiles& w);       // opens the three existing files (not the journal)
 void CloseWorkFiles(WorkFiles& w);     // closes whichever are open, the journal too

@@ -198,25 +198,32 @@ TEST(Load, ResumeTakesTheCountsFromTheIndexFileSizes) {
 }
 
 TEST(Load, AWorkFileWithoutARecordZeroShowsNothingOfThePreviousLoad) {
-  struct Case { const char* name; bool directory; int error; };
-  const Case cases[] = {{"empty work file", false, store::kErrShortRead},
-                        {"work file that cannot be opened", true, store::kErrFileClosed}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Scenario s;
-    s.Load("family.ged<ret>");
-    ASSERT_EQ(store::ReadLine(s.w, 3), 0);  // the previous load's record last read
-    s.dir.Write("other.ged", "0 HEAD\r\n0 TRLR\r\n");
-    if (c.directory) fs::create_directory(s.dir.File("other.WRK"));
-    else s.dir.Write("other.WRK", "");
-    s.Load("other.ged<ret>");
-    EXPECT_EQ(s.ioErrors, std::vector<int>{c.error});
-    EXPECT_EQ(store::Text(s.w.current), "");
-    EXPECT_EQ(s.w.currentNumber, 0);
-    EXPECT_EQ(s.w.current.next, -1);
-    EXPECT_EQ(s.w.lineBeingSplit, "");
-    EXPECT_EQ(s.editorRuns, 2);
-  }
+  Scenario s;
+  s.Load("family.ged<ret>");
+  ASSERT_EQ(store::ReadLine(s.w, 3), 0);  // the previous load's record last read
+  s.dir.Write("other.ged", "0 HEAD\r\n0 TRLR\r\n");
+  s.dir.Write("other.WRK", "");
+  s.Load("other.ged<ret>");
+  EXPECT_EQ(s.ioErrors, std::vector<int>{store::kErrShortRead});
+  EXPECT_EQ(store::Text(s.w.current), "");
+  EXPECT_EQ(s.w.currentNumber, 0);
+  EXPECT_EQ(s.w.current.next, -1);
+  EXPECT_EQ(s.w.lineBeingSplit, "");
+  EXPECT_EQ(s.editorRuns, 2);
+}
+
+// A directory where the work file should be is no work file: the load says
+// so and loads nothing.
+TEST(Load, ADirectoryInPlaceOfTheWorkFileIsRefused) {
+  Scenario s;
+  s.Load("family.ged<ret>");
+  s.dir.Write("other.ged", "0 HEAD\r\n0 TRLR\r\n");
+  fs::create_directory(s.dir.File("other.WRK"));
+  s.Load("other.ged<ret><ret>");
+  EXPECT_TRUE(s.Shown("other.WRK is a link or not a plain file: not used as a work file"));
+  EXPECT_EQ(s.frame.currentFileName, "");
+  EXPECT_FALSE(store::IsOpen(s.w));
+  EXPECT_EQ(s.editorRuns, 1);
 }
 
 TEST(Load, TheJournalComesWithTheWorkFilesAndOneThatDoesNotFitIsSetAside) {

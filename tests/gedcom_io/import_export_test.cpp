@@ -97,7 +97,7 @@ TEST(Import, ThreeLinesGiveThreeRecordsAndNoIndexRecord) {
   EXPECT_EQ(std::filesystem::file_size(s.w.wrk.name), 267u);
   EXPECT_EQ(std::filesystem::file_size(s.w.idx.name), 0u);
   EXPECT_EQ(std::filesystem::file_size(s.w.fdx.name), 0u);
-  EXPECT_FALSE(std::filesystem::exists(ImportTempName(s.w.wrk.name)));
+  EXPECT_FALSE(test_support::AnyFileBeginsWith(TempStem(s.w.wrk.name)));
   ASSERT_EQ(store::OpenWorkFiles(s.w), 0);
   EXPECT_EQ(s.Records(), (std::vector<std::string>{"0 HEAD", "1 CHAR ASCII", "0 TRLR"}));
   const std::pair<int32_t, int32_t> links[] = {{-1, 1}, {0, 2}, {1, 3}};
@@ -194,7 +194,7 @@ TEST(Import, DiskFullStopsAndLeavesNothing) {
     EXPECT_EQ(r.outcome, ImportOutcome::kDiskFull) << freeFigure;
     for (auto* f : {&s.w.wrk, &s.w.idx, &s.w.fdx}) {
       EXPECT_FALSE(std::filesystem::exists(f->name));
-      EXPECT_FALSE(std::filesystem::exists(ImportTempName(f->name)));
+      EXPECT_FALSE(test_support::AnyFileBeginsWith(TempStem(f->name)));
     }
   }
   Session s;
@@ -220,7 +220,7 @@ TEST(Import, AnInterruptedImportLeavesNothingResumable) {
     ImportResult r = s.Import(doc);
     EXPECT_EQ(r.outcome, ImportOutcome::kDiskFull);
     EXPECT_FALSE(std::filesystem::exists(s.w.wrk.name));
-    EXPECT_FALSE(std::filesystem::exists(ImportTempName(s.w.wrk.name)));
+    EXPECT_FALSE(test_support::AnyFileBeginsWith(TempStem(s.w.wrk.name)));
   }
   {
     Session s;
@@ -265,7 +265,7 @@ TEST(Export, ReadErrorKeepsTheTargetAndTheWorkFiles) {
   s.files.failReadAt = 1;
   EXPECT_EQ(ExportWorkFile(s.w, s.dir.File("out.ged")), store::kErrShortRead);
   EXPECT_EQ(test_support::ReadFile(s.dir.File("out.ged")), "old contents");
-  EXPECT_FALSE(std::filesystem::exists(ExportTempName(s.dir.File("out.ged"))));
+  EXPECT_FALSE(test_support::AnyFileBeginsWith(TempStem(s.dir.File("out.ged"))));
   s.files.writes = 0;
   s.files.failWriteAt = 1;
   EXPECT_EQ(ExportWorkFile(s.w, s.dir.File("out.ged")), store::kErrShortWrite);
@@ -326,7 +326,7 @@ TEST(Export, DamagedChainsStopAtTheirEndAndTheSaveFails) {
     s.dir.Write("old.ged", "the original");
     EXPECT_EQ(ExportWorkFile(s.w, s.dir.File("old.ged")), store::kErrShortRead);
     EXPECT_EQ(test_support::ReadFile(s.dir.File("old.ged")), "the original");
-    EXPECT_FALSE(std::filesystem::exists(ExportTempName(s.dir.File("old.ged"))));
+    EXPECT_FALSE(test_support::AnyFileBeginsWith(TempStem(s.dir.File("old.ged"))));
   }
 }
 

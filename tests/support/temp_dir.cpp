@@ -15,6 +15,15 @@ std::string CurrentDirectory() {
   return std::filesystem::current_path(ec).string();
 }
 
+bool AnyFileBeginsWith(const std::string& pathPrefix) {
+  const std::filesystem::path p(pathPrefix);
+  const std::string stem = p.filename().string();
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(p.parent_path(), ec))
+    if (entry.path().filename().string().starts_with(stem)) return true;
+  return false;
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;

@@ -30,6 +30,10 @@ class TempDir {
 // The process's current directory.
 std::string CurrentDirectory();
 
+// Some file in the directory of `pathPrefix` has a name that begins with
+// its last part (a temporary file made from that stem is left).
+bool AnyFileBeginsWith(const std::string& pathPrefix);
+
 // The whole content of a file ("" when it cannot be read).
 std::string ReadFile(const std::string& path);
 
