@@ -307,7 +307,7 @@ int32_t WriteStructure(EditorState& ed, const RecordType& type, const std::strin
   const std::string head = "0 @" + label + " " + type.tag;
   const int32_t headRecord = store::InsertLineAfter(w, after, head, &error);
   if (headRecord < 0) {
-    ReportError(ed, error);
+    ui::ReportIoError(ed.frame, error);
     return -1;
   }
   if (type.kind != 'S') {
@@ -317,7 +317,7 @@ int32_t WriteStructure(EditorState& ed, const RecordType& type, const std::strin
     entry.record = headRecord;
     w.indexBuffer = entry;
     if ((error = store::AppendIndex(w, index))) {
-      ReportError(ed, error);
+      ui::ReportIoError(ed.frame, error);
     } else {
       (type.kind == 'I' ? w.personCount : w.familyCount) += 1;
     }
@@ -326,7 +326,7 @@ int32_t WriteStructure(EditorState& ed, const RecordType& type, const std::strin
   for (const NewLine& line : lines) {
     at = store::InsertLineAfter(w, at, line.text, &error);
     if (at < 0) {
-      ReportError(ed, error);
+      ui::ReportIoError(ed.frame, error);
       break;
     }
   }

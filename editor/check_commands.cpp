@@ -42,10 +42,6 @@ void ShowMessage(EditorState& ed, const std::string& text) {
   ui::WriteText(ed.ui->screen, 2, ed.frame->MessageRow(), ui::kYellow, ui::kBlack, text.substr(0, 78));
 }
 
-void ReportError(EditorState& ed, int error) {
-  if (error && ed.frame->services.reportIoError) ed.frame->services.reportIoError(error);
-}
-
 // The full check of the open work files.
 void RunFullCheck(EditorState& ed, CheckSession& s) {
   s.counts.fill(0);
@@ -57,7 +53,7 @@ void RunFullCheck(EditorState& ed, CheckSession& s) {
   s.problems = check::SortedByKind(std::move(s.problems));
   s.ready = error == 0;
   s.recordsAtCheck = store::LineRecordCount(*ed.work);
-  ReportError(ed, error);
+  ui::ReportIoError(ed.frame, error);
 }
 
 uint64_t Total(const CheckSession& s) {

@@ -54,7 +54,7 @@ bool SectionHasRoom(EditorState& ed, int32_t n) {
 void InsertBelowCursor(EditorState& ed, int row, const std::string& text) {
   ShowWorking(ed);
   int error = 0;
-  if (store::InsertLineAfter(*ed.work, ed.page.recordNumbers[row], text, &error) < 0) ReportError(ed, error);
+  if (store::InsertLineAfter(*ed.work, ed.page.recordNumbers[row], text, &error) < 0) ui::ReportIoError(ed.frame, error);
   ReloadSameScreen(ed);
   Redraw(ed);
 }
@@ -145,10 +145,6 @@ bool Live(EditorState& ed, const Deletion& d, int32_t n) {
 }
 
 }  // namespace
-
-void ReportError(EditorState& ed, int error) {
-  if (error && ed.frame && ed.frame->services.reportIoError) ed.frame->services.reportIoError(error);
-}
 
 bool IsLinkedRecord(EditorState& ed, int32_t n) {
   if (n == 0) return true;
@@ -254,7 +250,7 @@ void DeleteLineWithSubordinates(EditorState& ed, int& row) {
   int error = PassMarkOn(ed, d);
   if (!error) error = store::UnlinkLines(*ed.work, r, d.survivor);
   if (error) {
-    ReportError(ed, error);
+    ui::ReportIoError(ed.frame, error);
     Redraw(ed);
     return;
   }

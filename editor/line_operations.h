@@ -40,7 +40,4 @@ void ResolveParentContext(EditorState& ed);
 // link names leads to it.
 bool IsLinkedRecord(EditorState& ed, int32_t n);
 
-// Reports an I/O error through the frame's error reporter.
-void ReportError(EditorState& ed, int error);
-
 }  // namespace editor

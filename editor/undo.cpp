@@ -34,7 +34,7 @@ std::string Described(store::WorkFiles& w, const std::string& action) {
 void Commit(EditorState& ed, int row) {
   if (int error = store::EndGroup(*ed.work, ViewAt(ed, row))) {
     // The page may show what the work file does not hold: show the file.
-    ReportError(ed, error);
+    ui::ReportIoError(ed.frame, error);
     if (store::GroupOpen(*ed.work)) return;
     ReloadInPlace(ed);
     ui::RefreshFields(*ed.ui, ed.form);
@@ -171,11 +171,11 @@ void UndoStep(EditorState& ed, bool redo, int& row) {
   if (!done) {
     DrawEditorScreen(ed);  // the key bar back in place of "Working..."
     ui::Beep(u);
-    ReportError(ed, error);
+    ui::ReportIoError(ed.frame, error);
     return;
   }
   ShowChange(ed, step.view, row);
-  ReportError(ed, error);
+  ui::ReportIoError(ed.frame, error);
   Say(ed, (redo ? "Redone: " : "Undone: ") + step.description);
 }
 

@@ -83,10 +83,6 @@ void SetDocumentCharset(ui::FrameState& frame, const text::CharsetChoice& choice
   frame.loadNotice = choice.notice;
 }
 
-void IoError(ui::FrameState& frame, int error) {
-  if (frame.services.reportIoError) frame.services.reportIoError(error);
-}
-
 // A file with a line longer than the reader takes is not loaded; the
 // message names the line.
 void LineTooLong(ui::Ui& ui, const ui::FrameState& frame, int64_t line) {
@@ -174,7 +170,7 @@ void ImportChosenGedcom(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w) 
   if (e) {
     frame.currentFileName.clear();
     if (e == kErrLineTooLong) LineTooLong(ui, frame, 1);
-    else IoError(frame, e);
+    else ui::ReportIoError(&frame, e);
     return;
   }
   if (first != "0 HEAD") {
@@ -214,7 +210,7 @@ void ImportChosenGedcom(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w) 
       // Nothing of the import is left on disk; nothing is loaded.
       if (r.outcome == ImportOutcome::kDiskFull && frame.services.handleDiskFull) frame.services.handleDiskFull();
       else if (r.outcome == ImportOutcome::kFailed && r.error == kErrLineTooLong) LineTooLong(ui, frame, r.tooLongLine);
-      else if (r.outcome == ImportOutcome::kFailed) IoError(frame, r.error);
+      else if (r.outcome == ImportOutcome::kFailed) ui::ReportIoError(&frame, r.error);
       frame.currentFileName.clear();
       return;
     }
@@ -236,7 +232,7 @@ void ImportChosenGedcom(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w) 
       ui::WaitForKey(ui);
       ui::ClearMessageLine(ui, frame);
     }
-    if (journalError) IoError(frame, journalError);
+    if (journalError) ui::ReportIoError(&frame, journalError);
     e = store::ReadLine(w, 0);
   }
   if (e == 0) {
@@ -254,7 +250,7 @@ void ImportChosenGedcom(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w) 
   w.current.next = w.current.previous = -1;
   w.currentNumber = 0;
   w.lineBeingSplit.clear();
-  IoError(frame, e);
+  ui::ReportIoError(&frame, e);
 }
 
 void LoadGedcomFile(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w, const LoadCallbacks& callbacks) {
@@ -300,7 +296,7 @@ void SaveGedcomFile(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w, bool
     EraseWorkFiles(ui, frame, w);
     frame.currentFileName.clear();
   } else {
-    IoError(frame, e);
+    ui::ReportIoError(&frame, e);
   }
 }
 

@@ -66,7 +66,7 @@ ScanOutcome ScanLevel0Lines(page::EditorState& ed, const std::string& pattern) {
     int error = 0;
     const uint8_t* r = store::CachedLine(w, cache, n, error);
     if (!r) {
-      if (error) ReportIoError(ed, error);
+      if (error) ui::ReportIoError(ed.frame, error);
       break;
     }
     std::string_view text = store::RawText(r);

@@ -13,8 +13,4 @@ ui::Key ShowNotice(page::EditorState& ed, const std::string& text) {
   return ui::WaitForKey(u);
 }
 
-void ReportIoError(page::EditorState& ed, int error) {
-  if (ed.frame && ed.frame->services.reportIoError) ed.frame->services.reportIoError(error);
-}
-
 }  // namespace navigation

@@ -14,7 +14,4 @@ namespace navigation {
 // returned.
 ui::Key ShowNotice(page::EditorState& ed, const std::string& text);
 
-// Hands an I/O error to the program's error reporter (when there is one).
-void ReportIoError(page::EditorState& ed, int error);
-
 }  // namespace navigation

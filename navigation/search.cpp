@@ -88,7 +88,7 @@ struct Walk {
     int error = 0;
     const uint8_t* r = store::CachedLine(w, cache, n, error);
     if (!r && error) {
-      ReportIoError(ed, error);
+      ui::ReportIoError(ed.frame, error);
       readError = true;
     }
     return r;
@@ -644,7 +644,7 @@ SearchOutcome SearchAndReplace(page::EditorState& ed, SearchMode mode, int32_t s
           result = WriteReplacement(walk, line, replaced, change, error);
         }
         if (result == ChangeResult::kError) {
-          ReportIoError(ed, error);
+          ui::ReportIoError(ed.frame, error);
           putBack();
           out.ending = SearchEnding::kFailed;
           return out;

@@ -23,10 +23,6 @@ std::string WithoutMarks(std::string_view text) {
   return out;
 }
 
-void ReportIoError(EditorState& ed, int error) {
-  if (ed.frame && ed.frame->services.reportIoError) ed.frame->services.reportIoError(error);
-}
-
 void RefreshScreenFields(EditorState& ed) {
   if (ed.ui && !ed.form.fields.empty()) ui::RefreshFields(*ed.ui, ed.form);
 }
@@ -120,7 +116,7 @@ int ReadStartRecord(EditorState& ed, int32_t n) {
   store::WorkFiles& w = *ed.work;
   int error = store::ReadLine(w, n);
   if (error) {
-    ReportIoError(ed, error);
+    ui::ReportIoError(ed.frame, error);
     return error;
   }
   w.lineBeingSplit = std::string(store::Text(w.current));
@@ -167,13 +163,13 @@ void LoadStructure(EditorState& ed, bool recordInChain) {
       // -1 and one past the last record are the ends the store makes; any
       // other link outside the file is damage, shown as the read error that
       // following it would give.
-      if (link < -1 || link > records) ReportIoError(ed, store::kErrShortRead);
+      if (link < -1 || link > records) ui::ReportIoError(ed.frame, store::kErrShortRead);
       ed.chainEnded = true;
       break;
     }
     int error = store::ReadLine(w, link);
     if (error) {
-      ReportIoError(ed, error);
+      ui::ReportIoError(ed.frame, error);
       ed.chainEnded = true;
       break;
     }
@@ -216,7 +212,7 @@ void WriteBackLine(EditorState& ed, int row) {
   ReadState saved = SaveReadState(w);
 
   if (int readError = store::ReadLine(w, n)) {
-    ReportIoError(ed, readError);  // the line cannot reach its record: say so
+    ui::ReportIoError(ed.frame, readError);  // the line cannot reach its record: say so
   } else {
     std::string_view stored = store::Text(w.current);
     bool marked = !stored.empty() && stored[0] == kMark;
@@ -236,7 +232,7 @@ void WriteBackLine(EditorState& ed, int row) {
     }
     // A failed write must not pass unseen: the line is not (or not whole)
     // in the work file.
-    if (error) ReportIoError(ed, error);
+    if (error) ui::ReportIoError(ed.frame, error);
     extra.resize(extraRecords.size());
     if (!extra.empty()) {
       page.lines[row] = WithoutMarks(pieces[0]);

@@ -34,4 +34,8 @@ void ShowCounters(Ui& ui, const FrameState& frame, uint32_t persons, uint32_t fa
   WriteCentred(ui.screen, row, kBlack, kLightGrey, "[ Disk Space " + std::to_string(freeBytes) + " ]");
 }
 
+void ReportIoError(const FrameState* frame, int error) {
+  if (error != 0 && frame != nullptr && frame->services.reportIoError) frame->services.reportIoError(error);
+}
+
 }  // namespace ui

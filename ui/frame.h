@@ -59,5 +59,10 @@ void ShowProgressLine(Ui& ui, const FrameState& frame, std::string_view text);
 void ShowCounters(Ui& ui, const FrameState& frame, uint32_t persons, uint32_t families, int64_t freeBytes);
 // Writes the clock (TimeText) at the clock settings' place.
 void ShowClock(Ui& ui, const FrameState& frame);
+// Hands an I/O error number to the top floor's reporter (services.
+// reportIoError); nothing happens for 0, for no frame or when no reporter is
+// installed (tests without a program). Every floor below app/ reports a file
+// error through here.
+void ReportIoError(const FrameState* frame, int error);
 
 }  // namespace ui
