@@ -1,7 +1,5 @@
-// Error reporting, the disk-full stop and the command shell.
-#include <cstdlib>
-#include <filesystem>
-#include <system_error>
+// Error reporting: the I/O error texts, the flash message, the no-file
+// notice and the disk-full stop.
 
 #include "app/program.h"
 #include "ui/screen.h"
@@ -54,11 +52,6 @@ void FlashMessage(Program& p, std::string_view first, std::string_view second) {
   ui::WriteText(s, 2, row, ui::kYellow, ui::kBlack, second);
 }
 
-void ChangeToStartDirectory(const Program& p) {
-  std::error_code ec;
-  std::filesystem::current_path(p.frame.startDirectory, ec);  // a vanished directory leaves us where we are
-}
-
 }  // namespace
 
 std::string_view IoErrorText(int error) {
@@ -95,31 +88,6 @@ void HandleDiskFull(Program& p) {
   }
   ui::WaitForKey(p.ui);
   ExitProgram(p);
-}
-
-std::string ShellProgramPath(const char* comspec, const char* shell) {
-  if (comspec != nullptr && *comspec != '\0') return comspec;
-  if (shell != nullptr && *shell != '\0') return shell;
-  return "/bin/sh";
-}
-
-std::string ShellProgramPath() { return ShellProgramPath(std::getenv("COMSPEC"), std::getenv("SHELL")); }
-
-void RunDosShell(Program& p, const std::string& programPath, const std::string& /*commandLine*/) {
-  // The F8 handler saved the screen in slot 1 already; saving it again here
-  // keeps the same screen and lets other callers use the shell as well.
-  ui::SaveScreen(p.ui, 1);
-  ui::Screen& s = p.ui.screen;
-  ui::FillScreen(s, ui::kLightGrey, ui::kBlack);
-  ChangeToStartDirectory(p);
-  ui::WriteText(s, 1, 1, ui::kLightGrey, ui::kBlack, kShellBanner);
-  ui::SetCursor(s, 1, 2);
-  ui::Present(p.ui);
-  p.ui.console->RunProgram(programPath, std::string(kShellBanner));  // a shell that fails to start is not reported
-  ui::RestoreScreen(p.ui, 1);
-  ui::ReleaseSlot(p.ui, 1);
-  ChangeToStartDirectory(p);
-  ui::Present(p.ui);
 }
 
 }  // namespace app

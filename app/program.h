@@ -100,10 +100,6 @@ void ReportNoFileLoaded(Program& p);
 // reader is released as ui::ProgramEnded unwinds through it).
 [[noreturn]] void HandleDiskFull(Program& p);
 
-// The command interpreter to run: COMSPEC when set and not empty, else
-// SHELL when set and not empty, else /bin/sh.
-std::string ShellProgramPath(const char* comspec, const char* shell);
-std::string ShellProgramPath();  // from the environment
 // Runs the shell from the start directory, then restores the screen that
 // was there before (with the cursor) and the start directory, whatever the
 // shell did. A shell that cannot be started is not reported. The command

@@ -181,13 +181,13 @@ void NoteRowBefore(EditorState& ed, int row) {
 
 }  // namespace
 
-std::string ShellProgram() {
-  for (const char* name : {"COMSPEC", "SHELL"}) {
-    const char* value = std::getenv(name);
-    if (value && *value) return value;
-  }
+std::string ShellProgram(const char* comspec, const char* shell) {
+  if (comspec != nullptr && *comspec != '\0') return comspec;
+  if (shell != nullptr && *shell != '\0') return shell;
   return "/bin/sh";
 }
+
+std::string ShellProgram() { return ShellProgram(std::getenv("COMSPEC"), std::getenv("SHELL")); }
 
 namespace {
 

@@ -40,7 +40,9 @@ void RunEditor(EditorState& ed);
 // current record: ResetEditorState, a navigation load, RunEditor.
 void StartEditing(EditorState& ed);
 
-// The program F8 runs: COMSPEC when set and not empty, else SHELL, else /bin/sh.
-std::string ShellProgram();
+// The program F8 runs: COMSPEC when set and not empty, else SHELL when set
+// and not empty, else /bin/sh.
+std::string ShellProgram(const char* comspec, const char* shell);
+std::string ShellProgram();  // from the environment
 
 }  // namespace editor

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "editor/editor.h"
 #include "store/work_files.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/screen_expect.h"
@@ -208,7 +209,7 @@ TEST(Shell, ProgramPathFromTheEnvironment) {
       {nullptr, "", "/bin/sh"},
       {nullptr, nullptr, "/bin/sh"},
   };
-  for (const Case& c : cases) EXPECT_EQ(app::ShellProgramPath(c.comspec, c.shell), c.expected);
+  for (const Case& c : cases) EXPECT_EQ(editor::ShellProgram(c.comspec, c.shell), c.expected);
 }
 
 // F8's shell: the banner on a cleared screen, the shell run from the start
