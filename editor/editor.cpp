@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <exception>
 #include <functional>
+#include <utility>
 
 #include "editor/undo.h"
 #include "store/journal.h"
@@ -260,13 +261,20 @@ void DispatchKey(EditorState& ed, Key& key, int& row, int& refresh) {
 void EditorKeyHook(EditorState& ed, Key& key, int& row, int& refresh) {
   if (ed.altBarByKey) DrawEditorScreen(ed);  // the Alt key bar shown by a key lasts until the next key
   NoteRowBefore(ed, row);
+  if (ed.message == kTypingDroppedMessage) ed.message.clear();  // said for the key before
+  const EditorState::DroppedTyping dropped = std::exchange(ed.droppedTyping, {});
   if (key.code == ui::kCtrlZ || key.code == ui::kCtrlY) {
-    UndoStep(ed, key.code == ui::kCtrlY, row);
+    if (key.code == ui::kCtrlY || !PutBackDroppedTyping(ed, dropped, row)) UndoStep(ed, key.code == ui::kCtrlY, row);
     Consume(key);
     return;
   }
-  KeyGroup group(ed, key.code, row);
-  DispatchKey(ed, key, row, refresh);
+  const EditorState::DroppedTyping pending = IsEditingKey(key.code) ? EditorState::DroppedTyping{} : PendingTyping(ed, row);
+  {
+    KeyGroup group(ed, key.code, row);
+    DispatchKey(ed, key, row, refresh);
+  }
+  // ESC or the right button left standing ends the session: nothing to say.
+  if (key.code != ui::kEsc && key.code != ui::kMouseRight) NoteIfTypingDropped(ed, pending, key.code != ui::kNoKey);
 }
 
 void LeaveRowHook(EditorState& ed, int row, int& refresh) {

@@ -85,6 +85,55 @@ bool TypingPending(const EditorState& ed, int row) {
 
 }  // namespace
 
+EditorState::DroppedTyping PendingTyping(const EditorState& ed, int row) {
+  EditorState::DroppedTyping pending;
+  if (!TypingPending(ed, row) || row > kScreenLines || ed.page.recordNumbers[row] == kNoRecord) return pending;
+  pending.record = ed.page.recordNumbers[row];
+  pending.structureStart = ed.page.startRecord;
+  pending.line = ed.page.lines[row];
+  pending.typed = ed.form.buffers[static_cast<size_t>(row - 1)];
+  pending.cursorPos = ed.form.cursorPos;
+  return pending;
+}
+
+void NoteIfTypingDropped(EditorState& ed, const EditorState::DroppedTyping& pending, bool keyGoesOn) {
+  if (pending.record == kNoRecord) return;
+  // Still in its field (a cursor move inside the line, a refused key): kept.
+  for (int r = 1; r <= kScreenLines; ++r) {
+    const auto n = static_cast<size_t>(r - 1);
+    if (ed.page.recordNumbers[r] == pending.record && n < ed.form.buffers.size() &&
+        ed.form.buffers[n] == pending.typed)
+      return;
+  }
+  ed.droppedTyping = pending;
+  Say(ed, kTypingDroppedMessage);
+  // The engine's move off the line that follows redraws the key bar: the
+  // message outlives it.
+  if (keyGoesOn) ed.message = kTypingDroppedMessage;
+}
+
+bool PutBackDroppedTyping(EditorState& ed, const EditorState::DroppedTyping& dropped, int& row) {
+  if (dropped.record == kNoRecord || !ed.work) return false;
+  auto onScreen = [&]() {
+    for (int r = 1; r <= kScreenLines; ++r)
+      if (ed.page.recordNumbers[r] == dropped.record && ed.page.lines[r] == dropped.line) return r;
+    return 0;
+  };
+  int at = onScreen();
+  if (at == 0 && dropped.structureStart != kNoRecord) {
+    // The key left the structure (PgDn, F5, a list): show it again, on the
+    // screen that holds the line.
+    ShowChange(ed, store::JournalView{dropped.structureStart, dropped.record}, row);
+    at = onScreen();
+  }
+  if (at == 0) return false;  // the line is gone or changed since
+  ui::PutTypedText(*ed.ui, ed.form, at, dropped.typed, dropped.cursorPos);
+  row = at;
+  ui::ClearMessageLine(*ed.ui, *ed.frame);
+  DrawEditorScreen(ed);
+  return true;
+}
+
 std::string ActionName(const EditorState& ed, int keyCode) {
   switch (keyCode) {
     case ui::kF2: return "continuation line";
@@ -160,7 +209,10 @@ void UndoStep(EditorState& ed, bool redo, int& row) {
     return;
   }
   if (!(redo ? store::CanRedo(*ed.work) : store::CanUndo(*ed.work))) {
+    // At the end of the history: the message of the last step must not
+    // stand there as if this key had done it again.
     ui::Beep(u);
+    Say(ed, redo ? "Nothing to redo" : "Nothing to undo");
     return;
   }
   ShowWorking(ed);  // a step of a global replace writes thousands of records

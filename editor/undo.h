@@ -37,6 +37,20 @@ void EndKeyGroup(EditorState& ed, int keyCode, int row);
 void BeginLineEditGroup(EditorState& ed, int row);
 void EndLineEditGroup(EditorState& ed, int row);
 
+// Typing not yet accepted that a key throws away (Up, Down, PgDn, a
+// command: the fields are reloaded from the page) is never dropped in
+// silence. PendingTyping notes the cursor row's typing before the key
+// (record kNoRecord when there is none); NoteIfTypingDropped, after the
+// key, sees whether the typing is gone and then says on the message line
+// "Typing dropped: Ctrl-Z brings it back" and keeps it for the next key.
+// A Ctrl-Z right after puts it back into its line, not yet accepted
+// (PutBackDroppedTyping, true when it did; the structure is shown again
+// when the key left it).
+inline constexpr const char* kTypingDroppedMessage = "Typing dropped: Ctrl-Z brings it back";
+EditorState::DroppedTyping PendingTyping(const EditorState& ed, int row);
+void NoteIfTypingDropped(EditorState& ed, const EditorState::DroppedTyping& pending, bool keyGoesOn);
+bool PutBackDroppedTyping(EditorState& ed, const EditorState::DroppedTyping& dropped, int& row);
+
 // Ctrl-Z (redo false) and Ctrl-Y. A line with typing not yet accepted gets
 // its text back first (that is the step Ctrl-Z takes back). Sets row to the
 // changed line's row.

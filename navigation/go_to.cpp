@@ -118,6 +118,7 @@ void GoToLabel(page::EditorState& ed, int row) {
   if (!ui::InputPrompt(u, 44, 19, kLabelFieldWidth, "GoTo structure @", answer, options)) return;
   // The prompt shows the leading "@" already; one typed again is dropped.
   answer.erase(0, std::min(answer.find_first_not_of('@'), answer.size()));
+  if (answer.empty()) return;  // nothing asked for
   if (answer.find('@') == std::string::npos) answer += '@';
   ed.goToLabel = answer;
 

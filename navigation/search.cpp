@@ -22,6 +22,7 @@ namespace {
 
 constexpr char kMark = static_cast<char>(store::kPageBreak);
 constexpr int kProgressIntervalMs = 100;
+constexpr int kLongestReplacement = 78;  // as long as a search text may usefully be
 // Structures hold at most 95 lines, so a few thousand lines pass between
 // two looks at the clock: well under a millisecond.
 constexpr int kStructuresBetweenClockLooks = 16;
@@ -744,7 +745,9 @@ void SearchCommand(page::EditorState& ed, int& row, bool fromHead) {
   if (!ui::InputPrompt(u, 1, 19, 66, "Search For: ", settings.searchText, text)) return finish();
   if (!ui::YesNoPrompt(u, 1, 21, "Ignore case? ", settings.ignoreCase)) return finish();
   if (mode == SearchMode::kReplace) {
-    if (!ui::InputPrompt(u, 1, 19, 64, "Replace with: ", settings.replacementText, text)) return finish();
+    ui::InputOptions replacement = text;
+    replacement.maxLength = kLongestReplacement;  // the field scrolls
+    if (!ui::InputPrompt(u, 1, 19, 64, "Replace with: ", settings.replacementText, replacement)) return finish();
     if (!ui::YesNoPrompt(u, 1, 21, "Ask 1st? ", settings.askFirst)) return finish();
     bool global = false;
     if (!ui::YesNoPrompt(u, 1, 21, " Global? ", global)) return finish();

@@ -167,6 +167,15 @@ struct EditorState {
     int32_t record = kNoRecord;
     std::string text;
   } rowBefore;
+  // Typing that a key threw away before it was accepted (Up, Down, a
+  // command), kept for one key: a Ctrl-Z right after puts it back.
+  struct DroppedTyping {
+    int32_t record = kNoRecord;  // the line it was typed into
+    int32_t structureStart = kNoRecord;
+    std::string line;             // the page line as it stood (the text kept)
+    std::u32string typed;         // the field's characters as typed
+    int cursorPos = 0;
+  } droppedTyping;
 };
 
 // Sets what the editor works on. Call once before DefineEditorFields.

@@ -510,6 +510,18 @@ void RefreshField(Ui& ui, Form& form, int field) {
   DrawField(ui, form, field);
 }
 
+void PutTypedText(Ui& ui, Form& form, int field, std::u32string text, int pos) {
+  if (!ValidField(form, field)) return;
+  form.buffers.resize(form.fields.size());
+  const int old = form.current;
+  form.current = field;
+  form.buffers[static_cast<size_t>(field - 1)] = std::move(text);
+  form.cursorPos = pos;
+  ClampCursor(form);
+  if (ValidField(form, old) && old != field) DrawField(ui, form, old);
+  DrawField(ui, form, field);
+}
+
 void RefreshFields(Ui& ui, Form& form) {
   form.buffers.resize(form.fields.size());
   form.loaded.resize(form.fields.size());

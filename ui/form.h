@@ -98,6 +98,10 @@ int AddField(Form& form, const FormField& field);
 void RefreshFields(Ui& ui, Form& form);
 // Reloads and redraws one field.
 void RefreshField(Ui& ui, Form& form, int field);
+// Puts the cursor on field n at character `pos` with `text` in its buffer,
+// not yet stored in its bound string (as if just typed), and redraws the
+// fields it leaves and enters.
+void PutTypedText(Ui& ui, Form& form, int field, std::u32string text, int pos);
 // Shows a message on the form's notice row (yellow on black, from column 2)
 // until the next key; the row is then put back as it was.
 void ShowFormNotice(Ui& ui, Form& form, std::string_view message);

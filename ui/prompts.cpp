@@ -58,7 +58,10 @@ bool InputPrompt(Ui& ui, int col, int row, int width, std::string_view prompt, s
   edit.asTyped = edit.text;
   if (options.upperCase && options.upperCasePreset)
     for (char32_t& c : edit.text) c = text::UpperCase(c);
-  edit.pos = edit.text.size();
+  // A one-letter answer shows its preset with the cursor on it, and a
+  // letter typed replaces it wherever the cursor was moved.
+  const bool oneLetter = edit.maxLength == 1;
+  edit.pos = oneLetter ? 0 : edit.text.size();
   bool presetUntouched = options.replacePreset;
 
   ScopedPopUp box(ui, boxCol, boxRow, boxCol + promptLen + fieldWidth + 1, boxRow + 2, kBoxFg, kBoxBg,
@@ -75,7 +78,7 @@ bool InputPrompt(Ui& ui, int col, int row, int width, std::string_view prompt, s
     }
     if (key.code == kEsc) return false;
     if (key.code == kMouseMove) continue;
-    if (presetUntouched && IsTypedChar(key.code)) {
+    if ((presetUntouched || oneLetter) && IsTypedChar(key.code)) {
       edit.text.clear();
       edit.asTyped.clear();
       edit.pos = 0;
@@ -84,6 +87,7 @@ bool InputPrompt(Ui& ui, int col, int row, int width, std::string_view prompt, s
     presetUntouched = false;
     bool refused = false;
     if (!edit.Handle(key, refused) || refused) Beep(ui);  // mouse buttons and other keys too
+    if (oneLetter) edit.pos = 0;
   }
 }
 

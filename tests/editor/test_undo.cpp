@@ -180,5 +180,67 @@ TEST(Undo, TheHistoryOutlivesTheProgram) {
   EXPECT_EQ(g.Document(), afterEdit);
 }
 
+TEST(Undo, AtEitherEndOfTheHistoryTheMessageSaysSo) {
+  EditorFixture f;
+  LoadJournalled(f);
+  // Two line edits, then three undos and three redos: the third of each
+  // beeps and says there is nothing more, instead of naming a step again.
+  f.Edit("<pgdn><down><end>A<ret><end>B<ret>");
+  f.More("<c-z><c-z>");
+  EXPECT_NE(MessageRow(f).find("Undone: line edit in @I1@"), std::string::npos) << MessageRow(f);
+  f.More("<c-z>");
+  EXPECT_EQ(f.console.beeps, 1);
+  EXPECT_NE(MessageRow(f).find("Nothing to undo"), std::string::npos) << MessageRow(f);
+  f.More("<c-y><c-y>");
+  EXPECT_NE(MessageRow(f).find("Redone: line edit in @I1@"), std::string::npos) << MessageRow(f);
+  f.More("<c-y>");
+  EXPECT_EQ(f.console.beeps, 2);
+  EXPECT_NE(MessageRow(f).find("Nothing to redo"), std::string::npos) << MessageRow(f);
+}
+
+TEST(Undo, TypingDroppedByAKeyIsSaidAndCtrlZPutsItBack) {
+  // Each key throws the typing on line 2 of @I1@ away; row 24 says so and a
+  // Ctrl-Z right after puts the typed text back into the line, with the
+  // cursor on it, still not accepted (the record keeps its old text until
+  // ENTER). One session per run of keys: a new run of the form reloads its
+  // fields.
+  const std::string typing = "<pgdn><down><end>XY";
+  for (const char* key : {"<down>", "<up>", "<pgdn>", "<F2>", "<F5><esc>"}) {
+    SCOPED_TRACE(key);
+    {
+      EditorFixture f;
+      LoadJournalled(f);
+      f.Edit(typing + key);
+      EXPECT_NE(MessageRow(f).find("Typing dropped: Ctrl-Z brings it back"), std::string::npos) << MessageRow(f);
+      EXPECT_EQ(f.Record(2), "1 NOTE I1 line 2");
+    }
+    {
+      EditorFixture f;
+      LoadJournalled(f);
+      f.Edit(typing + key + "<c-z>");
+      EXPECT_EQ(f.Field(1), "0 @I1@ INDI");
+      EXPECT_EQ(f.cursorRow(), 2);
+      EXPECT_EQ(f.Field(2), "1 NOTE I1 line 2XY");
+      EXPECT_EQ(f.Record(2), "1 NOTE I1 line 2");
+      EXPECT_EQ(MessageRow(f).find("Typing dropped"), std::string::npos) << MessageRow(f);
+    }
+    {
+      EditorFixture f;
+      LoadJournalled(f);
+      f.Edit(typing + key + "<c-z>Z<ret>");
+      EXPECT_EQ(f.Record(2), "1 NOTE I1 line 2XYZ");
+      EXPECT_EQ(f.console.beeps, 0);
+    }
+  }
+}
+
+TEST(Undo, ACursorMoveInsideTheLineDropsNothing) {
+  EditorFixture f;
+  LoadJournalled(f);
+  f.Edit("<pgdn><down><end>XY<left><home><end><ret>");
+  EXPECT_EQ(MessageRow(f).find("Typing dropped"), std::string::npos) << MessageRow(f);
+  EXPECT_EQ(f.Record(2), "1 NOTE I1 line 2XY");
+}
+
 }  // namespace
 }  // namespace editor_test

@@ -89,6 +89,30 @@ TEST(GoTo, PersonMissingFromTheIndexGoesOnToTheScan) {
   EXPECT_EQ(f.console.beeps, 0);
 }
 
+TEST(GoTo, TheScanAnswerShowsItsPresetAndTakesItsLetterWhereverTheCursorStands) {
+  for (std::string moves : {"", "<end>", "<pgdn>", "<right>", "<home>"}) {
+    SCOPED_TRACE(moves);
+    NavFixture f;
+    f.Load(Gedcom(SmallFile()));
+    f.Edit("<pgdn><F5>s1<ret>" + moves + "s<ret>");
+    EXPECT_TRUE(f.EverShown("@S1@ not in index. Enter: (s)earch (q)uitq"));  // the preset shown
+    EXPECT_EQ(f.console.beeps, moves == "<pgdn>" ? 1 : 0);  // no key of the answer field
+    EXPECT_EQ(f.Line(1), "0 @S1@ SUBM");
+  }
+}
+
+TEST(GoTo, AnEmptyAnswerDoesNothing) {
+  for (std::string answer : {"", "@", "@@"}) {
+    SCOPED_TRACE(answer);
+    NavFixture f;
+    f.Load(Gedcom(SmallFile()));
+    f.Edit("<pgdn><down><F5>" + answer + "<ret>");  // "1 NAME Ann /Smith/" offers nothing
+    EXPECT_FALSE(f.EverShown("not in index"));
+    EXPECT_EQ(f.Line(1), "0 @I1@ INDI");
+    EXPECT_EQ(f.ChainEntries(), (std::vector<int32_t>{0, 1}));
+  }
+}
+
 TEST(GoTo, LabelsLongerThanTheOldFieldAreTypedAndFound) {
   NavFixture f;
   f.Load(Gedcom({"0 @I100000@ INDI", "0 @SOURCE123456789@ SOUR", "1 TITL x"}));

@@ -145,6 +145,19 @@ TEST(Replace, LongResultsGoOnInConcLinesAndNothingIsLost) {
   EXPECT_TRUE(store::CheckWorkFiles(f.work).empty());
 }
 
+TEST(Replace, TheReplacementTakes78CharactersAndScrolls) {
+  NavFixture f;
+  f.Load(Gedcom({"0 @I1@ INDI", "1 NOTE A"}));
+  const std::string with = std::string(40, 'x') + std::string(38, 'y');  // 78 characters
+  f.Edit("<pgdn>" + ReplaceKeys("A", with + "zz", false, false, false));  // two more are refused
+  std::vector<std::string> doc = f.Document();
+  std::string note;
+  for (const std::string& line : doc)
+    if (line.starts_with("1 NOTE ") || line.starts_with("2 CONC ")) note += line.substr(7);
+  EXPECT_EQ(note, with);
+  EXPECT_EQ(f.console.beeps, 2);
+}
+
 TEST(Replace, LineDeletionTakesTheSubordinatesAndSparesLevel0Lines) {
   NavFixture f;
   f.Load(Gedcom({"0 @N1@ NOTE top", "0 @I1@ INDI", "1 NOTE first", "2 CONT more", "2 SOUR @S1@", "3 PAGE 4",
