@@ -480,9 +480,9 @@ const HelpPage kKeysPage2{
         "          at bottom Prompt Bar.",
         "F12       Shows the Alt key bar too.",
         "Ctrl-Z    Undo the last change, also after the",
-        "          program was stopped. Ctrl-Y redoes it.",
-        "          A new change after Ctrl-Z cannot bring",
-        "          back what was undone.",
+        "          program was stopped. Ctrl-Y redoes it;",
+        "          a new change drops what was undone.",
+        "          Ctrl-Z also brings back dropped typing.",
     }};
 
 struct TopicEntry {
