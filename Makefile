@@ -54,7 +54,7 @@ $(BUILD)/CMakeCache.txt:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 
 install: $(BUILD)/CMakeCache.txt
-	$(if $(filter 1,$(NO_BUILD)),,cmake --build $(BUILD) --target pelorin)
+	$(if $(filter 1,$(NO_BUILD)),,cmake --build $(BUILD) --target pelorin pelorin_man_page)
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 uninstall: $(BUILD)/CMakeCache.txt

@@ -16,10 +16,12 @@
 #include <string>
 #include <string_view>
 
+#include "pelorin_version.h"
+
 namespace app {
 
 constexpr std::string_view kProgramName = "pelorin";
-constexpr std::string_view kProgramVersion = "1.01";
+constexpr std::string_view kProgramVersion = pelorin::kVersion;
 
 // Exit codes of the command line (the full-screen program always ends with 0).
 constexpr int kExitOk = 0;
@@ -70,7 +72,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv);
 // The usage text printed by --help: synopsis, one line per option, the
 // pointer to the manual page.
 std::string UsageText();
-// "pelorin 1.01"
+// "pelorin 1.01": the name and the version
 std::string VersionText();
 
 // Runs an action that needs no terminal (everything but kEdit), writing to

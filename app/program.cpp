@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/command_line.h"
 #include "editor/commands.h"
 #include "editor/editor.h"
 #include "page/structure_page.h"
@@ -36,7 +37,8 @@ gedcom_io::LoadCallbacks MakeLoadCallbacks(Program& p) {
 
 std::string TitleRowText() {
   std::string row(80, ' ');
-  row.replace(0, 20, "Pelorin Version 1.01");
+  const std::string title = "Pelorin Version " + std::string(kProgramVersion);
+  row.replace(0, title.size(), title);
   row.replace(33, 18, "GedCom File Editor");
   return row;
 }
@@ -203,7 +205,7 @@ void ShowExitScreen(Program& p) {
   ui::ShowCursor(s, false);
   ui::DrawFrame(s, 15, 2, 65, 25, ui::kLightBlue, ui::kBlack, ui::kFrameDoubleHorizontal);
   ui::WriteCentredBetween(s, 15, 65, 3, ui::kWhite, ui::kBlack, "Pelorin");
-  ui::WriteCentredBetween(s, 15, 65, 4, ui::kLightGrey, ui::kBlack, "GedCom File Editor Version 1.01");
+  ui::WriteCentredBetween(s, 15, 65, 4, ui::kLightGrey, ui::kBlack, "GedCom File Editor Version " + std::string(kProgramVersion));
   ui::WriteCentredBetween(s, 15, 65, 24, ui::kYellow, ui::kBlack, "< Press any key >");
   // The exit screen shows only its frame and texts: the clock of the main
   // menu stops here, or it would go on writing beside the frame.

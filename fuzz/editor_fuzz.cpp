@@ -31,6 +31,7 @@
 #include "editor/editor.h"
 #include "fuzz/round_trip_check.h"
 #include "gedcom_io/import_export.h"
+#include "pelorin_version.h"
 #include "store/file_layer.h"
 #include "store/line_model.h"
 #include "store/work_files.h"
@@ -279,7 +280,7 @@ void CheckUneditedRecords(store::WorkFiles& w, const std::vector<std::string>& b
   for (size_t n = 0; n < before.size(); ++n) {
     if (after[n] == before[n] || edited.count(static_cast<int32_t>(n))) continue;
     if (after[n] == "1 SOUR Pelorin" && before[n].starts_with("1 SOUR")) continue;
-    if (after[n] == "2 VERS 1.01" && before[n].starts_with("2 VERS")) continue;
+    if (after[n] == "2 VERS " + std::string(pelorin::kVersion) && before[n].starts_with("2 VERS")) continue;
     // F4 passes the page-break mark of a deleted line on to the first line
     // that stays (a line of 80 characters keeps its end in a new record).
     if (!after[n].empty() && after[n][0] == char(store::kPageBreak) && before[n].starts_with(after[n].substr(1)))

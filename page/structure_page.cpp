@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "page/editor_screen.h"
+#include "pelorin_version.h"
 #include "store/file_layer.h"
 #include "store/line_model.h"
 
@@ -108,7 +109,7 @@ void ResetEditorState(EditorState& ed) {
 
 std::string AdjustHeaderLine(const std::string& text, const std::string& lastLevel1) {
   if (text.starts_with("1 SOUR")) return "1 SOUR Pelorin";
-  if (text.starts_with("2 VERS") && lastLevel1.starts_with("1 SOUR")) return "2 VERS 1.01";
+  if (text.starts_with("2 VERS") && lastLevel1.starts_with("1 SOUR")) return "2 VERS " + std::string(pelorin::kVersion);
   return text;
 }
 

@@ -149,7 +149,7 @@ TEST(CommandLineBinary, HelpAndVersionPrintToStandardOutputAndExitZero) {
   }
   Outcome v = RunBinary({"--version"});
   EXPECT_EQ(v.exitCode, 0);
-  EXPECT_EQ(v.out, "pelorin 1.01\n");
+  EXPECT_EQ(v.out, "pelorin " + std::string(pelorin::kVersion) + "\n");
   EXPECT_EQ(v.err, "");
 }
 

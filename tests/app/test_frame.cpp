@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "pelorin_version.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/screen_expect.h"
 #include "ui/pc_glyphs.h"
@@ -38,7 +39,7 @@ TEST(Frame, AfterStartUpRowByRow) {
   const ui::Screen& s = f.screen();
 
   // Row 1: the title, yellow on black across all 80 columns.
-  EXPECT_TRUE(TextAt(s, 1, 1, "Pelorin Version 1.01", ui::kYellow, ui::kBlack));
+  EXPECT_TRUE(TextAt(s, 1, 1, "Pelorin Version " + std::string(pelorin::kVersion), ui::kYellow, ui::kBlack));
   EXPECT_TRUE(TextAt(s, 34, 1, "GedCom File Editor", ui::kYellow, ui::kBlack));
   EXPECT_EQ(Row(s, 1), app::TitleRowText());
   EXPECT_TRUE(ColoursIn(s, 1, 1, 80, 1, ui::kYellow, ui::kBlack));
@@ -205,7 +206,7 @@ void ExpectExitScreen(const ui::Screen& s) {
   EXPECT_TRUE(TextAt(s, 65, 25, "╛", ui::kLightBlue, ui::kBlack));
   EXPECT_TRUE(TextAt(s, 15, 10, "│", ui::kLightBlue, ui::kBlack));
   EXPECT_TRUE(TextAt(s, 37, 3, "Pelorin", ui::kWhite, ui::kBlack));
-  EXPECT_TRUE(TextAt(s, 25, 4, "GedCom File Editor Version 1.01", ui::kLightGrey, ui::kBlack));
+  EXPECT_TRUE(TextAt(s, 25, 4, "GedCom File Editor Version " + std::string(pelorin::kVersion), ui::kLightGrey, ui::kBlack));
   EXPECT_TRUE(TextAt(s, 32, 24, "< Press any key >", ui::kYellow, ui::kBlack));
   EXPECT_TRUE(ColoursIn(s, 1, 1, 14, 25, ui::kLightGrey, ui::kBlack));
   // Nothing beside the frame: the main menu's clock does not run on here.

@@ -9,7 +9,7 @@ e2e_wait_for "ESC to exit"
 [ "$(e2e_pane_flag alternate_on)" = 1 ] || e2e_fail "pelorin should draw on the alternate screen"
 e2e_keys Escape
 e2e_wait_for "< Press any key >"
-e2e_expect_at 25 4 "GedCom File Editor Version 1.01"
+e2e_expect_at 25 4 "GedCom File Editor Version $("$E2E_PELORIN" --version | cut -d' ' -f2)"
 e2e_expect_at 15 2 "╒"
 e2e_keys q
 code=$(e2e_wait_exit)

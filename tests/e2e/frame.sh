@@ -6,7 +6,7 @@ e2e_start "$E2E_DIR"
 e2e_wait_for "GedCom File Editor"
 e2e_wait_row 2 "m."   # the clock has ticked at least once
 
-e2e_expect_at 1 1 "Pelorin Version 1.01"
+e2e_expect_at 1 1 "Pelorin Version $("$E2E_PELORIN" --version | cut -d' ' -f2)"
 e2e_expect_at 34 1 "GedCom File Editor"
 e2e_expect_at 9 2 "Load"
 e2e_expect_at 23 2 "Abort"

@@ -1,13 +1,15 @@
-# make install DESTDIR=... puts exactly the program and its manual page in
+# make install DESTDIR=... puts exactly the program and its manual page (as
+# the build wrote it, compressed) in
 # place under PREFIX (the default /usr/local, and another one), the program
 # runs from there, and make uninstall removes both again. Other tests run
 # the program of this build directory meanwhile, so the installs here build
 # nothing (NO_BUILD=1: ctest runs on a build that is done); that a plain
 # make install builds the program first is read from make's dry run.
-# Run as: bash install_and_uninstall.sh <source-dir> <build-dir>
+# Run as: bash install_and_uninstall.sh <source-dir> <build-dir> <version>
 set -euo pipefail
 src=$(readlink -f "$1")
 build=$(readlink -f "$2")
+version=$3
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/pelorin-install.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
@@ -23,11 +25,11 @@ check_prefix() {
   run_make install NO_BUILD=1 DESTDIR="$dest" "$@"
   local got expected
   got=$(cd "$dest" && find . \( -type f -o -type l \) | sort)
-  expected=$(printf '%s\n' ".$prefix/bin/pelorin" ".$prefix/share/man/man1/pelorin.1" | sort)
+  expected=$(printf '%s\n' ".$prefix/bin/pelorin" ".$prefix/share/man/man1/pelorin.1.gz" | sort)
   [ "$got" = "$expected" ] || fail "installed under $dest:"$'\n'"$got"$'\n'"expected:"$'\n'"$expected"
   [ -x "$dest$prefix/bin/pelorin" ] || fail "the installed program is not executable"
-  [ "$("$dest$prefix/bin/pelorin" --version)" = "pelorin 1.01" ] || fail "the installed program does not run"
-  cmp -s "$src/doc/pelorin.1" "$dest$prefix/share/man/man1/pelorin.1" || fail "the installed manual page differs"
+  [ "$("$dest$prefix/bin/pelorin" --version)" = "pelorin $version" ] || fail "the installed program does not run"
+  cmp -s "$build/pelorin.1" <(gzip -dc "$dest$prefix/share/man/man1/pelorin.1.gz") || fail "the installed manual page differs"
 
   run_make uninstall DESTDIR="$dest" "$@"
   got=$(cd "$dest" && find . \( -type f -o -type l \))
@@ -38,7 +40,7 @@ check_prefix() {
 
 # A plain make install builds the program first, in this build directory.
 plan=$(make -n -C "$src" BUILD="$build" install 2>&1) || fail "make -n install: $plan"
-grep -qxF "cmake --build $build --target pelorin" <<<"$plan" || fail "make install does not build first:"$'\n'"$plan"
+grep -qxF "cmake --build $build --target pelorin pelorin_man_page" <<<"$plan" || fail "make install does not build first:"$'\n'"$plan"
 grep -qF "cmake --build" <<<"$(make -n -C "$src" BUILD="$build" NO_BUILD=1 install 2>&1)" &&
   fail "make install NO_BUILD=1 would build"
 [ -x "$build/pelorin" ] || fail "no program built in $build"

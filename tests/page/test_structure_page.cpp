@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "gedcom_io/import_export.h"
+#include "pelorin_version.h"
 #include "tests/editor/editor_fixture.h"
 #include "tests/support/outside_checks.h"
 
@@ -18,7 +19,7 @@ TEST(HeaderAdjustment, PageShowsProgramAndVersionWorkFileKeepsTextUntilLeft) {
   f.Edit("");
   EXPECT_EQ(f.ed.page.lines[1], "0 HEAD");
   EXPECT_EQ(f.ed.page.lines[2], "1 SOUR Pelorin");
-  EXPECT_EQ(f.ed.page.lines[3], "2 VERS 1.01");
+  EXPECT_EQ(f.ed.page.lines[3], "2 VERS " + std::string(pelorin::kVersion));
   EXPECT_EQ(f.ed.page.lines[4], "1 GEDC");
   EXPECT_EQ(f.ed.page.lines[5], "2 VERS 5.5");
   EXPECT_EQ(f.ed.page.lines[7], "2 VERS 1");
@@ -31,7 +32,7 @@ TEST(HeaderAdjustment, PageShowsProgramAndVersionWorkFileKeepsTextUntilLeft) {
   EXPECT_EQ(f.Record(1), "1 SOUR Pelorin");
   EXPECT_EQ(f.Record(2), "2 VERS 5.0");
   f.More("<down>");
-  EXPECT_EQ(f.Record(2), "2 VERS 1.01");
+  EXPECT_EQ(f.Record(2), "2 VERS " + std::string(pelorin::kVersion));
   EXPECT_EQ(f.Record(4), "2 VERS 5.5");
 }
 
@@ -39,7 +40,7 @@ TEST(HeaderAdjustment, TableOfLines) {
   struct Case { std::string text, lastLevel1, shown; } cases[] = {
       {"1 SOUR ABC", "", "1 SOUR Pelorin"},
       {"1 SOUR", "", "1 SOUR Pelorin"},
-      {"2 VERS 5.0", "1 SOUR X", "2 VERS 1.01"},
+      {"2 VERS 5.0", "1 SOUR X", "2 VERS " + std::string(pelorin::kVersion)},
       {"2 VERS 5.5", "1 GEDC", "2 VERS 5.5"},
       {"2 VERS 1", "1 CHAR ANSEL", "2 VERS 1"},
       {"1 GEDC", "1 SOUR X", "1 GEDC"},
