@@ -199,12 +199,15 @@ void ImportChosenGedcom(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w) 
   if (e == store::kErrFileNotFound) {
     Message(ui, frame, frame.blankLine);
     Message(ui, frame, "Creating work file:");
+    // The counters and the progress line at a fixed rate, never per record.
     ImportHooks hooks;
-    hooks.onCount = [&](uint32_t persons, uint32_t families, int64_t freeBytes) {
-      ui::ShowCounters(ui, frame, persons, families, freeBytes);
+    ui::ProgressPacer pacer;
+    hooks.onProgress = [&](const ImportProgress& p) {
+      if (!pacer.Due(ui, p.final)) return;
+      ui::ShowCounters(ui, frame, p.persons, p.families, p.freeBytes);
+      if (!p.level0.empty()) ui::ShowProgressLine(ui, frame, p.level0);
+      ui::Present(ui);
     };
-    hooks.onLevel0 = [&](std::string_view line) { ui::ShowProgressLine(ui, frame, line); };
-    hooks.onProgress = [&] { ui::Present(ui); };
     ImportResult r = ImportToWorkFiles(w, frame.currentFileName, frame.startDirectory, hooks);
     if (r.outcome != ImportOutcome::kImported) {
       // Nothing of the import is left on disk; nothing is loaded.

@@ -171,6 +171,19 @@ struct Importer {
   int64_t freeBytes = 0;
   bool diskFull = false;
   int error = 0;
+  std::string lastLevel0;  // for the progress display
+
+  void ShowProgress(int64_t lines, bool final) {
+    if (!hooks.onProgress) return;
+    ImportProgress p;
+    p.persons = result.persons;
+    p.families = result.families;
+    p.freeBytes = freeBytes;
+    p.lines = lines;
+    p.level0 = lastLevel0;
+    p.final = final;
+    hooks.onProgress(p);
+  }
 
   // Free space for what is about to be written plus the limit.
   bool SpaceFor(int64_t bytes) {
@@ -203,7 +216,6 @@ struct Importer {
     bool person = kind == store::IndexKind::kPerson;
     store::EncodeIndex(r, (person ? idx : fdx).Room(store::kIndexRecordSize));
     ++(person ? result.persons : result.families);
-    if (hooks.onCount) hooks.onCount(result.persons, result.families, freeBytes);
   }
 
   void AppendRecord(std::string_view text) {
@@ -223,7 +235,7 @@ struct Importer {
     for (const std::string& stored : store::StoredPieces(line, sections)) {
       std::string_view piece = stored;
       if (!piece.empty() && static_cast<uint8_t>(piece[0]) == store::kPageBreak) piece.remove_prefix(1);
-      if (!piece.empty() && piece[0] == '0' && hooks.onLevel0) hooks.onLevel0(piece);
+      if (!piece.empty() && piece[0] == '0' && hooks.onProgress) lastLevel0.assign(piece);
       AddIndex(piece, static_cast<int32_t>(result.records));
       AppendRecord(stored);
     }
@@ -261,9 +273,9 @@ ImportResult ImportToWorkFiles(store::WorkFiles& w, const std::string& gedcomPat
     }
   }
   Importer im{files, hooks, spaceDir, {files, fds[2], 1 << 16}, {files, fds[0], 1 << 12}, {files, fds[1], 1 << 12},
-              {}, {}, 0, false, 0};
+              {}, {}, 0, false, 0, {}};
   bool ok = im.SpaceFor(0);
-  if (hooks.onCount) hooks.onCount(0, 0, im.freeBytes);
+  im.ShowProgress(0, false);
 
   GedcomLineReader reader(files, in);
   std::string line, next;
@@ -279,7 +291,7 @@ ImportResult ImportToWorkFiles(store::WorkFiles& w, const std::string& gedcomPat
     if (!(haveNext && store::IsConcLine(store::TrimLeadingBlanks(next)))) text = store::TrimBlanks(text);
     im.StoreLine(text);
     ok = im.FlushIfFull();
-    if ((++lines & 8191) == 0 && hooks.onProgress) hooks.onProgress();
+    if (++lines % kProgressLines == 0) im.ShowProgress(lines, false);
   }
   if (ok && reader.error()) {
     im.error = reader.error();
@@ -289,6 +301,7 @@ ImportResult ImportToWorkFiles(store::WorkFiles& w, const std::string& gedcomPat
   im.result.evidence.byteOrderMark = reader.byteOrderMark();
   im.result.utf16 = reader.utf16();
   if (ok) ok = im.FlushAll();
+  if (ok) im.ShowProgress(lines, true);
   files.Close(in);
   for (int fd : fds) files.Close(fd);
   if (ok) {

@@ -62,14 +62,22 @@ class GedcomLineReader {
 // (kErrLineTooLong for a first line longer than kMaxLineBytes).
 int ReadFirstLine(store::FileLayer& files, const std::string& path, std::string& line);
 
+// What the import has done so far, for its progress display.
+struct ImportProgress {
+  uint32_t persons = 0, families = 0;
+  int64_t freeBytes = 0;        // the last free-space figure measured
+  int64_t lines = 0;            // lines of the file read
+  std::string_view level0;      // the last level-0 line stored ("" before the first)
+  bool final = false;           // the import is at its end: show it whatever the time
+};
+
+// Lines between two calls of onProgress: the import looks at no clock, the
+// hook decides (by its own clock) whether to draw.
+constexpr int64_t kProgressLines = 1024;
+
 struct ImportHooks {
-  // After each index entry, and once at the start: the counts so far and
-  // the last free-space figure measured.
-  std::function<void(uint32_t persons, uint32_t families, int64_t freeBytes)> onCount;
-  // Every level-0 line stored (the page-break pass shows it).
-  std::function<void(std::string_view line)> onLevel0;
-  // Every few thousand lines, to show the screen.
-  std::function<void()> onProgress;
+  // At the start, every kProgressLines lines, and at the end (final).
+  std::function<void(const ImportProgress&)> onProgress;
 };
 
 enum class ImportOutcome {

@@ -20,6 +20,14 @@ void ShowProgressLine(Ui& ui, const FrameState& frame, std::string_view text) {
   WriteText(ui.screen, 24, frame.MessageRow(), kYellow, kBlack, shown);
 }
 
+bool ProgressPacer::Due(Ui& ui, bool final) {
+  const int64_t now = ui.console ? ui.console->NowMs() : 0;
+  if (started && !final && now - shownAt < kProgressIntervalMs) return false;
+  started = true;
+  shownAt = now;
+  return true;
+}
+
 void ShowClock(Ui& ui, const FrameState& frame) {
   WriteText(ui.screen, frame.clockCol, frame.clockRow, frame.clockFg, frame.clockBg, TimeText(ui));
 }

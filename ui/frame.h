@@ -57,6 +57,15 @@ void ShowProgressLine(Ui& ui, const FrameState& frame, std::string_view text);
 // free space "[ Disk Space n ]" centred, "[ Families n ]" at column 60. The
 // import shows it as it counts; the editor screen draws it too.
 void ShowCounters(Ui& ui, const FrameState& frame, uint32_t persons, uint32_t families, int64_t freeBytes);
+// Progress drawn at a fixed rate, whatever the speed of the work: Due is
+// true at the first call and then at most once every kProgressIntervalMs
+// of the console's clock; a final call (the work's end) is always due.
+constexpr int64_t kProgressIntervalMs = 100;
+struct ProgressPacer {
+  bool started = false;
+  int64_t shownAt = 0;
+  bool Due(Ui& ui, bool final = false);
+};
 // Writes the clock (TimeText) at the clock settings' place.
 void ShowClock(Ui& ui, const FrameState& frame);
 // Hands an I/O error number to the top floor's reporter (services.

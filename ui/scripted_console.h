@@ -36,9 +36,17 @@ class ScriptedConsole : public Console {
   bool AltHeld() override { return altHeld_; }
   void Beep() override;
   void SleepMs(int ms) override;
-  int64_t NowMs() override { return nowMs_; }
+  int64_t NowMs() override {
+    const int64_t now = nowMs_;
+    nowMs_ += msPerClockLook;
+    return now;
+  }
   int RunProgram(const std::string& path, const std::string& banner) override;
   void Shutdown() override { ++shutdowns; }
+
+  // Virtual milliseconds that pass at every look at the clock (0: time
+  // moves only with waits and pauses), for work that paces itself by it.
+  int64_t msPerClockLook = 0;
 
   // What tests read.
   Screen shown;                       // the screen as last presented

@@ -182,6 +182,41 @@ TEST(Load, ProgressTextsAndCountersStandInTheirColumns) {
       << test_support::Dump(screen);
 }
 
+TEST(Load, TheImportDrawsItsProgressAtAFixedRateNotPerRecord) {
+  // 20000 persons: one look at the clock every kProgressLines lines, each
+  // look 30 virtual ms later than the one before. Drawn at the start, then
+  // at most once per 100 ms, and at the end with the final counts.
+  Scenario s;
+  std::string doc = "0 HEAD\r\n";
+  for (int i = 1; i <= 20000; ++i) doc += "0 @I" + std::to_string(i) + "@ INDI\r\n";
+  s.dir.Write("many.ged", doc + "0 TRLR\r\n");
+  s.console.msPerClockLook = 30;
+  s.Load("many.ged<ret>");
+  int draws = 0;
+  for (const ui::Screen& screen : s.console.history)
+    if (test_support::Row(screen, 24).find("Creating work file:") != std::string::npos) ++draws;
+  const int looks = 20002 / int(gedcom_io::kProgressLines) + 2;
+  EXPECT_GE(draws, 3);
+  EXPECT_LE(draws, looks * 30 / 100 + 2);
+  EXPECT_TRUE(test_support::TextAt(s.ui.screen, 15, 23, "20000 ]", ui::kBlack, ui::kLightGrey))
+      << test_support::Dump(s.ui.screen);
+}
+
+TEST(Load, TheImportDrawsOnlyItsStartAndEndWhileTheClockStands) {
+  Scenario s;
+  std::string doc = "0 HEAD\r\n";
+  for (int i = 1; i <= 5000; ++i) doc += "0 @I" + std::to_string(i) + "@ INDI\r\n";
+  s.dir.Write("many.ged", doc + "0 TRLR\r\n");
+  s.Load("many.ged<ret>");
+  std::vector<std::string> counters;
+  for (const ui::Screen& screen : s.console.history)
+    if (test_support::Row(screen, 24).find("Creating work file:") != std::string::npos)
+      counters.push_back(test_support::Row(screen, 23).find("[ Persons 0 ]") != std::string::npos      ? "0"
+                         : test_support::Row(screen, 23).find("[ Persons 5000 ]") != std::string::npos ? "5000"
+                                                                                                       : "?");
+  EXPECT_EQ(counters, (std::vector<std::string>{"0", "5000"}));
+}
+
 TEST(Load, ResumeTakesTheCountsFromTheIndexFileSizes) {
   Scenario s;
   s.Load("family.ged<ret>");
