@@ -15,7 +15,8 @@ int RunCheckCommand(store::FileLayer& files, const std::string& path, std::FILE*
   check::StartCheck(c, [&](const check::Problem& p) {
     line = shown;
     if (p.line) line += ":" + std::to_string(p.line);
-    line += ": " + text::VisibleBytes(p.message, utf8Output) + "\n";
+    line += p.severity == check::Severity::kError ? ": error: " : ": warning: ";
+    line += text::VisibleBytes(p.message, utf8Output) + "\n";
     std::fwrite(line.data(), 1, line.size(), out);
   });
   int error = check::CheckGedcomFile(c, files, path);
@@ -30,7 +31,8 @@ int RunCheckCommand(store::FileLayer& files, const std::string& path, std::FILE*
     std::fprintf(err, "pelorin: %s: cannot be read: %s\n", shown.c_str(), why.c_str());
     return 2;
   }
-  return c.problems ? 1 : 0;
+  // 1: some error; 3: warnings alone.
+  return c.errors ? 1 : c.problems ? 3 : 0;
 }
 
 }  // namespace app

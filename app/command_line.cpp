@@ -112,8 +112,8 @@ std::string UsageText() {
   text += "\n";
   text += "Exit status: 0 when the program ends normally, 1 when it cannot run (no\n";
   text += "terminal), 2 for a bad option. --check exits with 0 when FILE has no problem,\n";
-  text += "1 when it has some, 2 when it cannot be read. See pelorin(1) for the keys and\n";
-  text += "the environment.\n";
+  text += "1 when it has an error, 3 when it has warnings alone, 2 when it cannot be\n";
+  text += "read. See pelorin(1) for the keys and the environment.\n";
   return text;
 }
 

@@ -1,6 +1,7 @@
 #include "check/check.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "check/check_tables.h"
@@ -213,9 +214,11 @@ std::string_view Inner(std::string_view label) { return label.substr(1, label.si
 
 // ---- Problems -----------------------------------------------------------------
 
-void Emit(Checker& c, ProblemKind kind, uint64_t line, int32_t record, std::string message) {
+void Emit(Checker& c, ProblemKind kind, uint64_t line, int32_t record, std::string message,
+          Severity severity = Severity::kError) {
   ++c.problems;
-  if (c.sink) c.sink(Problem{kind, line, record, std::move(message)});
+  if (severity == Severity::kError) ++c.errors;
+  if (c.sink) c.sink(Problem{kind, line, record, std::move(message), severity});
 }
 
 // A pointer that names no record or one of another kind than it must.
@@ -306,6 +309,9 @@ const char* KindTitle(ProblemKind kind) {
     case ProblemKind::kContinuation: return "Misplaced CONT and CONC";
     case ProblemKind::kDate: return "Dates";
     case ProblemKind::kWorkFiles: return "Work files";
+    case ProblemKind::kSchema: return "Structures out of place, too many or missing";
+    case ProblemKind::kPayload: return "Values of the wrong type";
+    case ProblemKind::kLexical: return "Line syntax";
   }
   return "";
 }
@@ -406,6 +412,502 @@ std::string PointerProblem(std::string_view tag, std::string_view pointer, Recor
          KindPhrase(expected);
 }
 
+bool LevelMayFollow(int level, int previous) { return level <= previous + 1; }
+
+std::string LevelJumpMessage(int level, int previous) {
+  return previous < 0 ? "the first line has level " + std::to_string(level) + ", not 0"
+                      : "level " + std::to_string(level) + " follows level " + std::to_string(previous);
+}
+
+std::string OneWayLinkMessage(std::string_view target, std::string_view self, bool person, bool child) {
+  const char* back = person ? (child ? "CHIL " : "HUSB or WIFE ") : (child ? "FAMC " : "FAMS ");
+  return std::string(target) + " has no " + back + std::string(self) + " back";
+}
+
+namespace {
+
+std::string DateMessage(std::string_view value) { return "\"" + std::string(value) + "\" is not a valid date"; }
+
+bool IsDateTag(TagCode tag) { return tag == kTagDate || tag == kTagSdate; }
+
+bool IsExtensionTag(std::string_view tag) { return tag.size() > 1 && tag[0] == '_'; }
+
+// What the line checks share about the line being read.
+struct LineAt {
+  const LineParts& p;
+  std::string_view text;  // without its page-break mark
+  TagCode tag;
+  uint64_t line;
+  int32_t record;
+};
+
+void Say(Checker& c, const LineAt& x, ProblemKind kind, std::string message,
+         Severity severity = Severity::kError) {
+  Emit(c, kind, x.line, x.record, std::move(message), severity);
+}
+
+// A problem is said for this line already.
+bool LineHasProblem(const Checker& c) { return c.problems != c.tables->lineProblems; }
+
+// ---- Kind 11: the line grammar ----------------------------------------------
+
+// A blank line: 5.5.1 asks readers to skip it (a warning), 7.x has none.
+void CheckBlankLine(Checker& c, uint64_t line, int32_t record) {
+  const bool seven = c.tables->version != grammar::Version::k551;
+  Emit(c, ProblemKind::kLexical, line, record, "a blank line", seven ? Severity::kError : Severity::kWarning);
+}
+
+// What a label may hold: 7.x capitals, digits and _; 5.5.1 a letter or
+// digit first and no @ inside.
+bool LabelCharactersAllowed(std::string_view inner, bool seven) {
+  if (inner.empty()) return false;
+  for (char ch : inner) {
+    const bool upper = ch >= 'A' && ch <= 'Z', digit = ch >= '0' && ch <= '9';
+    if (seven ? !(upper || digit || ch == '_') : (ch == '@' || uint8_t(ch) < 0x20)) return false;
+  }
+  const char first = inner[0];
+  return seven || (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z') || (first >= '0' && first <= '9');
+}
+
+void CheckLexical(Checker& c, const LineAt& x) {
+  const CheckTables& t = *c.tables;
+  const bool seven = t.version != grammar::Version::k551;
+  std::string_view s = x.text;
+  if (s[0] == ' ') {
+    // 5.5.1 asks readers to pass over blanks before the level, and writers not to write them.
+    Say(c, x, ProblemKind::kLexical, "blanks before the level", seven ? Severity::kError : Severity::kWarning);
+    while (!s.empty() && s[0] == ' ') s.remove_prefix(1);
+  }
+  if (s.size() > 1 && s[0] == '0' && s[1] >= '0' && s[1] <= '9')
+    return Say(c, x, ProblemKind::kLexical, "the level " + std::string(s.substr(0, 2)) + " has a leading zero");
+  for (char ch : x.text) {
+    const uint8_t b = uint8_t(ch);
+    if ((b < 0x20 && b != '\t') || b == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "0x%02X", unsigned(b));
+      return Say(c, x, ProblemKind::kLexical, std::string("a control character (") + hex + ")");
+    }
+  }
+  // One blank between the parts: the label and the tag begin right after one.
+  const size_t tagAt = size_t(x.p.tag.data() - x.text.data());
+  const size_t labelAt = x.p.label.empty() ? tagAt : size_t(x.p.label.data() - x.text.data());
+  if ((labelAt >= 2 && x.text[labelAt - 2] == ' ') || (tagAt >= 2 && x.text[tagAt - 2] == ' '))
+    return Say(c, x, ProblemKind::kLexical, "two blanks where one parts the line");
+  if (tagAt + x.p.tag.size() < x.text.size() && x.p.value.empty())
+    return Say(c, x, ProblemKind::kLexical, "a blank after " + std::string(x.p.tag) + " but no value");
+  if (!x.p.label.empty()) {
+    const std::string_view inner = x.p.label.substr(1, x.p.label.size() - 2);
+    if (seven && x.p.label == "@VOID@")
+      return Say(c, x, ProblemKind::kLexical, "@VOID@ is the null pointer, not a label" + std::string(" (") +
+                                                  VersionName(t.version) + ")");
+    if (!LabelCharactersAllowed(inner, seven))
+      return Say(c, x, ProblemKind::kLexical,
+                 "the label " + std::string(x.p.label) + " holds a character a label may not have (" +
+                     VersionName(t.version) + ")");
+  }
+  const std::string_view v = x.p.value;
+  if (x.p.level > 0 && v.size() >= 1 && v[0] == '@' && !(v.size() > 1 && v[1] == '@') &&
+      !(!seven && v.size() > 1 && v[1] == '#') && !IsPointerValue(v) && v != "@VOID@" && v != "@")
+    return Say(c, x, ProblemKind::kLexical,
+               "the value of " + std::string(x.p.tag) + " begins with @ but is no pointer closed by @");
+}
+
+// ---- Kind 4: levels ---------------------------------------------------------
+
+void CheckLevel(Checker& c, const LineAt& x) {
+  const int previous = c.tables->previousLevel;
+  if (!LevelMayFollow(x.p.level, previous)) Say(c, x, ProblemKind::kBadLine, LevelJumpMessage(x.p.level, previous));
+}
+
+// ---- Kind 9: the order of the records ---------------------------------------
+
+void CheckRecordOrder(Checker& c, const LineAt& x) {
+  CheckTables& t = *c.tables;
+  // A GEDCOM file begins with its header and ends with its trailer.
+  if (!t.sawLine && !(x.p.level == 0 && x.tag == kTagHead && x.p.label.empty()))
+    Say(c, x, ProblemKind::kBadLine, "the file does not begin with 0 HEAD");
+  const bool first = !t.sawLine;
+  t.sawLine = true;
+  if (x.p.level != 0) return;
+  if (x.tag == kTagHead) {
+    if (t.headLine)
+      Say(c, x, ProblemKind::kSchema, "a second HEAD: the header is line " + std::to_string(t.headLine));
+    else if (!x.p.label.empty() && !first)
+      Say(c, x, ProblemKind::kSchema, "HEAD takes no label");
+    if (!t.headLine) t.headLine = x.line;
+    return;
+  }
+  if (x.tag == kTagTrlr) {
+    if (t.sawTrailer)
+      Say(c, x, ProblemKind::kSchema, "a second TRLR: the trailer is line " + std::to_string(t.trailerLine));
+    else if (!x.p.label.empty())
+      Say(c, x, ProblemKind::kSchema, "TRLR takes no label");
+    if (!t.sawTrailer) t.trailerLine = x.line;
+    t.sawTrailer = true;
+    return;
+  }
+  if (t.sawTrailer)
+    Say(c, x, ProblemKind::kSchema, "a record after the trailer (line " + std::to_string(t.trailerLine) + ")");
+}
+
+// ---- Kind 3: labels ---------------------------------------------------------
+
+// A level-0 line: its label is defined, and an individual or family begins
+// to take links.
+void CheckLabelDefinition(Checker& c, const LineAt& x) {
+  CheckTables& t = *c.tables;
+  EndLinkedRecord(t);
+  t.recordKind0 = x.p.label.empty() ? RecordKind::kNone : RecordKindOfTag(x.p.tag);
+  const uint32_t id = x.p.label.empty() ? kNoId : Intern(t, Inner(x.p.label));
+  if (id == kNoId) return;
+  if (t.labels[id].flags & kDefined) {
+    t.labels[id].flags |= kDuplicated;
+    Say(c, x, ProblemKind::kDuplicateLabel,
+        std::string(x.p.label) + " is also the label of line " + std::to_string(t.labels[id].defLine));
+  } else {
+    t.labels[id].flags |= kDefined;
+    t.labels[id].defLine = static_cast<uint32_t>(x.line);
+    t.labels[id].kind = uint8_t(t.recordKind0);
+    if (t.keepRecords) t.defRecord[id] = x.record;
+  }
+  if (t.recordKind0 == RecordKind::kIndividual || t.recordKind0 == RecordKind::kFamily) {
+    t.currentLinked = static_cast<uint32_t>(t.recordId.size());
+    t.recordId.push_back(id | (t.recordKind0 == RecordKind::kIndividual ? kPersonRecord : 0u));
+    t.linkStart.push_back(static_cast<uint32_t>(t.links.size()));
+    if (t.labels[id].linkRecord == kNoId) t.labels[id].linkRecord = t.currentLinked;
+  }
+}
+
+// ---- Kind 6: continuations --------------------------------------------------
+
+// A continuation under a line that takes no text, or apart from the line it
+// continues.
+void CheckContinuation(Checker& c, const LineAt& x, uint8_t parentTag, bool separated) {
+  const CheckTables& t = *c.tables;
+  if (x.tag != kTagCont && x.tag != kTagConc) return;
+  const int level = x.p.level;
+  if (x.tag == kTagConc && t.version != grammar::Version::k551) {
+    // 7.x joins no lines: a long text is one line.
+    Say(c, x, ProblemKind::kLexical, std::string("CONC is not part of GEDCOM ") + VersionName(t.version));
+  } else if (level == 0) {
+    Say(c, x, ProblemKind::kContinuation, std::string(x.p.tag) + " at level 0 continues no line");
+  } else if (parentTag == kTagIndi || parentTag == kTagFam || parentTag == kTagHead || parentTag == kTagTrlr) {
+    Say(c, x, ProblemKind::kContinuation,
+        std::string(x.p.tag) + " under " + kTagNames[parentTag] + ", which takes no text");
+  } else if (separated) {
+    Say(c, x, ProblemKind::kContinuation,
+        std::string(x.p.tag) + " is separated from the " +
+            std::string(t.tagTextAt[level - 1], t.tagLengthAt[level - 1]) + " line it continues");
+  } else if (parentTag == kTagDate || parentTag == kTagSdate) {
+    // A date is one line: a continuation would glue text into it.
+    Say(c, x, ProblemKind::kContinuation,
+        std::string(x.p.tag) + " under " + kTagNames[parentTag] + ", which takes no continuation");
+  }
+}
+
+// ---- Kind 5: empty pointers -------------------------------------------------
+
+void CheckPointerValue(Checker& c, const LineAt& x) {
+  const CheckTables& t = *c.tables;
+  if (x.p.value != "@@" && !NeedsPointer(x.tag, x.p.level, t.recordKind0)) return;
+  std::string m = PointerValueProblem(x.p, x.tag, t.recordKind0);
+  if (!m.empty()) Say(c, x, ProblemKind::kEmptyPointer, std::move(m));
+}
+
+// ---- Kinds 9, 10 and 7: the structures and their payloads -------------------
+
+std::string TimesText(int max) { return max == 1 ? "once" : "at most " + std::to_string(max) + " times"; }
+
+// The structure at `level` ends: the substructures it must have.
+void CloseStructure(Checker& c, int level) {
+  CheckTables& t = *c.tables;
+  const int32_t s = t.structureAt[level];
+  if (s < 0 || !grammar::kStructures[s].required) return;
+  const grammar::Structure& st = grammar::kStructures[s];
+  const std::vector<uint8_t>& counts = t.childCounts[level];
+  for (uint16_t i = 0; i < st.childCount; ++i) {
+    const grammar::Child& ch = grammar::kChildren[st.firstChild + i];
+    if (ch.min == 0 || counts[i] != 0) continue;
+    const std::string_view tag = grammar::kStructures[ch.structure].tag;
+    // Said as the missing version already.
+    if (t.versionMissing && ((std::string_view(st.tag) == "HEAD" && tag == "GEDC") ||
+                             (std::string_view(st.tag) == "GEDC" && tag == "VERS")))
+      continue;
+    // One tag for two structures (a pointer or in place): either will do.
+    bool other = false;
+    for (uint16_t k = 0; k < st.childCount && !other; ++k)
+      other = k != i && counts[k] != 0 && tag == grammar::kStructures[grammar::kChildren[st.firstChild + k].structure].tag;
+    if (other) continue;
+    Emit(c, ProblemKind::kSchema, t.structureLine[level], t.structureRecord[level],
+         std::string(st.tag) + " must have a " + std::string(tag) + " line (" + VersionName(t.version) + ")");
+  }
+}
+
+void CloseStructuresFrom(Checker& c, int level) {
+  CheckTables& t = *c.tables;
+  for (int l = t.grammarDepth - 1; l >= level; --l) CloseStructure(c, l);
+  t.grammarDepth = level;
+}
+
+// An extension tag of 7.x not documented in HEAD.SCHMA: said at its first use.
+void CheckExtension(Checker& c, const LineAt& x) {
+  CheckTables& t = *c.tables;
+  if (t.version == grammar::Version::k551) return;
+  const std::string tag(x.p.tag);
+  if (t.documentedTags.count(tag) || !t.warnedTags.insert(tag).second) return;
+  Say(c, x, ProblemKind::kSchema,
+      tag + " is an extension tag not documented in HEAD.SCHMA (" + std::string(VersionName(t.version)) + ")",
+      Severity::kWarning);
+}
+
+void CheckGrammar(Checker& c, const LineAt& x) {
+  CheckTables& t = *c.tables;
+  const int level = x.p.level;
+  CloseStructuresFrom(c, level);
+  const int32_t parent = level == 0 ? kNotJudged : t.structureAt[level - 1];
+  const std::string_view version = VersionName(t.version);
+  int32_t s = kNotJudged;
+  if (IsExtensionTag(x.p.tag)) {
+    CheckExtension(c, x);  // allowed anywhere; what stands under it is not judged
+  } else if (level == 0) {
+    s = RecordStructure(t.version, x.p.tag);
+    if (s < 0 && !LineHasProblem(c) && x.tag != kTagCont && x.tag != kTagConc)
+      Say(c, x, ProblemKind::kSchema, std::string(x.p.tag) + " is not a record (" + std::string(version) + ")");
+  } else if (level > 0 && !x.p.label.empty()) {
+    if (!LineHasProblem(c)) Say(c, x, ProblemKind::kSchema, "a label stands only on a record's line (level 0)");
+  } else if (parent >= 0 && (x.tag == kTagConc || (x.tag == kTagCont && t.version == grammar::Version::k551))) {
+    // The continuation checks judge where these stand.
+  } else if (parent >= 0) {
+    s = ChildStructure(t.version, parent, x.p.tag, x.p.value);
+    if (s < 0) {
+      if (!LineHasProblem(c))
+        Say(c, x, ProblemKind::kSchema,
+            std::string(x.p.tag) + " is not allowed under " + grammar::kStructures[parent].tag + " (" +
+                std::string(version) + ")");
+    } else {
+      const int at = ChildPosition(parent, s);
+      if (at >= 0) {
+        uint8_t& n = t.childCounts[level - 1][size_t(at)];
+        if (n < 255) ++n;
+        const int max = grammar::kChildren[grammar::kStructures[parent].firstChild + at].max;
+        if (max && n == max + 1 && !LineHasProblem(c))
+          Say(c, x, ProblemKind::kSchema,
+              std::string(x.p.tag) + " may stand " + TimesText(max) + " under " + grammar::kStructures[parent].tag +
+                  " (" + std::string(version) + ")");
+      }
+    }
+  }
+  t.structureAt[level] = s;
+  t.structureLine[level] = x.line;
+  t.structureRecord[level] = x.record;
+  t.grammarDepth = level + 1;
+  if (s < 0) return;
+  t.childCounts[level].assign(grammar::kStructures[s].childCount, 0);
+  if (LineHasProblem(c)) return;
+  bool warning = false;
+  std::string m = PayloadProblem(t.version, s, x.p.value, warning);
+  if (m.empty()) return;
+  const grammar::Payload type = grammar::kStructures[s].payload;
+  const bool date = type == grammar::Payload::kDate || type == grammar::Payload::kDateExact ||
+                    type == grammar::Payload::kDatePeriod;
+  // A pointer tag holding text is said by the pointer checks.
+  if (type == grammar::Payload::kPointer && NeedsPointer(x.tag, level, t.recordKind0)) return;
+  Say(c, x, date ? ProblemKind::kDate : ProblemKind::kPayload, std::move(m),
+      warning ? Severity::kWarning : Severity::kError);
+}
+
+// A DATE where the grammar knows no structure (under an extension, say) is
+// still read as a date value.
+void CheckLooseDate(Checker& c, const LineAt& x) {
+  const CheckTables& t = *c.tables;
+  if (!IsDateTag(x.tag) || x.p.value.empty() || t.structureAt[x.p.level] >= 0 || LineHasProblem(c)) return;
+  if (x.p.level > 0 && t.structureAt[x.p.level - 1] < 0 && !IsExtensionTag(t.tagTextAt[x.p.level - 1])) {
+    // Under a structure out of place (said there): the lenient reading.
+    if (!IsValidGedcomDate(x.p.value)) Say(c, x, ProblemKind::kDate, DateMessage(x.p.value));
+    return;
+  }
+  const DateVerdict d = JudgeDate(x.p.value, t.version, grammar::Payload::kDate);
+  if (d == DateVerdict::kInvalid) Say(c, x, ProblemKind::kDate, DateMessage(x.p.value));
+  else if (d == DateVerdict::kNoSuchDay)
+    Say(c, x, ProblemKind::kDate, "\"" + std::string(x.p.value) + "\" names a day its month does not have",
+        Severity::kWarning);
+}
+
+// ---- Kinds 1 and 2: pointers and family links -------------------------------
+
+void CheckPointers(Checker& c, const LineAt& x) {
+  CheckTables& t = *c.tables;
+  const int level = x.p.level;
+  const TagCode tag = x.tag;
+  if (!x.p.label.empty() || !IsPointerValue(x.p.value)) return;
+  uint32_t target = Intern(t, Inner(x.p.value));
+  if (target == kNoId) return;
+  const bool familyLink = level == 1 && t.currentLinked != kNoId &&
+                          ((t.recordKind0 == RecordKind::kIndividual && (tag == kTagFams || tag == kTagFamc)) ||
+                           (t.recordKind0 == RecordKind::kFamily &&
+                            (tag == kTagHusb || tag == kTagWife || tag == kTagChil)));
+  if (familyLink) {
+    const uint32_t type = tag == kTagFamc || tag == kTagChil ? kChildLink : 0u;
+    if (!(t.labels[target].flags & kDefined)) {
+      // Settled when the target is read, or at the end.
+      t.links.push_back(Link{target | type | (tag == kTagWife ? kWifeLink : 0u), static_cast<uint32_t>(x.line)});
+      return;
+    }
+    const bool person = t.recordKind0 == RecordKind::kIndividual;
+    const RecordKind expected = person ? RecordKind::kFamily : RecordKind::kIndividual;
+    if (KindsDisagree(expected, RecordKind(t.labels[target].kind))) {
+      LatePointer(t, x.line, tag, target, expected);
+      return;
+    }
+    const uint32_t self = t.recordId[t.currentLinked] & ~kPersonRecord;
+    const uint32_t other = t.labels[target].linkRecord;
+    if (other != kNoId && !ClaimLinkBack(t, other, self | type)) LateOneWay(t, x.line, self, target, type != 0, person);
+    return;
+  }
+  RecordKind expected = ExpectedKind(x.p.tag, level);
+  if (t.labels[target].flags & kDefined) {
+    LatePointer(t, x.line, tag, target, expected);
+  } else {
+    // The tag says what kind the target must be; a level-0 NOTE's pointer may name any record.
+    const uint32_t pendingTag = expected == RecordKind::kNone ? kTagOther : tag;
+    t.pending.push_back(PendingPointer{target | (pendingTag << kPendingTagShift), static_cast<uint32_t>(x.line)});
+  }
+}
+
+// One line, in document order, with its number.
+void CheckOneLine(Checker& c, std::string_view text, uint64_t line, int32_t record) {
+  CheckTables& t = *c.tables;
+  t.lineProblems = c.problems;
+  if (!text.empty() && uint8_t(text[0]) == store::kPageBreak) text.remove_prefix(1);
+  if (text.find_first_not_of(' ') == std::string_view::npos) {
+    // The import takes a text only when its first line is "0 HEAD"; a
+    // blank one is said at line 1 once a GEDCOM line follows (a text of
+    // blank lines alone is empty).
+    if (line == 1 && !t.keepRecords) t.blankFirstLine = true;
+    CheckBlankLine(c, line, record);
+    return;
+  }
+  if (t.blankFirstLine) {
+    t.blankFirstLine = false;
+    t.sawLine = true;  // the beginning is said: this line is not the first
+    Emit(c, ProblemKind::kBadLine, 1, -1, "the file does not begin with 0 HEAD");
+  }
+  const LineParts p = ParseLine(text);
+  if (!p.valid) {
+    Emit(c, ProblemKind::kBadLine, line, record, "not a GEDCOM line: " + std::string(p.why));
+    return;
+  }
+  const LineAt x{p, text, CodeOf(p.tag), line, record};
+  const int level = p.level;
+  CheckLexical(c, x);
+  CheckLevel(c, x);
+  if (level > t.previousLevel && t.previousLevel >= 0 && (t.previousTag == kTagCont || t.previousTag == kTagConc)) {
+    Emit(c, ProblemKind::kContinuation, t.previousLine, t.previousRecord,
+         std::string(kTagNames[t.previousTag]) + " has subordinate lines");
+  }
+  const uint8_t parentTag = level == 0 ? uint8_t(kTagOther) : level > t.previousLevel ? t.previousTag : t.tagAt[level - 1];
+  // A continuation goes on right after the line it continues or after
+  // another continuation of it; after a sibling it glues its text to the
+  // wrong line.
+  const bool separated = level > 0 && level <= t.previousLevel &&
+                         !(level == t.previousLevel && (t.previousTag == kTagCont || t.previousTag == kTagConc));
+  // A line deeper than one below the last is judged under no structure.
+  const int judgedLevel = std::min(level, t.previousLevel + 1);
+  t.tagAt[level] = x.tag;
+  const size_t tagLength = std::min<size_t>(p.tag.size(), sizeof t.tagTextAt[0]);
+  std::memcpy(t.tagTextAt[level], p.tag.data(), tagLength);
+  t.tagLengthAt[level] = uint8_t(tagLength);
+  t.previousLevel = level;
+  t.previousTag = x.tag;
+  t.previousLine = line;
+  t.previousRecord = record;
+  CheckRecordOrder(c, x);
+  if (level == 0) CheckLabelDefinition(c, x);
+  CheckContinuation(c, x, parentTag, separated);
+  CheckPointerValue(c, x);
+  if (judgedLevel == level) {
+    CheckGrammar(c, x);
+  } else {
+    CloseStructuresFrom(c, judgedLevel);
+    for (int l = judgedLevel; l <= level; ++l) t.structureAt[l] = kNotJudged;
+    t.grammarDepth = level + 1;
+  }
+  CheckLooseDate(c, x);
+  CheckPointers(c, x);
+}
+
+// The header's lines are held until it ends: what they say of the version
+// and the documented extension tags.
+void ReadHeldHeaderLine(CheckTables& t, std::string_view text, uint64_t line) {
+  if (!text.empty() && uint8_t(text[0]) == store::kPageBreak) text.remove_prefix(1);
+  const LineParts p = ParseLine(text);
+  if (!p.valid || p.level > 2) return;
+  if (p.level < 2) {
+    t.tagAt[p.level] = CodeOf(p.tag);
+    const size_t n = std::min<size_t>(p.tag.size(), sizeof t.tagTextAt[0]);
+    std::memcpy(t.tagTextAt[p.level], p.tag.data(), n);
+    t.tagLengthAt[p.level] = uint8_t(n);
+    return;
+  }
+  const std::string_view parent(t.tagTextAt[1], t.tagLengthAt[1]);
+  if (parent == "GEDC" && p.tag == "VERS" && t.versionLine == 0) {
+    t.versionText = std::string(p.value);
+    t.versionLine = line;
+  } else if (parent == "SCHMA" && p.tag == "TAG") {
+    t.documentedTags.insert(std::string(p.value.substr(0, p.value.find(' '))));
+  }
+}
+
+bool HeldHeaderEnds(const CheckTables& t, std::string_view text) {
+  if (!text.empty() && uint8_t(text[0]) == store::kPageBreak) text.remove_prefix(1);
+  if (text.empty() || text[0] != '0') return false;
+  for (const CheckTables::HeldLine& h : t.held) {
+    std::string_view s = h.text;
+    if (!s.empty() && uint8_t(s[0]) == store::kPageBreak) s.remove_prefix(1);
+    if (s.find_first_not_of(' ') != std::string_view::npos) return true;  // a GEDCOM line came before
+  }
+  return false;
+}
+
+// The header has ended (or the file has): the version is known, and the
+// held lines are checked by it.
+void SettleVersion(Checker& c) {
+  CheckTables& t = *c.tables;
+  t.versionSettled = true;
+  std::memset(t.tagAt, 0, sizeof t.tagAt);
+  std::memset(t.tagLengthAt, 0, sizeof t.tagLengthAt);
+  bool header = false;
+  uint64_t headerLine = 0;
+  for (const CheckTables::HeldLine& h : t.held) {
+    std::string_view s = h.text;
+    if (!s.empty() && uint8_t(s[0]) == store::kPageBreak) s.remove_prefix(1);
+    if (s.find_first_not_of(' ') == std::string_view::npos) continue;
+    const LineParts p = ParseLine(s);
+    header = p.valid && p.level == 0 && p.tag == "HEAD";
+    headerLine = h.line;
+    break;
+  }
+  if (header && t.versionLine == 0) {
+    t.versionMissing = true;
+    Emit(c, ProblemKind::kSchema, headerLine, -1,
+         "the header names no GEDCOM version (HEAD.GEDC.VERS): read as 5.5.1", Severity::kWarning);
+  } else if (header && !VersionOf(t.versionText, t.version)) {
+    Emit(c, ProblemKind::kSchema, t.versionLine, -1,
+         "\"" + t.versionText + "\" is no GEDCOM version the check knows: read as 5.5.1", Severity::kWarning);
+  }
+  std::vector<CheckTables::HeldLine> held;
+  held.swap(t.held);
+  for (const CheckTables::HeldLine& h : held) CheckOneLine(c, h.text, h.line, h.record);
+}
+
+constexpr size_t kMaxHeldLines = 10000;
+
+}  // namespace
+
+grammar::Version CheckedVersion(const Checker& c) {
+  return c.tables ? c.tables->version : grammar::Version::k551;
+}
+
 std::vector<Problem> CheckLineAlone(std::string_view text, int previousLevel, RecordKind structure,
                                     bool withDates) {
   std::vector<Problem> out;
@@ -417,15 +919,48 @@ std::vector<Problem> CheckLineAlone(std::string_view text, int previousLevel, Re
     add(ProblemKind::kBadLine, "not a GEDCOM line: " + std::string(p.why));
     return out;
   }
-  if (p.level > previousLevel + 1) {
-    add(ProblemKind::kBadLine, previousLevel < 0 ? "the first line has level " + std::to_string(p.level) + ", not 0"
-                                                 : "level " + std::to_string(p.level) + " follows level " +
-                                                       std::to_string(previousLevel));
-  }
+  if (!LevelMayFollow(p.level, previousLevel)) add(ProblemKind::kBadLine, LevelJumpMessage(p.level, previousLevel));
   std::string pointerProblem = PointerValueProblem(p, CodeOf(p.tag), structure);
   if (!pointerProblem.empty()) add(ProblemKind::kEmptyPointer, pointerProblem);
-  if (withDates && (p.tag == "DATE" || p.tag == "SDATE") && !p.value.empty() && !IsValidGedcomDate(p.value))
-    add(ProblemKind::kDate, "\"" + std::string(p.value) + "\" is not a valid date");
+  if (withDates && IsDateTag(CodeOf(p.tag)) && !p.value.empty() && !IsValidGedcomDate(p.value))
+    add(ProblemKind::kDate, DateMessage(p.value));
+  return out;
+}
+
+std::vector<Problem> CheckLineGrammar(std::string_view text, grammar::Version version,
+                                      const std::vector<std::string>& path) {
+  std::vector<Problem> out;
+  if (!text.empty() && uint8_t(text[0]) == store::kPageBreak) text.remove_prefix(1);
+  const LineParts p = ParseLine(text);
+  if (!p.valid || size_t(p.level) != path.size() || IsExtensionTag(p.tag)) return out;
+  int32_t parent = kNotJudged;
+  for (size_t i = 0; i < path.size(); ++i) {
+    if (IsExtensionTag(path[i])) return out;
+    parent = i == 0 ? RecordStructure(version, path[i]) : ChildStructure(version, parent, path[i], "");
+    if (parent < 0) return out;
+  }
+  const std::string v = std::string(" (") + VersionName(version) + ")";
+  int32_t s;
+  if (path.empty()) {
+    s = RecordStructure(version, p.tag);
+    if (s < 0) out.push_back(Problem{ProblemKind::kSchema, 0, -1, std::string(p.tag) + " is not a record" + v});
+  } else {
+    if (p.tag == "CONC" || p.tag == "CONT") return out;
+    s = ChildStructure(version, parent, p.tag, p.value);
+    if (s < 0)
+      out.push_back(Problem{ProblemKind::kSchema, 0, -1,
+                            std::string(p.tag) + " is not allowed under " + grammar::kStructures[parent].tag + v});
+  }
+  if (s < 0) return out;
+  bool warning = false;
+  std::string m = PayloadProblem(version, s, p.value, warning);
+  const grammar::Payload type = grammar::kStructures[s].payload;
+  if (!m.empty() && !(type == grammar::Payload::kPointer && !IsPointerValue(p.value)))
+    out.push_back(Problem{type == grammar::Payload::kDate || type == grammar::Payload::kDateExact ||
+                                  type == grammar::Payload::kDatePeriod
+                              ? ProblemKind::kDate
+                              : ProblemKind::kPayload,
+                          0, -1, std::move(m), warning ? Severity::kWarning : Severity::kError});
   return out;
 }
 
@@ -434,147 +969,21 @@ void StartCheck(Checker& c, ProblemSink sink) {
   c.tables = std::make_unique<CheckTables>();
   c.line = 0;
   c.problems = 0;
+  c.errors = 0;
 }
 
 void CheckLine(Checker& c, std::string_view text, int32_t record) {
   CheckTables& t = *c.tables;
   const uint64_t line = ++c.line;
-  if (!text.empty() && uint8_t(text[0]) == store::kPageBreak) text.remove_prefix(1);
-  if (text.find_first_not_of(' ') == std::string_view::npos) {
-    // The import takes a text only when its first line is "0 HEAD"; a
-    // blank one is said at line 1 once a GEDCOM line follows (a text of
-    // blank lines alone is empty).
-    if (line == 1 && !t.keepRecords) t.blankFirstLine = true;
-    return;
-  }
-  if (t.blankFirstLine) {
-    t.blankFirstLine = false;
-    t.sawLine = true;  // the beginning is said: this line is not the first
-    Emit(c, ProblemKind::kBadLine, 1, -1, "the file does not begin with 0 HEAD");
-  }
-  LineParts p = ParseLine(text);
-  if (!p.valid) {
-    Emit(c, ProblemKind::kBadLine, line, record, "not a GEDCOM line: " + std::string(p.why));
-    return;
-  }
-  const int level = p.level;
-  const TagCode tag = CodeOf(p.tag);
-
-  // Kind 4: the level jump. Kind 6: a CONT or CONC with subordinates.
-  if (level > t.previousLevel + 1) {
-    Emit(c, ProblemKind::kBadLine, line, record,
-         t.previousLevel < 0 ? "the first line has level " + std::to_string(level) + ", not 0"
-                             : "level " + std::to_string(level) + " follows level " +
-                                   std::to_string(t.previousLevel));
-  }
-  if (level > t.previousLevel && t.previousLevel >= 0 && (t.previousTag == kTagCont || t.previousTag == kTagConc)) {
-    Emit(c, ProblemKind::kContinuation, t.previousLine, t.previousRecord,
-         std::string(kTagNames[t.previousTag]) + " has subordinate lines");
-  }
-  const uint8_t parentTag = level == 0 ? uint8_t(kTagOther) : level > t.previousLevel ? t.previousTag : t.tagAt[level - 1];
-  // A continuation goes on right after the line it continues or after
-  // another continuation of it; after a sibling it glues its text to the
-  // wrong line.
-  const bool separated = level > 0 && level <= t.previousLevel &&
-                         !(level == t.previousLevel && (t.previousTag == kTagCont || t.previousTag == kTagConc));
-  t.tagAt[level] = tag;
-  const size_t tagLength = std::min<size_t>(p.tag.size(), sizeof t.tagTextAt[0]);
-  std::memcpy(t.tagTextAt[level], p.tag.data(), tagLength);
-  t.tagLengthAt[level] = uint8_t(tagLength);
-  t.previousLevel = level;
-  t.previousTag = tag;
-  t.previousLine = line;
-  t.previousRecord = record;
-  // A GEDCOM file begins with its header and ends with its trailer.
-  if (!t.sawLine && !(level == 0 && tag == kTagHead && p.label.empty()))
-    Emit(c, ProblemKind::kBadLine, line, record, "the file does not begin with 0 HEAD");
-  t.sawLine = true;
-  if (level == 0 && tag == kTagTrlr) t.sawTrailer = true;
-
-  if (level == 0) {
-    EndLinkedRecord(t);
-    t.recordKind0 = p.label.empty() ? RecordKind::kNone : RecordKindOfTag(p.tag);
-    const uint32_t id = p.label.empty() ? kNoId : Intern(t, Inner(p.label));
-    if (id != kNoId) {
-      if (t.labels[id].flags & kDefined) {
-        t.labels[id].flags |= kDuplicated;
-        Emit(c, ProblemKind::kDuplicateLabel, line, record,
-             std::string(p.label) + " is also the label of line " + std::to_string(t.labels[id].defLine));
-      } else {
-        t.labels[id].flags |= kDefined;
-        t.labels[id].defLine = static_cast<uint32_t>(line);
-        t.labels[id].kind = uint8_t(t.recordKind0);
-        if (t.keepRecords) t.defRecord[id] = record;
-      }
-      if (t.recordKind0 == RecordKind::kIndividual || t.recordKind0 == RecordKind::kFamily) {
-        t.currentLinked = static_cast<uint32_t>(t.recordId.size());
-        t.recordId.push_back(id | (t.recordKind0 == RecordKind::kIndividual ? kPersonRecord : 0u));
-        t.linkStart.push_back(static_cast<uint32_t>(t.links.size()));
-        if (t.labels[id].linkRecord == kNoId) t.labels[id].linkRecord = t.currentLinked;
-      }
-    }
-  }
-
-  // Kind 6: a continuation under a line that takes no text.
-  if (tag == kTagCont || tag == kTagConc) {
-    if (level == 0) {
-      Emit(c, ProblemKind::kContinuation, line, record, std::string(p.tag) + " at level 0 continues no line");
-    } else if (parentTag == kTagIndi || parentTag == kTagFam || parentTag == kTagHead || parentTag == kTagTrlr) {
-      Emit(c, ProblemKind::kContinuation, line, record,
-           std::string(p.tag) + " under " + kTagNames[parentTag] + ", which takes no text");
-    } else if (separated) {
-      Emit(c, ProblemKind::kContinuation, line, record,
-           std::string(p.tag) + " is separated from the " +
-               std::string(t.tagTextAt[level - 1], t.tagLengthAt[level - 1]) + " line it continues");
-    } else if (parentTag == kTagDate || parentTag == kTagSdate) {
-      // A date is one line: a continuation would glue text into it.
-      Emit(c, ProblemKind::kContinuation, line, record,
-           std::string(p.tag) + " under " + kTagNames[parentTag] + ", which takes no continuation");
-    }
-  }
-  // Kind 5.
-  if (p.value == "@@" || NeedsPointer(tag, level, t.recordKind0)) {
-    std::string m = PointerValueProblem(p, tag, t.recordKind0);
-    if (!m.empty()) Emit(c, ProblemKind::kEmptyPointer, line, record, std::move(m));
-  }
-  // Kind 7.
-  if ((tag == kTagDate || tag == kTagSdate) && !p.value.empty() && !IsValidGedcomDate(p.value))
-    Emit(c, ProblemKind::kDate, line, record, "\"" + std::string(p.value) + "\" is not a valid date");
-
-  // Kinds 1 and 2: pointers.
-  if (!p.label.empty() || !IsPointerValue(p.value)) return;
-  uint32_t target = Intern(t, Inner(p.value));
-  if (target == kNoId) return;
-  const bool familyLink = level == 1 && t.currentLinked != kNoId &&
-                          ((t.recordKind0 == RecordKind::kIndividual && (tag == kTagFams || tag == kTagFamc)) ||
-                           (t.recordKind0 == RecordKind::kFamily &&
-                            (tag == kTagHusb || tag == kTagWife || tag == kTagChil)));
-  if (familyLink) {
-    const uint32_t type = tag == kTagFamc || tag == kTagChil ? kChildLink : 0u;
-    if (!(t.labels[target].flags & kDefined)) {
-      // Settled when the target is read, or at the end.
-      t.links.push_back(Link{target | type | (tag == kTagWife ? kWifeLink : 0u), static_cast<uint32_t>(line)});
+  if (!t.versionSettled) {
+    if (!HeldHeaderEnds(t, text) && t.held.size() < kMaxHeldLines) {
+      ReadHeldHeaderLine(t, text, line);
+      t.held.push_back(CheckTables::HeldLine{std::string(text), line, record});
       return;
     }
-    const bool person = t.recordKind0 == RecordKind::kIndividual;
-    const RecordKind expected = person ? RecordKind::kFamily : RecordKind::kIndividual;
-    if (KindsDisagree(expected, RecordKind(t.labels[target].kind))) {
-      LatePointer(t, line, tag, target, expected);
-      return;
-    }
-    const uint32_t self = t.recordId[t.currentLinked] & ~kPersonRecord;
-    const uint32_t other = t.labels[target].linkRecord;
-    if (other != kNoId && !ClaimLinkBack(t, other, self | type)) LateOneWay(t, line, self, target, type != 0, person);
-    return;
+    SettleVersion(c);
   }
-  RecordKind expected = ExpectedKind(p.tag, level);
-  if (t.labels[target].flags & kDefined) {
-    LatePointer(t, line, tag, target, expected);
-  } else {
-    // The tag says what kind the target must be; a level-0 NOTE's pointer may name any record.
-    const uint32_t pendingTag = expected == RecordKind::kNone ? kTagOther : tag;
-    t.pending.push_back(PendingPointer{target | (pendingTag << kPendingTagShift), static_cast<uint32_t>(line)});
-  }
+  CheckOneLine(c, text, line, record);
 }
 
 namespace {
@@ -619,8 +1028,7 @@ std::string LateMessage(const CheckTables& t, const LateProblem& p) {
     return PointerProblem(kTagNames[p.tag], LabelText(t, p.a), RecordKind(p.expected), RecordKind(p.found));
   if ((t.labels[p.a].flags | t.labels[p.b].flags) & kDuplicated) return "";
   const bool child = p.tag & kLateChild, person = p.tag & kLatePerson;
-  std::string back = person ? (child ? "CHIL " : "HUSB or WIFE ") : (child ? "FAMC " : "FAMS ");
-  return LabelText(t, p.b) + " has no " + back + LabelText(t, p.a) + " back";
+  return OneWayLinkMessage(LabelText(t, p.b), LabelText(t, p.a), person, child);
 }
 
 }  // namespace
@@ -629,6 +1037,8 @@ void FinishCheck(Checker& c) {
   CheckTables& t = *c.tables;
   if (t.finished) return;
   t.finished = true;
+  if (!t.versionSettled) SettleVersion(c);
+  CloseStructuresFrom(c, 0);
   // The work file ends where its chain does (the save adds the trailer);
   // a text without one may have been cut short.
   if (!t.keepRecords && !t.sawLine)
@@ -659,7 +1069,8 @@ void FinishCheck(Checker& c) {
     if (best < 0) break;
     const LateProblem& p = t.late[at[best]++];
     std::string m = LateMessage(t, p);
-    if (!m.empty()) Emit(c, ProblemKind(p.kind), p.line, -1, std::move(m));
+    const Severity severity = ProblemKind(p.kind) == ProblemKind::kOneWayLink ? Severity::kWarning : Severity::kError;
+    if (!m.empty()) Emit(c, ProblemKind(p.kind), p.line, -1, std::move(m), severity);
   }
   t.late.clear();
 }
@@ -667,7 +1078,7 @@ void FinishCheck(Checker& c) {
 uint32_t FindLabel(const CheckTables& t, std::string_view inner) { return Find(t, inner); }
 std::string LabelTextOf(const CheckTables& t, uint32_t id) { return LabelText(t, id); }
 
-void AddProblem(Checker& c, Problem p) { Emit(c, p.kind, p.line, p.record, std::move(p.message)); }
+void AddProblem(Checker& c, Problem p) { Emit(c, p.kind, p.line, p.record, std::move(p.message), p.severity); }
 
 LabelInfo LookUpLabel(const Checker& c, std::string_view label) {
   LabelInfo info;
@@ -694,6 +1105,7 @@ void SetLabel(Checker& c, std::string_view label, RecordKind kind, int32_t recor
 
 std::vector<Problem> SortedByKind(std::vector<Problem> problems) {
   std::stable_sort(problems.begin(), problems.end(), [](const Problem& a, const Problem& b) {
+    if (a.severity != b.severity) return a.severity < b.severity;
     return a.kind != b.kind ? a.kind < b.kind : a.line < b.line;
   });
   return problems;

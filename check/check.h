@@ -5,8 +5,15 @@
 // The checker is a stream: each line is handed to CheckLine in document
 // order, and FinishCheck adds what only the whole document can tell (the
 // pointers and family links). Problems go to the sink as they are found:
-// first those a line shows by itself (in line order), then, at the finish,
-// those between lines (in line order among themselves).
+// first those a line shows by itself (in line order; a structure that lacks
+// a substructure it must have is said when the structure ends), then, at
+// the finish, those between lines (in line order among themselves).
+//
+// The structures are judged by the grammar of the version the header names
+// (HEAD.GEDC.VERS: 5.5 and 5.5.1, 7.0, 7.1; none or another means 5.5.1 and
+// a warning), from the tables in check/grammar_tables.h: which tag may stand
+// under which, how often, and what its payload must be. The header's lines
+// are held until it ends, so that they are judged by its own version too.
 //
 // Memory stays small on files of millions of lines: every label is kept as
 // one 64-bit key (the label's bytes themselves when they fit, a hash and the
@@ -21,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "check/grammar_tables.h"
 #include "store/file_layer.h"
 #include "store/work_files.h"
 
@@ -36,8 +44,16 @@ enum class ProblemKind : uint8_t {
   kContinuation = 6,   // a CONT or CONC with subordinates, or under a line without text
   kDate = 7,           // a DATE value outside the date grammar
   kWorkFiles = 8,      // the work file and its index files disagree
+  kSchema = 9,         // a structure where the grammar has none, too often, or without a required one
+  kPayload = 10,       // a value of the wrong type for its structure
+  kLexical = 11,       // a line against the line grammar (blanks, levels, labels, characters)
 };
-constexpr int kKindCount = 8;
+constexpr int kKindCount = 11;
+
+// An error breaks the standard's grammar; a warning is legal but suspicious
+// (a one-way family link, a day its month does not have, an undocumented
+// extension tag, a version the header does not name).
+enum class Severity : uint8_t { kError = 0, kWarning = 1 };
 
 // The heading of a group of problems in the editor's list.
 const char* KindTitle(ProblemKind kind);
@@ -47,6 +63,7 @@ struct Problem {
   uint64_t line = 0;    // 1-based line of the document; 0: no line (a work-file entry)
   int32_t record = -1;  // the work-file record of that line; -1 when checked from text
   std::string message;
+  Severity severity = Severity::kError;
 };
 
 using ProblemSink = std::function<void(const Problem&)>;
@@ -58,9 +75,13 @@ struct Checker {
   std::unique_ptr<CheckTables> tables;
   uint64_t line = 0;     // lines seen so far
   uint64_t problems = 0; // problems sent to the sink
+  uint64_t errors = 0;   // ... of them errors (the rest are warnings)
   Checker();
   ~Checker();
 };
+
+// The grammar the check reads the document by (known once the header ended).
+grammar::Version CheckedVersion(const Checker& c);
 
 // Starts a fresh check whose problems go to `sink`.
 void StartCheck(Checker& c, ProblemSink sink);
@@ -105,12 +126,27 @@ struct LineParts {
 };
 LineParts ParseLine(std::string_view text);
 
+// Whether a line of level `level` may follow one of level `previous` (-1:
+// none before it): one level deeper at most. And what is said when it may not.
+bool LevelMayFollow(int level, int previous);
+std::string LevelJumpMessage(int level, int previous);
+
 // The problems a line shows by itself, with the level of the line before it
 // (-1: none) and the kind of its structure: kinds 4 and 5 (and 7 when
 // withDates), with the messages of the full check. Used by the check of a
 // line written in the editor.
 std::vector<Problem> CheckLineAlone(std::string_view text, int previousLevel, RecordKind structure,
                                     bool withDates = false);
+// The grammar problems of a line whose superstructures have the tags
+// `path` (from level 0 down to its parent; empty for a level-0 line), read
+// by `version`: its tag under that parent and its payload, with the
+// messages of the full check. Nothing when a tag of the path is unknown.
+std::vector<Problem> CheckLineGrammar(std::string_view text, grammar::Version version,
+                                      const std::vector<std::string>& path);
+// The message of a family link without its link back: `target` (the record
+// the line names) has no link back to `self`; person: the line is in an
+// individual (FAMS, FAMC), child: it is a child link (FAMC, CHIL).
+std::string OneWayLinkMessage(std::string_view target, std::string_view self, bool person, bool child);
 // A pointer value "@X@" (not "@@", "@VOID@" or an escape "@#...").
 bool IsPointerValue(std::string_view value);
 // The kind of record a pointer under `tag` must name (kNone: any record).
@@ -126,6 +162,28 @@ std::string PointerProblem(std::string_view tag, std::string_view pointer, Recor
 // parentheses, and a phrase alone. Days must exist ("31 FEB 1900" does
 // not). Keywords and months are read without regard to case.
 bool IsValidGedcomDate(std::string_view value);
+
+// A date read by one version's grammar as a payload of type `form` (kDate,
+// kDateExact, kDatePeriod): keywords and months in capitals, calendars and
+// epochs as that version writes them, a day its month has.
+enum class DateVerdict : uint8_t { kValid, kInvalid, kNoSuchDay };
+DateVerdict JudgeDate(std::string_view value, grammar::Version version, grammar::Payload form);
+
+// ---- The grammar tables put to use --------------------------------------------
+
+// The version a HEAD.GEDC.VERS value names; false for none the check knows.
+bool VersionOf(std::string_view vers, grammar::Version& version);
+const char* VersionName(grammar::Version version);
+// The structure (in grammar::kStructures) of a level-0 line's tag, or -1.
+int RecordStructure(grammar::Version version, std::string_view tag);
+// The structure a tag makes under `parent` (its value tells a pointer from
+// text where the tag stands for both), or -1 when it may not stand there.
+int ChildStructure(grammar::Version version, int parent, std::string_view tag, std::string_view value);
+// The place of `child` among its parent's substructures (kChildren order).
+int ChildPosition(int parent, int child);
+// What is wrong with a payload of `structure` ("" when nothing); warning:
+// the problem is a warning.
+std::string PayloadProblem(grammar::Version version, int structure, std::string_view value, bool& warning);
 
 // ---- Whole files --------------------------------------------------------------
 
@@ -162,7 +220,7 @@ int32_t FindLevel0Label(store::WorkFiles& w, std::string_view label);
 // label table (with its kind and record), as the full check would.
 void AddLevel0Labels(Checker& c, store::WorkFiles& w);
 
-// All problems of a check, sorted by kind and then line.
+// All problems of a check, errors before warnings, each sorted by kind and then line.
 std::vector<Problem> SortedByKind(std::vector<Problem> problems);
 
 }  // namespace check

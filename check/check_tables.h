@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "check/check.h"
@@ -130,7 +131,34 @@ struct CheckTables {
   bool blankFirstLine = false;  // a text's first line is blank (so it does not begin with 0 HEAD)
   bool sawTrailer = false;      // ... and "0 TRLR"
   bool finished = false;
+  uint64_t headLine = 0;        // the header's line (0: none yet)
+  uint64_t trailerLine = 0;     // the first trailer's line
+  uint64_t lineProblems = 0;    // c.problems when the line being read began
+
+  // The grammar: the version, and the header's lines held until it ends.
+  struct HeldLine {
+    std::string text;
+    uint64_t line;
+    int32_t record;
+  };
+  std::vector<HeldLine> held;
+  bool versionSettled = false;
+  bool versionMissing = false;  // the header names none (its GEDC and VERS are not asked for again)
+  grammar::Version version = grammar::Version::k551;
+  std::string versionText;      // HEAD.GEDC.VERS as read
+  uint64_t versionLine = 0;
+  std::unordered_set<std::string> documentedTags;  // HEAD.SCHMA.TAG
+  std::unordered_set<std::string> warnedTags;      // undocumented ones said already
+  // The structure of the last line of each level: its number in
+  // grammar::kStructures, or kNotJudged; its line; how many of each of its
+  // substructures it has had.
+  int32_t structureAt[100] = {};
+  uint64_t structureLine[100] = {};
+  int32_t structureRecord[100] = {};
+  std::vector<uint8_t> childCounts[100];
+  int grammarDepth = 0;         // levels open
 };
+constexpr int32_t kNotJudged = -1;
 
 // The number of an inner label ("I1" for "@I1@"), or kNoId.
 uint32_t FindLabel(const CheckTables& t, std::string_view inner);

@@ -1,4 +1,6 @@
-// The GEDCOM date grammar, read token by token.
+// The GEDCOM date grammar, read token by token, in three readings: the
+// lenient one of IsValidGedcomDate (any case, both calendar spellings), and
+// the standard's own for 5.5.1 and for 7.x (JudgeDate).
 //
 //   value    := "(" phrase ")" | "INT" date ["(" phrase ")"]
 //             | ("ABT"|"CAL"|"EST"|"BEF"|"AFT") date
@@ -10,16 +12,33 @@
 //             | "FRENCH_R" | an extension calendar "_NAME"
 //   year     := digits ["/" two digits (Gregorian only)]
 //   epoch    := "B.C." | "BC" | "BCE"
+//
+// 5.5.1 writes keywords and months in capitals, calendars only as escapes,
+// the epoch as "B.C."; 7.x writes calendars as words (GREGORIAN, JULIAN,
+// FRENCH_R, HEBREW or an extension), the epoch as "BCE", has no dual years,
+// no INT and no phrase, and a period or exact date where its payload says so.
 #include <cctype>
 #include <string>
 #include <vector>
 
 #include "check/check.h"
+#include "check/grammar_tables.h"
 
 namespace check {
 namespace {
 
 enum class Calendar { kGregorian, kJulian, kHebrew, kFrench, kOther };
+
+// How a date is read: any case and spelling, or one version's grammar.
+struct Rules {
+  bool strict = false;
+  bool seven = false;  // 7.x (else 5.5.1)
+};
+
+// What the reading found.
+struct Found {
+  bool noSuchDay = false;  // a day its month does not have (the rest parsed)
+};
 
 char Upper(char ch) { return ch >= 'a' && ch <= 'z' ? char(ch - 'a' + 'A') : ch; }
 
@@ -30,6 +49,9 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (Upper(a[i]) != b[i]) return false;
   return true;
 }
+
+// b is upper case; strict: a must be too.
+bool Equals(std::string_view a, std::string_view b, const Rules& r) { return r.strict ? a == b : EqualsNoCase(a, b); }
 
 long Number(std::string_view digits) {
   long n = 0;
@@ -44,7 +66,7 @@ bool AllDigits(std::string_view s) {
   return true;
 }
 
-int MonthOf(std::string_view word, Calendar cal) {
+int MonthOf(std::string_view word, Calendar cal, const Rules& r) {
   static const std::string_view kGreg[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                       "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
   static const std::string_view kHebr[] = {"TSH", "CSH", "KSL", "TVT", "SHV", "ADR", "ADS",
@@ -53,7 +75,7 @@ int MonthOf(std::string_view word, Calendar cal) {
                                       "FLOR", "PRAI", "MESS", "THER", "FRUC", "COMP"};
   auto find = [&](const std::string_view* names, int n) {
     for (int i = 0; i < n; ++i)
-      if (EqualsNoCase(word, names[i])) return i + 1;
+      if (Equals(word, names[i], r)) return i + 1;
     return 0;
   };
   switch (cal) {
@@ -95,10 +117,12 @@ struct Tokens {
     }
   } t;
   size_t at = 0;
+  Rules rules;
+  Found found;
   bool Done() const { return at >= t.size(); }
   std::string_view Peek() const { return Done() ? std::string_view() : t[at]; }
   bool Take(std::string_view word) {
-    if (Done() || !EqualsNoCase(t[at], word)) return false;
+    if (Done() || !Equals(t[at], word, rules)) return false;
     ++at;
     return true;
   }
@@ -140,22 +164,27 @@ bool ReadCalendar(Tokens& tk, Calendar& cal, bool& named) {
   struct Name {
     std::string_view name;
     Calendar cal;
+    bool escape;
   };
-  static const Name kNames[] = {{"@#DGREGORIAN@", Calendar::kGregorian}, {"@#DJULIAN@", Calendar::kJulian},
-                                {"@#DHEBREW@", Calendar::kHebrew},       {"@#DFRENCH R@", Calendar::kFrench},
-                                {"@#DROMAN@", Calendar::kOther},         {"@#DUNKNOWN@", Calendar::kOther},
-                                {"GREGORIAN", Calendar::kGregorian},     {"JULIAN", Calendar::kJulian},
-                                {"HEBREW", Calendar::kHebrew},           {"FRENCH_R", Calendar::kFrench}};
+  static const Name kNames[] = {{"@#DGREGORIAN@", Calendar::kGregorian, true}, {"@#DJULIAN@", Calendar::kJulian, true},
+                                {"@#DHEBREW@", Calendar::kHebrew, true},       {"@#DFRENCH R@", Calendar::kFrench, true},
+                                {"@#DROMAN@", Calendar::kOther, true},         {"@#DUNKNOWN@", Calendar::kOther, true},
+                                {"GREGORIAN", Calendar::kGregorian, false},     {"JULIAN", Calendar::kJulian, false},
+                                {"HEBREW", Calendar::kHebrew, false},           {"FRENCH_R", Calendar::kFrench, false}};
+  const Rules& r = tk.rules;
   cal = Calendar::kGregorian;
   for (const Name& n : kNames) {
-    if (EqualsNoCase(w, n.name)) {
+    if (Equals(w, n.name, r)) {
+      // 5.5.1 names a calendar by its escape, 7.x by its word (ROMAN and
+      // UNKNOWN are 5.5.1's alone).
+      if (r.strict && n.escape == r.seven) return false;
       cal = n.cal;
       ++tk.at;
       return true;
     }
   }
   if (w.substr(0, 3) == "@#D") return false;  // an escape of no calendar known
-  if (w.size() > 1 && w[0] == '_') {
+  if (w.size() > 1 && w[0] == '_' && (!r.strict || r.seven)) {
     cal = Calendar::kOther;
     ++tk.at;
     return true;
@@ -164,7 +193,7 @@ bool ReadCalendar(Tokens& tk, Calendar& cal, bool& named) {
   return true;
 }
 
-bool ReadYear(std::string_view w, Calendar cal, long& year, bool& dual) {
+bool ReadYear(std::string_view w, Calendar cal, long& year, bool& dual, const Rules& r) {
   dual = false;
   size_t slash = w.find('/');
   std::string_view digits = w.substr(0, slash);
@@ -172,17 +201,21 @@ bool ReadYear(std::string_view w, Calendar cal, long& year, bool& dual) {
   year = Number(digits);
   if (slash == std::string_view::npos) return true;
   dual = true;
+  if (r.strict && r.seven) return false;  // 7.x has no dual years
   std::string_view second = w.substr(slash + 1);
   return cal == Calendar::kGregorian && second.size() == 2 && AllDigits(second);
 }
 
-bool IsEpoch(std::string_view w) { return EqualsNoCase(w, "B.C.") || EqualsNoCase(w, "BC") || EqualsNoCase(w, "BCE"); }
+bool IsEpoch(std::string_view w, const Rules& r) {
+  if (r.strict) return w == (r.seven ? "BCE" : "B.C.");
+  return EqualsNoCase(w, "B.C.") || EqualsNoCase(w, "BC") || EqualsNoCase(w, "BCE");
+}
 
-bool IsKeyword(std::string_view w) {
+bool IsKeyword(std::string_view w, const Rules& r) {
   using namespace std::string_view_literals;
   if (w.size() < 2 || w.size() > 4) return false;
   for (std::string_view k : {"AND"sv, "TO"sv, "FROM"sv, "BET"sv, "ABT"sv, "CAL"sv, "EST"sv, "BEF"sv, "AFT"sv, "INT"sv})
-    if (EqualsNoCase(w, k)) return true;
+    if (Equals(w, k, r)) return true;
   return false;
 }
 
@@ -194,49 +227,74 @@ bool ReadDate(Tokens& tk) {
   if (!ReadCalendar(tk, cal, named)) return false;
   std::string_view parts[3];
   size_t count = 0;
-  while (!tk.Done() && !IsKeyword(tk.Peek()) && tk.Peek()[0] != '(') {
+  const Rules& r = tk.rules;
+  while (!tk.Done() && !IsKeyword(tk.Peek(), r) && tk.Peek()[0] != '(') {
     if (count == 3) {
-      if (!IsEpoch(tk.Peek())) return false;
+      if (!IsEpoch(tk.Peek(), r)) return false;
       ++tk.at;
-      if (!tk.Done() && !IsKeyword(tk.Peek()) && tk.Peek()[0] != '(') return false;
+      if (!tk.Done() && !IsKeyword(tk.Peek(), r) && tk.Peek()[0] != '(') return false;
       break;
     }
     parts[count++] = tk.t[tk.at++];
   }
-  if (count > 0 && IsEpoch(parts[count - 1])) --count;
+  if (count > 0 && IsEpoch(parts[count - 1], r)) --count;
   if (count == 0) return false;
   const size_t size = count;
   long year;
   bool dual;
-  if (!ReadYear(parts[size - 1], cal, year, dual)) return false;
+  if (!ReadYear(parts[size - 1], cal, year, dual, r)) return false;
   if (size == 1) return true;
   std::string_view monthWord = parts[size - 2];
-  int month = MonthOf(monthWord, cal);
+  int month = MonthOf(monthWord, cal, r);
   // Without a calendar, a Hebrew or French month name says which it is
   // (the names differ from the Gregorian ones).
   for (Calendar other : {Calendar::kHebrew, Calendar::kFrench}) {
-    if (month == 0 && !named && MonthOf(monthWord, other)) {
+    if (month == 0 && !named && MonthOf(monthWord, other, r)) {
       cal = other;
-      month = MonthOf(monthWord, cal);
+      month = MonthOf(monthWord, cal, r);
     }
   }
   if (month == 0) return false;
   if (size == 2) return true;
   if (!AllDigits(parts[0]) || parts[0].size() > 2) return false;
   int day = int(Number(parts[0]));
-  return day >= 1 && day <= DaysIn(month, year, dual, cal);
+  if (day < 1) return false;
+  if (day > DaysIn(month, year, dual, cal)) {
+    // A day past its month's end is the grammar's own form; the strict
+    // readings say so apart from a broken date.
+    if (!r.strict || day > 31) return false;
+    tk.found.noSuchDay = true;
+  }
+  return true;
 }
 
 bool IsPhrase(std::string_view w) { return w.size() >= 2 && w.front() == '(' && w.back() == ')'; }
 
 }  // namespace
 
-bool IsValidGedcomDate(std::string_view value) {
-  Tokens tk;
-  if (!Tokenize(value, tk) || tk.t.empty()) return false;
-  if (tk.t.size() == 1 && IsPhrase(tk.t[0])) return true;
+namespace {
+
+// Reads a value as `form` allows; false when it does not parse.
+bool ReadValue(Tokens& tk, grammar::Payload form) {
+  const Rules& r = tk.rules;
+  const bool seven = r.strict && r.seven;
+  if (form == grammar::Payload::kDateExact) {
+    // day month year, Gregorian, nothing else.
+    if (tk.t.size() != 3 || !AllDigits(tk.t[0])) return false;
+    Calendar cal;
+    bool named;
+    if (!ReadCalendar(tk, cal, named) || named) return false;
+    return ReadDate(tk) && tk.Done();
+  }
+  if (form == grammar::Payload::kDatePeriod) {
+    bool ok;
+    if (tk.Take("FROM")) ok = ReadDate(tk) && (!tk.Take("TO") || ReadDate(tk));
+    else ok = tk.Take("TO") && ReadDate(tk);
+    return ok && tk.Done();
+  }
+  if (tk.t.size() == 1 && IsPhrase(tk.t[0])) return !seven;
   bool ok;
-  if (tk.Take("INT")) {
+  if (!seven && tk.Take("INT")) {
     ok = ReadDate(tk);
     if (ok && !tk.Done()) ok = IsPhrase(tk.t[tk.at++]);
   } else if (tk.Take("BET")) {
@@ -250,6 +308,23 @@ bool IsValidGedcomDate(std::string_view value) {
     ok = ReadDate(tk);
   }
   return ok && tk.Done();
+}
+
+}  // namespace
+
+bool IsValidGedcomDate(std::string_view value) {
+  Tokens tk;
+  if (!Tokenize(value, tk) || tk.t.empty()) return false;
+  return ReadValue(tk, grammar::Payload::kDate);
+}
+
+DateVerdict JudgeDate(std::string_view value, grammar::Version version, grammar::Payload form) {
+  Tokens tk;
+  tk.rules.strict = true;
+  tk.rules.seven = version != grammar::Version::k551;
+  if (!Tokenize(value, tk) || tk.t.empty()) return DateVerdict::kInvalid;
+  if (!ReadValue(tk, form)) return DateVerdict::kInvalid;
+  return tk.found.noSuchDay ? DateVerdict::kNoSuchDay : DateVerdict::kValid;
 }
 
 }  // namespace check

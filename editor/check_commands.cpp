@@ -19,7 +19,7 @@ struct CheckSession {
   check::Checker checker;
   bool ready = false;            // a full check ran on the files now open
   int64_t recordsAtCheck = 0;    // the work file's size then (new structures come after)
-  std::array<uint64_t, check::kKindCount + 1> counts{};  // problems of each kind
+  std::array<uint64_t, 2 * (check::kKindCount + 1)> counts{};  // problems of each severity and kind
   std::vector<check::Problem> problems;  // at most kCheckRowsPerKind of each kind, by kind and line
   int chosenRow = 1;
 };
@@ -42,12 +42,17 @@ void ShowMessage(EditorState& ed, const std::string& text) {
   ui::WriteText(ed.ui->screen, 2, ed.frame->MessageRow(), ui::kYellow, ui::kBlack, text.substr(0, 78));
 }
 
+// The group of a problem in the list: errors of each kind, then warnings of each kind.
+size_t GroupOf(const check::Problem& p) {
+  return size_t(p.kind) + (p.severity == check::Severity::kWarning ? check::kKindCount + 1 : 0);
+}
+
 // The full check of the open work files.
 void RunFullCheck(EditorState& ed, CheckSession& s) {
   s.counts.fill(0);
   s.problems.clear();
   check::StartCheck(s.checker, [&s](const check::Problem& p) {
-    if (s.counts[size_t(p.kind)]++ < kCheckRowsPerKind) s.problems.push_back(p);
+    if (s.counts[GroupOf(p)]++ < kCheckRowsPerKind) s.problems.push_back(p);
   });
   const int error = check::CheckWorkFiles(s.checker, *ed.work);
   s.problems = check::SortedByKind(std::move(s.problems));
@@ -114,13 +119,15 @@ ProblemList BuildProblemList(EditorState& ed, const CheckSession& s) {
     if (at.record < 0 && p.record >= 0) at.record = at.structure = at.section = p.record;
     list.where.push_back(at);
   }
-  int kind = 0;
+  size_t group = 0;
   for (size_t i = 0; i < s.problems.size(); ++i) {
     const check::Problem& p = s.problems[i];
-    if (int(p.kind) != kind) {
-      kind = int(p.kind);
-      const uint64_t count = s.counts[size_t(kind)];
-      list.rows.push_back(std::string(check::KindTitle(p.kind)) + ": " + std::to_string(count));
+    if (GroupOf(p) != group) {
+      group = GroupOf(p);
+      const uint64_t count = s.counts[group];
+      const bool warning = p.severity == check::Severity::kWarning;
+      list.rows.push_back(std::string(check::KindTitle(p.kind)) + (warning ? " (warnings)" : "") + ": " +
+                          std::to_string(count));
       list.problemOf.push_back(int(i));
     }
     const check::LineLocation& at = list.where[i];
@@ -137,9 +144,9 @@ ProblemList BuildProblemList(EditorState& ed, const CheckSession& s) {
     }
     list.rows.push_back(row);
     list.problemOf.push_back(int(i));
-    const bool lastOfKind = i + 1 == s.problems.size() || s.problems[i + 1].kind != p.kind;
-    if (lastOfKind && s.counts[size_t(kind)] > kCheckRowsPerKind) {
-      list.rows.push_back("  ... and " + std::to_string(s.counts[size_t(kind)] - kCheckRowsPerKind) + " more");
+    const bool lastOfGroup = i + 1 == s.problems.size() || GroupOf(s.problems[i + 1]) != group;
+    if (lastOfGroup && s.counts[group] > kCheckRowsPerKind) {
+      list.rows.push_back("  ... and " + std::to_string(s.counts[group] - kCheckRowsPerKind) + " more");
       list.problemOf.push_back(-1);
     }
   }

@@ -272,19 +272,28 @@ TEST(CommandLineFile, ALoadThatFailsReportsItAndTheMenuFollows) {
 }  // namespace
 
 // --check: compiler-style lines on standard output and the exit code tells
-// clean (0), problems (1) or unreadable (2); nothing needs a terminal.
+// clean (0), some error (1), warnings alone (3) or unreadable (2); nothing
+// needs a terminal.
 TEST(CommandLineBinary, CheckPrintsFileLineMessageAndTheExitCodeTellsTheOutcome) {
   test_support::TempDir dir;
-  dir.Write("clean.ged", "0 HEAD\r\n0 @I1@ INDI\r\n1 FAMS @F1@\r\n0 @F1@ FAM\r\n1 HUSB @I1@\r\n0 TRLR\r\n");
-  dir.Write("broken.ged", "0 HEAD\n0 @I1@ INDI\n1 FAMS @F9@\n1 BIRT\n2 DATE 31 FEB 1900\n0 TRLR\n");
+  const std::string head = "0 HEAD\n1 SOUR T\n1 GEDC\n2 VERS 5.5.1\n2 FORM LINEAGE-LINKED\n1 CHAR UTF-8\n1 SUBM @U@\n"
+                           "0 @U@ SUBM\n1 NAME Ann\n";  // nine lines
+  dir.Write("clean.ged", head + "0 @I1@ INDI\n1 FAMS @F1@\n0 @F1@ FAM\n1 HUSB @I1@\n0 TRLR\n");
+  dir.Write("oneway.ged", head + "0 @I1@ INDI\n0 @F1@ FAM\n1 HUSB @I1@\n0 TRLR\n");
+  dir.Write("broken.ged", head + "0 @I1@ INDI\n1 FAMS @F9@\n1 SEX male\n1 BIRT\n2 DATE 31 FEB 1900\n0 TRLR\n");
   Outcome clean = RunBinary({"--check", dir.File("clean.ged")});
   EXPECT_EQ(clean.exitCode, 0);
   EXPECT_EQ(clean.out, "");
   EXPECT_EQ(clean.err, "");
+  Outcome oneWay = RunBinary({"--check", dir.File("oneway.ged")});
+  EXPECT_EQ(oneWay.exitCode, 3);
+  EXPECT_EQ(oneWay.out, dir.File("oneway.ged") + ":12: warning: @I1@ has no FAMS @F1@ back\n");
   const std::string broken = dir.File("broken.ged");
   Outcome o = RunBinary({"--check=" + broken});
   EXPECT_EQ(o.exitCode, 1);
-  EXPECT_EQ(o.out, broken + ":5: \"31 FEB 1900\" is not a valid date\n" + broken + ":3: @F9@ names no record\n");
+  EXPECT_EQ(o.out, broken + ":12: error: SEX must be one of M, F, U (5.5.1), got \"male\"\n" + broken +
+                       ":14: warning: \"31 FEB 1900\" names a day its month does not have\n" + broken +
+                       ":11: error: @F9@ names no record\n");
   EXPECT_EQ(o.err, "");
   Outcome missing = RunBinary({"--check", dir.File("none.ged")});
   EXPECT_EQ(missing.exitCode, 2);

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -24,10 +25,19 @@ using Lines = std::vector<std::string>;
 
 const std::string kTwenty = std::string(PELORIN_SOURCE_DIR) + "/tests/check/data/twenty_problems.ged";
 
-Lines CheckFile(const std::string& path, int* error = nullptr) {
+std::string Text(const check::Problem& p) {
+  return std::to_string(p.line) + (p.severity == check::Severity::kError ? ": error: " : ": warning: ") + p.message;
+}
+
+// Every problem with its severity, or (integrity) only those of the
+// pointers, links, labels, line forms, continuations and dates, without it.
+Lines CheckFile(const std::string& path, int* error = nullptr, bool integrity = false) {
   Lines out;
   check::Checker c;
-  check::StartCheck(c, [&](const check::Problem& p) { out.push_back(std::to_string(p.line) + ": " + p.message); });
+  check::StartCheck(c, [&](const check::Problem& p) {
+    if (!integrity) out.push_back(Text(p));
+    else if (p.kind <= check::ProblemKind::kWorkFiles) out.push_back(std::to_string(p.line) + ": " + p.message);
+  });
   store::FileLayer files;
   int e = check::CheckGedcomFile(c, files, path);
   if (error) *error = e;
@@ -35,28 +45,29 @@ Lines CheckFile(const std::string& path, int* error = nullptr) {
 }
 
 // Every problem planted, in the order the check reports them: first what a
-// line shows by itself, then what lies between lines; nothing else.
+// line shows by itself, then what lies between lines; nothing else (the
+// file is 5.5.1 with a full header: the grammar finds nothing more).
 const Lines kTwentyProblems = {
-    "9: CONC under HEAD, which takes no text",
-    "30: \"31 FEB 1822\" is not a valid date",
-    "42: \"29 FEB 1900\" is not a valid date",
-    "48: CONC is separated from the BIRT line it continues",
-    "50: @I1@ is also the label of line 12",
-    "58: FAMC has an empty pointer",
-    "64: level 3 follows level 1",
-    "88: \"Abt. 1858\" is not a valid date",
-    "90: HUSB holds text, not a pointer",
-    "91: WIFE has an empty pointer",
-    "92: CONT under FAM, which takes no text",
-    "97: CONT has subordinate lines",
-    "103: not a GEDCOM line: it has no level",
-    "39: @F7@ names no record",
-    "40: FAMS @I4@ names an individual, not a family",
-    "59: ASSO @S1@ names a source, not an individual",
-    "68: @F3@ has no HUSB or WIFE @I6@ back",
-    "74: @I5@ has no FAMC @F1@ back",
-    "85: @I9@ names no record",
-    "86: SOUR @N1@ names a note, not a source",
+    "9: error: CONC under HEAD, which takes no text",
+    "30: warning: \"31 FEB 1822\" names a day its month does not have",
+    "42: warning: \"29 FEB 1900\" names a day its month does not have",
+    "48: error: CONC is separated from the BIRT line it continues",
+    "50: error: @I1@ is also the label of line 12",
+    "58: error: FAMC has an empty pointer",
+    "64: error: level 3 follows level 1",
+    "88: error: \"Abt. 1858\" is not a valid date",
+    "90: error: HUSB holds text, not a pointer",
+    "91: error: WIFE has an empty pointer",
+    "92: error: CONT under FAM, which takes no text",
+    "97: error: CONT has subordinate lines",
+    "103: error: not a GEDCOM line: it has no level",
+    "39: error: @F7@ names no record",
+    "40: error: FAMS @I4@ names an individual, not a family",
+    "59: error: ASSO @S1@ names a source, not an individual",
+    "68: warning: @F3@ has no HUSB or WIFE @I6@ back",
+    "74: warning: @I5@ has no FAMC @F1@ back",
+    "85: error: @I9@ names no record",
+    "86: error: SOUR @N1@ names a note, not a source",
 };
 
 TEST(CheckFiles, TwentyPlantedProblemsAreFoundWithNoFalseAlarm) {
@@ -91,20 +102,6 @@ TEST(CheckFiles, UnreadableFiles) {
 
 // ---- The shared samples ---------------------------------------------------
 
-// The level-0 labels of a file, read with no help from the checker.
-std::set<std::string> DefinedLabels(const std::string& bytes) {
-  std::set<std::string> labels;
-  std::istringstream in(bytes);
-  std::string line;
-  while (std::getline(in, line)) {
-    size_t at = line.find("0 @");
-    if (at > 3) continue;  // a byte-order mark may stand before it
-    size_t end = line.find('@', at + 3);
-    if (end != std::string::npos) labels.insert(line.substr(at + 2, end - at - 1));
-  }
-  return labels;
-}
-
 std::vector<std::string> FileLines(const std::string& bytes) {
   std::vector<std::string> lines;
   std::string cur;
@@ -121,67 +118,143 @@ std::vector<std::string> FileLines(const std::string& bytes) {
   return lines;
 }
 
-// The files that are sound report nothing; the others only problems that a
-// plain reading of the line confirms: a pointer whose label no level-0 line
-// holds, a DATE line, a CONT or CONC at level 1 of an individual, a first
-// line other than "0 HEAD" (Issue_64.ged begins with a blank line).
-TEST(CheckFiles, SharedSamplesReportOnlyWhatIsThere) {
+// Each shared sample: how many errors and warnings the check finds, and one
+// problem of each sort with the line it is on, read from the file. The
+// samples written by programs break the grammar in many places (a value on
+// an event that takes none, months in small letters, tags of their own
+// without the _); the torture tests carry 5.5 forms that 5.5.1 dropped.
+struct Confirmed {
+  uint64_t line;
+  const char* text;     // the line begins so
+  const char* problem;  // "error: message"
+};
+struct SampleCase {
+  const char* name;
+  uint64_t errors, warnings;
+  std::vector<Confirmed> confirmed;
+};
+
+const std::vector<SampleCase>& SampleCases() {
+  static const std::vector<SampleCase> cases = {
+    {"EnglishTudorRoyalFamily.ged", 1179, 0, {
+      {9, R"x(1 DATE 4 Jan 2026)x", R"x(error: "4 Jan 2026" is not an exact date (day, month, year) (5.5.1))x"},
+      {18, R"x(1 COMM Sourced from FamilySearch)x", R"x(error: COMM is not allowed under SUBM (5.5.1))x"},
+      {31, R"x(2 DATE 28 Jan 1456-1457)x", R"x(error: "28 Jan 1456-1457" is not a valid date)x"},
+      {2241, R"x(2 SOUR @S2@)x", R"x(error: SOUR is not allowed under NOTE (5.5.1))x"},
+    }},
+    {"Issue_64.ged", 2, 6, {
+      {1, R"x()x", R"x(warning: a blank line)x"},
+      {1, R"x()x", R"x(error: the file does not begin with 0 HEAD)x"},
+      {2, R"x(0 HEAD)x", R"x(error: HEAD must have a SUBM line (5.5.1))x"},
+    }},
+    {"Lord+of+the+Rings+Family+Tree.ged", 111, 1, {
+      {5, R"x(1 DATE 04 Jan 2004)x", R"x(error: "04 Jan 2004" is not an exact date (day, month, year) (5.5.1))x"},
+      {7, R"x(1 CHAR ANSI)x", R"x(error: CHAR must be one of ANSEL, UTF-8, UNICODE, ASCII (5.5.1), got "ANSI")x"},
+      {1, R"x(0 HEAD)x", R"x(error: HEAD must have a SUBM line (5.5.1))x"},
+      {1108, R"x()x", R"x(warning: a blank line)x"},
+    }},
+    {"Queen.ged", 12764, 0, {
+      {7, R"x(1 SOUR )x", R"x(error: a blank after SOUR but no value)x"},
+      {8, R"x(2 NAME )x", R"x(error: a blank after NAME but no value)x"},
+      {13, R"x(1 DEST )x", R"x(error: a blank after DEST but no value)x"},
+      {15, R"x(2 TIME 12:02:31 )x", R"x(error: TIME must be a time hh:mm:ss (5.5.1), got "12:02:31 ")x"},
+      {20, R"x(0  _PUBLISH)x", R"x(error: two blanks where one parts the line)x"},
+      {21, R"x(1 _USERNAME )x", R"x(error: a blank after _USERNAME but no value)x"},
+      {27, R"x(0 @U2@ SUBM)x", R"x(error: SUBM must have a NAME line (5.5.1))x"},
+      {33, R"x(1 EMAIL )x", R"x(error: a blank after EMAIL but no value)x"},
+    }},
+    {"TGC551LF.ged", 278, 0, {
+      {40, R"x(2 CONT )x", R"x(error: a blank after CONT but no value)x"},
+      {173, R"x(2 FORM jpeg)x", R"x(error: FORM is not allowed under OBJE (5.5.1))x"},
+      {175, R"x(2 FILE ImgFile.JPG)x", R"x(error: FILE must have a FORM line (5.5.1))x"},
+      {180, R"x(2 DATE 7 Sep 2000)x", R"x(error: "7 Sep 2000" is not an exact date (day, month, year) (5.5.1))x"},
+      {463, R"x(3 SOUR @SOURCE1@)x", R"x(error: SOUR is not allowed under PLAC (5.5.1))x"},
+      {464, R"x(2 AGE 76)x", R"x(error: AGE must be an age such as "3y 2m 10d" or CHILD (5.5.1), got "76")x"},
+      {491, R"x(1 BAPM Y)x", R"x(error: BAPM takes no value (5.5.1), got "Y")x"},
+      {581, R"x(1 ADOP Y)x", R"x(error: ADOP takes no value (5.5.1), got "Y")x"},
+    }},
+    {"TGC55C.ged", 285, 0, {
+      {40, R"x(2 CONT )x", R"x(error: a blank after CONT but no value)x"},
+      {173, R"x(2 FORM jpeg)x", R"x(error: FORM is not allowed under OBJE (5.5.1))x"},
+      {175, R"x(2 FILE ImgFile.JPG)x", R"x(error: FILE must have a FORM line (5.5.1))x"},
+      {180, R"x(2 DATE 7 Sep 2000)x", R"x(error: "7 Sep 2000" is not an exact date (day, month, year) (5.5.1))x"},
+      {453, R"x(4 NOTE @N26@)x", R"x(error: NOTE is not allowed under OBJE (5.5.1))x"},
+      {485, R"x(3 SOUR @SOURCE1@)x", R"x(error: SOUR is not allowed under PLAC (5.5.1))x"},
+      {486, R"x(2 AGE 76)x", R"x(error: AGE must be an age such as "3y 2m 10d" or CHILD (5.5.1), got "76")x"},
+      {513, R"x(1 BAPM Y)x", R"x(error: BAPM takes no value (5.5.1), got "Y")x"},
+    }},
+    {"TGC55CLF.ged", 285, 0, {
+      {40, R"x(2 CONT )x", R"x(error: a blank after CONT but no value)x"},
+      {173, R"x(2 FORM jpeg)x", R"x(error: FORM is not allowed under OBJE (5.5.1))x"},
+      {175, R"x(2 FILE ImgFile.JPG)x", R"x(error: FILE must have a FORM line (5.5.1))x"},
+      {180, R"x(2 DATE 7 Sep 2000)x", R"x(error: "7 Sep 2000" is not an exact date (day, month, year) (5.5.1))x"},
+      {453, R"x(4 NOTE @N26@)x", R"x(error: NOTE is not allowed under OBJE (5.5.1))x"},
+      {485, R"x(3 SOUR @SOURCE1@)x", R"x(error: SOUR is not allowed under PLAC (5.5.1))x"},
+      {486, R"x(2 AGE 76)x", R"x(error: AGE must be an age such as "3y 2m 10d" or CHILD (5.5.1), got "76")x"},
+      {513, R"x(1 BAPM Y)x", R"x(error: BAPM takes no value (5.5.1), got "Y")x"},
+    }},
+    {"cont-conc.ged", 17, 0, {
+      {1, R"x(0 HEAD)x", R"x(error: HEAD must have a SOUR line (5.5.1))x"},
+      {1, R"x(0 HEAD)x", R"x(error: HEAD must have a SUBM line (5.5.1))x"},
+      {49, R"x(1 CONC  lines using CONC tags for concatenation and CONT tags for actual)x", R"x(error: CONC under INDI, which takes no text)x"},
+      {50, R"x(1 CONT line breaks.)x", R"x(error: CONT under INDI, which takes no text)x"},
+    }},
+    {"gedcom7-date-all.ged", 0, 52, {
+      {266, R"x(2 DATE TO 31 NOV 1042)x", R"x(warning: "TO 31 NOV 1042" names a day its month does not have)x"},
+    }},
+    {"pres2020.ged", 143, 0, {
+      {189, R"x(1 BURI West Hill Cem,)x", R"x(error: BURI takes no value (5.5.1), got "West Hill Cem,")x"},
+      {378, R"x(1 RESI Age: 57; Occupation: Farmer; CannotRead: Yes; CannotWrite: Yes; Enumer)x", R"x(error: RESI takes no value (5.5.1), got "Age: 57; Occupation: Farmer; CannotRead: Yes; CannotWrite: Y")x"},
+      {1635, R"x(1 DEAT Whitesides Cemetery)x", R"x(error: DEAT takes Y or nothing (5.5.1), got "Whitesides Cemetery")x"},
+      {1766, R"x(1 BIRT Whitesides Cemetery)x", R"x(error: BIRT takes Y or nothing (5.5.1), got "Whitesides Cemetery")x"},
+      {6510, R"x(1 FSID GQS9-2KW)x", R"x(error: FSID is not allowed under INDI (5.5.1))x"},
+      {12972, R"x(1 DEAT on the steamship, "Minnehaha")x", R"x(error: DEAT takes Y or nothing (5.5.1), got "on the steamship, "Minnehaha"")x"},
+      {21117, R"x(1 NAME Gerald R/Jr/Ford/)x", R"x(error: NAME must be a name with at most one surname between two slashes (5.5.1), got "Gerald R/Jr/Ford/")x"},
+      {45016, R"x(1 MARR 1st Presby Chur.,)x", R"x(error: MARR takes Y or nothing (5.5.1), got "1st Presby Chur.,")x"},
+    }},
+    {"royal92.ged", 105, 1, {
+      {1, R"x(0 HEAD)x", R"x(warning: the header names no GEDCOM version (HEAD.GEDC.VERS): read as 5.5.1)x"},
+      {1, R"x(0 HEAD)x", R"x(error: HEAD must have a SUBM line (5.5.1))x"},
+      {13, R"x(1 COMM >> In a message to Cliff Manis (cmanis@csoftec.csf.com))x", R"x(error: COMM is not allowed under SUBM (5.5.1))x"},
+      {2684, R"x(2 DATE        1815/1816)x", R"x(error: "       1815/1816" is not a valid date)x"},
+      {23297, R"x(1 DIV N)x", R"x(error: DIV takes no value (5.5.1), got "N")x"},
+    }},
+    {"structural-torture.ged", 3, 0, {
+      {1, R"x(0 HEAD)x", R"x(error: HEAD must have a SUBM line (5.5.1))x"},
+      {15, R"x(0 @N2@ NOTE @N1@)x", R"x(error: NOTE takes text, not a pointer (5.5.1))x"},
+      {20, R"x(1 BUST Marble bust in city hall)x", R"x(error: BUST is not allowed under INDI (5.5.1))x"},
+    }},
+  };
+  return cases;
+}
+
+TEST(CheckFiles, SharedSamplesHaveExactlyTheseProblems) {
   PELORIN_NEED_SAMPLES(dir);
-  const std::set<std::string> sound = {"Lord+of+the+Rings+Family+Tree.ged", "TGC551LF.ged",
-                                       "TGC55C.ged",     "TGC55CLF.ged", "pres2020.ged", "structural-torture.ged"};
-  int checked = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    if (entry.path().extension() != ".ged") continue;
-    const std::string name = entry.path().filename().string();
-    SCOPED_TRACE(name);
+  for (const SampleCase& sc : SampleCases()) {
+    SCOPED_TRACE(sc.name);
+    const std::string path = dir + "/" + sc.name;
     std::vector<check::Problem> problems;
     check::Checker c;
     check::StartCheck(c, [&](const check::Problem& p) { problems.push_back(p); });
     store::FileLayer files;
-    int error = check::CheckGedcomFile(c, files, entry.path().string());
-    if (name.find("utf16") != std::string::npos) {
-      EXPECT_EQ(error, 0);  // read converted; its labels are not in its raw bytes
-      continue;
-    }
-    ++checked;
-    ASSERT_EQ(error, 0);
-    if (sound.count(name)) {
-      for (const check::Problem& p : problems) ADD_FAILURE() << p.line << ": " << p.message;
-      continue;
-    }
-    const std::string bytes = test_support::ReadFile(entry.path().string());
-    const std::set<std::string> labels = DefinedLabels(bytes);
-    const std::vector<std::string> lines = FileLines(bytes);
-    for (const check::Problem& p : problems) {
-      ASSERT_GE(p.line, 1u);
-      ASSERT_LE(p.line, lines.size());
-      const std::string& line = lines[p.line - 1];
-      SCOPED_TRACE(std::to_string(p.line) + ": " + p.message + " | " + line);
-      switch (p.kind) {
-        case check::ProblemKind::kPointer: {
-          size_t at = p.message.find('@');
-          std::string label = p.message.substr(at, p.message.find('@', at + 1) - at + 1);
-          EXPECT_EQ(labels.count(label), 0u);
-          EXPECT_NE(line.find(label), std::string::npos);
-          break;
-        }
-        case check::ProblemKind::kDate:
-          EXPECT_EQ(line.find(" DATE "), 1u);
-          break;
-        case check::ProblemKind::kContinuation:
-          EXPECT_TRUE(line.rfind("1 CONT", 0) == 0 || line.rfind("1 CONC", 0) == 0);
-          break;
-        case check::ProblemKind::kBadLine:
-          EXPECT_EQ(p.message, "the file does not begin with 0 HEAD");
-          EXPECT_EQ(p.line, 1u);
-          EXPECT_NE(line, "0 HEAD");
-          break;
-        default:
-          ADD_FAILURE() << "unexpected kind";
-      }
+    ASSERT_EQ(check::CheckGedcomFile(c, files, path), 0);
+    EXPECT_EQ(c.errors, sc.errors);
+    EXPECT_EQ(c.problems - c.errors, sc.warnings);
+    const std::vector<std::string> lines = FileLines(test_support::ReadFile(path));
+    for (const Confirmed& k : sc.confirmed) {
+      SCOPED_TRACE(std::to_string(k.line) + ": " + k.problem);
+      ASSERT_LE(k.line, lines.size());
+      std::string line = lines[k.line - 1];
+      if (line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+      EXPECT_EQ(line.substr(0, std::strlen(k.text)), k.text);
+      bool found = false;
+      for (const check::Problem& p : problems) found = found || Text(p) == std::to_string(k.line) + ": " + k.problem;
+      EXPECT_TRUE(found);
     }
   }
-  EXPECT_GT(checked, 0);
+  // The UTF-16 sample is read converted, and is sound.
+  Lines none = CheckFile(dir + "/gedcom551-char_utf16le-2.ged");
+  EXPECT_EQ(none, Lines{});
 }
 
 // A blank first line: the import refuses the file ("Not a valid GedCom
@@ -190,9 +263,9 @@ TEST(CheckFiles, SharedSamplesReportOnlyWhatIsThere) {
 TEST(CheckFiles, ABlankFirstLineIsReportedAtLine1) {
   test_support::TempDir dir;
   dir.Write("blank_first.ged", "\n0 HEAD\n1 GEDC\n\n\n2 VERS 5.5\n1 CHAR ASCII\n0 @I1@ INDI\n0 TRLR\n");
-  EXPECT_EQ(CheckFile(dir.File("blank_first.ged")), Lines{"1: the file does not begin with 0 HEAD"});
+  EXPECT_EQ(CheckFile(dir.File("blank_first.ged"), nullptr, true), Lines{"1: the file does not begin with 0 HEAD"});
   PELORIN_NEED_SAMPLES(samples);
-  EXPECT_EQ(CheckFile(samples + "/Issue_64.ged"), Lines{"1: the file does not begin with 0 HEAD"});
+  EXPECT_EQ(CheckFile(samples + "/Issue_64.ged", nullptr, true), Lines{"1: the file does not begin with 0 HEAD"});
 }
 
 // ---- The command-line check on a pipe -------------------------------------
@@ -226,10 +299,14 @@ struct WorkSession {
               gedcom_io::ImportOutcome::kImported);
     EXPECT_EQ(store::OpenWorkFiles(w), 0);
   }
-  std::vector<check::Problem> Check() {
+  // The problems of the pointers, links, labels, lines, continuations,
+  // dates and work files (all: every one).
+  std::vector<check::Problem> Check(bool all = false) {
     std::vector<check::Problem> out;
     check::Checker c;
-    check::StartCheck(c, [&](const check::Problem& p) { out.push_back(p); });
+    check::StartCheck(c, [&](const check::Problem& p) {
+      if (all || p.kind <= check::ProblemKind::kWorkFiles) out.push_back(p);
+    });
     EXPECT_EQ(check::CheckWorkFiles(c, w), 0);
     return out;
   }
@@ -243,7 +320,9 @@ struct WorkSession {
 TEST(CheckWorkFiles, TheDocumentInTheWorkFileChecksLikeTheText) {
   WorkSession s(test_support::ReadFile(kTwenty));
   // The import trims and keeps every line: the same lines, the same problems.
-  EXPECT_EQ(s.CheckTexts(), kTwentyProblems);
+  Lines texts;
+  for (const check::Problem& p : s.Check(true)) texts.push_back(Text(p));
+  EXPECT_EQ(texts, kTwentyProblems);
 }
 
 TEST(CheckWorkFiles, ProblemsNameTheirRecord) {

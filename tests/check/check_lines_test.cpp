@@ -85,7 +85,7 @@ const Case kCases[] = {
     {"bad_dates",
      {"0 HEAD", "0 @I1@ INDI", "1 BIRT", "2 DATE 31 FEB 1900", "1 DEAT", "2 DATE Abt. 1850", "1 BURI",
       "2 DATE BET 1900 AND", "1 CHR", "2 DATE 12 JAN 1900", "1 EVEN", "2 DATE", "0 TRLR"},
-     {"4: \"31 FEB 1900\" is not a valid date", "6: \"Abt. 1850\" is not a valid date",
+     {"4: \"31 FEB 1900\" names a day its month does not have", "6: \"Abt. 1850\" is not a valid date",
       "8: \"BET 1900 AND\" is not a valid date"}},
 };
 

@@ -6,7 +6,7 @@ source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 cp "$E2E_SRC/tests/check/data/twenty_problems.ged" "$E2E_DIR/family.ged"
 
-# The command line: compiler-style lines, exit code 1; 2 for a missing file.
+# The command line: compiler-style lines (FILE:LINE: error: or warning:), exit code 1; 2 for a missing file.
 set +e
 out=$(cd "$E2E_DIR" && "$E2E_PELORIN" --check family.ged); rc=$?
 piped=$(cat "$E2E_DIR/family.ged" | "$E2E_PELORIN" --check -); prc=$?
@@ -14,7 +14,7 @@ piped=$(cat "$E2E_DIR/family.ged" | "$E2E_PELORIN" --check -); prc=$?
 set -e
 [ "$rc" = 1 ] || e2e_fail "--check exit code $rc, expected 1"
 [ "$(printf '%s\n' "$out" | wc -l)" = 20 ] || e2e_fail "--check printed $(printf '%s\n' "$out" | wc -l) lines"
-printf '%s\n' "$out" | grep -qx 'family.ged:39: @F7@ names no record' || e2e_fail "no line for @F7@: $out"
+printf '%s\n' "$out" | grep -qx 'family.ged:39: error: @F7@ names no record' || e2e_fail "no line for @F7@: $out"
 [ "$prc" = 1 ] && [ "$piped" = "${out//family.ged/<stdin>}" ] || e2e_fail "the pipe gave $prc: $piped"
 [ "$mrc" = 2 ] || e2e_fail "a missing file gave $mrc, expected 2"
 
@@ -25,7 +25,10 @@ e2e_wait_row 24 "The file has 20 problems; Alt-C lists them."
 e2e_keys M-c
 e2e_wait_for "Pointers to no record or the wrong kind: 5"
 e2e_wait_for "@I3@            39  1 FAMC @F7@"
-e2e_screen_has "One-way family links: 2" || e2e_fail "the one-way links' group is missing"
+# The warnings come after the errors: at the end of the list.
+e2e_keys End
+e2e_wait_for "One-way family links (warnings): 2"
+e2e_keys Home
 # ENTER on the first problem: its structure, the cursor on its line.
 e2e_keys Down Enter
 e2e_wait_row 24 "@F7@ names no record"

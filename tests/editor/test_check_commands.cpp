@@ -12,10 +12,19 @@ using editor_test::Gedcom;
 using editor_test::Individual;
 using editor_test::Join;
 
+// A GEDCOM 5.5.1 text with the header and submitter the standard asks for
+// (eight lines before the given ones).
+std::string ValidGedcom(const std::vector<std::string>& lines) {
+  return Gedcom(Join({{"1 SOUR PELORIN_TEST", "1 GEDC", "2 VERS 5.5.1", "2 FORM LINEAGE-LINKED", "1 CHAR UTF-8",
+                       "1 SUBM @U1@", "0 @U1@ SUBM", "1 NAME Ann Archivist"},
+                      lines}));
+}
+
 // A sound family of three, then an individual of 45 lines whose 30th line
-// names a missing family, and a date that cannot be.
-std::string Family() {
-  return Gedcom(Join({{"0 @I1@ INDI", "1 NAME Ann", "1 FAMS @F1@", "0 @I2@ INDI", "1 NAME Bob", "1 FAMS @F1@",
+// names a missing family, and a day its month does not have (a warning);
+// with a full 5.5.1 header (valid) or "0 HEAD" alone.
+std::string Family(bool valid = false) {
+  return (valid ? ValidGedcom : Gedcom)(Join({{"0 @I1@ INDI", "1 NAME Ann", "1 FAMS @F1@", "0 @I2@ INDI", "1 NAME Bob", "1 FAMS @F1@",
                        "0 @I3@ INDI", "1 NAME Cy", "1 FAMC @F1@", "1 BIRT", "2 DATE 31 FEB 1900", "0 @F1@ FAM",
                        "1 HUSB @I2@", "1 WIFE @I1@", "1 CHIL @I3@"},
                       Individual("I4", 29),
@@ -38,7 +47,7 @@ std::string MessageLine(const EditorFixture& f) {
 
 TEST(CheckCommands, AfterTheLoadOneLineSaysHowManyProblems) {
   EditorFixture f;
-  f.Load(Family());
+  f.Load(Family(true));
   f.Edit("");
   EXPECT_EQ(MessageLine(f), "The file has 2 problems; Alt-C lists them.");
   EXPECT_TRUE(test_support::TextAt(f.screen(), 2, 24, "The file has 2 problems; Alt-C lists them.", ui::kYellow,
@@ -47,7 +56,7 @@ TEST(CheckCommands, AfterTheLoadOneLineSaysHowManyProblems) {
   EXPECT_TRUE(test_support::TextAt(f.screen(), 2, 24, page::kNormalKeyBar, ui::kYellow, ui::kBlack));
 
   EditorFixture clean;
-  clean.Load(Gedcom(Individual("I1", 3)));
+  clean.Load(ValidGedcom(Individual("I1", 3)));
   clean.Edit("");
   EXPECT_EQ(MessageLine(clean), "The check found no problems in the file.");
   EXPECT_EQ(editor::LoadCheckMessage(1), "The file has 1 problem; Alt-C lists it.");
@@ -55,18 +64,24 @@ TEST(CheckCommands, AfterTheLoadOneLineSaysHowManyProblems) {
 
 TEST(CheckCommands, AltCListsTheProblemsByCheckAndEnterGoesToTheLine) {
   EditorFixture f;
-  f.Load(Family());
+  f.Load(Family(true));
   f.Edit("<a-c>");
-  // Grouped by check, each with its count; a row shows the label, the line
-  // and the text.
+  // Grouped by check, errors before warnings, each with its count; a row
+  // shows the label, the line and the text.
   EXPECT_TRUE(ScreenHas(f, "Pointers to no record or the wrong kind: 1"));
-  EXPECT_TRUE(ScreenHas(f, "@I4@            46  1 FAMC @F9@"));
-  EXPECT_TRUE(ScreenHas(f, "Dates: 1"));
-  EXPECT_TRUE(ScreenHas(f, "@I3@            12  2 DATE 31 FEB 1900"));
+  EXPECT_TRUE(ScreenHas(f, "@I4@            54  1 FAMC @F9@"));
+  EXPECT_TRUE(ScreenHas(f, "Dates (warnings): 1"));
+  EXPECT_TRUE(ScreenHas(f, "@I3@            20  2 DATE 31 FEB 1900"));
+  int pointers = 0, dates = 0;
+  for (int row = 1; row <= 25; ++row) {
+    if (f.Row(row).find("Pointers to no record") != std::string::npos) pointers = row;
+    if (f.Row(row).find("Dates (warnings)") != std::string::npos) dates = row;
+  }
+  EXPECT_LT(pointers, dates);
   // Down to the first problem, ENTER: its structure, cursor on its line
   // (the 30th line of @I4@ is on the second screen), the message shown.
   EditorFixture g;
-  g.Load(Family());
+  g.Load(Family(true));
   g.Edit("<a-c><down><ret>");
   EXPECT_EQ(g.Field(1), "1 NOTE I4 line 20");
   EXPECT_EQ(g.ed.page.screenNumber, 2);
@@ -76,11 +91,11 @@ TEST(CheckCommands, AltCListsTheProblemsByCheckAndEnterGoesToTheLine) {
   EXPECT_EQ(g.Document(), f.Document());  // nothing changed
   // A heading row goes to the first problem of its check.
   EditorFixture h;
-  h.Load(Family());
+  h.Load(Family(true));
   h.Edit("<a-c><down><down><ret>");
   EXPECT_EQ(h.Field(1), "0 @I3@ INDI");
   EXPECT_EQ(h.cursorRow(), 5);
-  EXPECT_EQ(MessageLine(h), "\"31 FEB 1900\" is not a valid date");
+  EXPECT_EQ(MessageLine(h), "\"31 FEB 1900\" names a day its month does not have");
 }
 
 TEST(CheckCommands, EscLeavesTheUserWhereHeWas) {
@@ -91,7 +106,7 @@ TEST(CheckCommands, EscLeavesTheUserWhereHeWas) {
   EditorFixture g;
   g.Load(Family());
   g.Edit("<pgdn><down><a-c><esc>");
-  EXPECT_FALSE(ScreenHas(g, "Dates: 1"));
+  EXPECT_FALSE(ScreenHas(g, "Dates (warnings): 1"));
   EXPECT_EQ(g.Field(1), "0 @I1@ INDI");
   EXPECT_EQ(g.cursorRow(), 2);
   EXPECT_EQ(g.ed.chain.length, chain);
@@ -99,7 +114,7 @@ TEST(CheckCommands, EscLeavesTheUserWhereHeWas) {
 
 TEST(CheckCommands, ACleanFileHasNoList) {
   EditorFixture f;
-  f.Load(Gedcom(Individual("I1", 3)));
+  f.Load(ValidGedcom(Individual("I1", 3)));
   f.Edit("<a-c>");
   EXPECT_EQ(MessageLine(f), "The check found no problems in the file.");
   EXPECT_EQ(f.Field(1), "0 HEAD");

@@ -282,8 +282,9 @@ TEST(Screen, RowsTwoThreeAndTheCounters) {
   const std::string disk = "[ Disk Space " + std::to_string(kFreeBytes) + " ]";
   EXPECT_TRUE(TextAt(f.screen(), 40 - int(disk.size()) / 2, 23, disk, ui::kBlack, ui::kLightGrey));
   // Row 24 first says what the check after the load found (the family's
-  // two links have no link back); the key bar is back with the next redraw.
-  EXPECT_TRUE(TextAt(f.screen(), 2, 24, "The file has 2 problems; Alt-C lists them.", ui::kYellow, ui::kBlack));
+  // two links have no link back; the header lacks its version, CHAR and
+  // SUBM); the key bar is back with the next redraw.
+  EXPECT_TRUE(TextAt(f.screen(), 2, 24, "The file has 5 problems; Alt-C lists them.", ui::kYellow, ui::kBlack));
   EXPECT_TRUE(TextAt(f.screen(), 1, 4, "0 HEAD", ui::kWhite, ui::kBlue));
   EXPECT_TRUE(TextAt(f.screen(), 1, 5, "1 SOUR Pelorin", ui::kBlue, ui::kLightGrey));
 }
