@@ -485,7 +485,8 @@ void CheckLexical(Checker& c, const LineAt& x) {
     if ((b < 0x20 && b != '\t') || b == 0x7F) {
       char hex[8];
       std::snprintf(hex, sizeof hex, "0x%02X", unsigned(b));
-      return Say(c, x, ProblemKind::kLexical, std::string("a control character (") + hex + ")");
+      return Say(c, x, ProblemKind::kLexical,
+                 std::string("a control character (") + hex + ") in \"" + std::string(x.text.substr(0, 60)) + "\"");
     }
   }
   // One blank between the parts: the label and the tag begin right after one.
