@@ -2,6 +2,7 @@
 // notice and the disk-full stop.
 
 #include "app/program.h"
+#include "store/document_lock.h"
 #include "ui/screen.h"
 
 namespace app {
@@ -86,6 +87,7 @@ void HandleDiskFull(Program& p) {
   for (const store::RecordFile* f : {&w.wrk, &w.idx, &w.fdx}) {
     if (!f->name.empty() && w.files != nullptr) w.files->Delete(f->name);
   }
+  store::UnlockDocument(w);
   ui::WaitForKey(p.ui);
   ExitProgram(p);
 }

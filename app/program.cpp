@@ -11,6 +11,7 @@
 #include "gedcom_io/actions.h"
 #include "help/help.h"
 #include "report/family_report.h"
+#include "store/document_lock.h"
 #include "ui/screen.h"
 #include "ui/widgets.h"
 
@@ -47,6 +48,11 @@ Program::Program() {
   work.files = &fileLayer;
   page::BindEditorState(editor, ui, frame, work);
   editor::InstallEditorCommands(editor);
+}
+
+Program::~Program() {
+  store::CloseWorkFiles(work);
+  store::UnlockDocument(work);
 }
 
 void DefineEditorFields(Program& p) { editor::DefineEditorFields(p.editor); }
@@ -219,6 +225,7 @@ void ExitProgram(Program& p) {
   ui::FillScreen(p.ui.screen, ui::kLightGrey, ui::kBlack);
   ui::Present(p.ui);
   store::CloseWorkFiles(p.work);  // they stay on disk: the next load resumes them
+  store::UnlockDocument(p.work);
   ui::EndProgram(p.ui, 0);
 }
 

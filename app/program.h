@@ -37,6 +37,7 @@ constexpr std::string_view kShellBanner = "Type EXIT to return to Pelorin";
 
 struct Program {
   Program();
+  ~Program();  // a program that is gone holds no files and no lock
   Program(const Program&) = delete;  // the form and the services point into it
   Program& operator=(const Program&) = delete;
 

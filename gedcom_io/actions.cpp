@@ -2,7 +2,6 @@
 // the import and export cores of import_export.h.
 #include "gedcom_io/actions.h"
 
-#include <strings.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include <filesystem>
 
 #include "gedcom_io/import_export.h"
+#include "store/document_lock.h"
 #include "store/file_layer.h"
 #include "store/line_model.h"
 #include "ui/screen.h"
@@ -37,9 +37,29 @@ void Message(ui::Ui& ui, const ui::FrameState& frame, std::string_view text) {
   ui::WriteText(ui.screen, 2, frame.MessageRow(), ui::kYellow, ui::kBlack, text);
 }
 
+// A message that waits for a key, on a cleared message line.
+void Notice(ui::Ui& ui, const ui::FrameState& frame, std::string_view text) {
+  ui::Beep(ui);
+  ui::ClearMessageLine(ui, frame);
+  Message(ui, frame, text);
+  ui::WaitForKey(ui);
+  ui::ClearMessageLine(ui, frame);
+}
+
+// The load ends with nothing loaded: the document's lock is let go.
+void LoadNothing(ui::FrameState& frame, store::WorkFiles& w) {
+  store::UnlockDocument(w);
+  frame.currentFileName.clear();
+}
+
 std::string BaseName(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string DirName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
 std::string Prefix(const std::string& dir) { return dir.empty() || dir.back() == '/' ? dir : dir + "/"; }
@@ -56,16 +76,17 @@ std::string TargetPath(const ui::FrameState& frame, const std::string& target, c
   return Prefix(dir) + target.substr(slash + 1);
 }
 
-// Save under the loaded file's own name: its name part with its own
-// extension when that is ".ged" in any case, else ".GED". Not cut: the
-// name part is that of the work files, and cut it would name another file.
-std::string SaveName(const std::string& currentFileName) {
-  const std::string namePart = store::NamePart(currentFileName);
-  const size_t slash = currentFileName.rfind('/');
-  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-  const std::string ext = currentFileName.substr(nameStart + namePart.size());  // "" or from the dot on
-  bool ownExtension = ext.size() == 4 && strcasecmp(ext.c_str(), ".ged") == 0;
-  return namePart + (ownExtension ? ext : std::string(".GED"));
+// A path as the user is shown it: relative to the start folder when it lies
+// in it, else whole; cut at its front (at a character's start, "..." in
+// front) to at most `room` bytes.
+std::string ShownPath(const std::string& path, const std::string& startDirectory, size_t room) {
+  std::string shown = path;
+  const std::string start = Prefix(startDirectory);
+  if (!start.empty() && shown.starts_with(start) && shown.size() > start.size()) shown.erase(0, start.size());
+  if (shown.size() <= room || room < 4) return shown;
+  size_t from = shown.size() - (room - 3);
+  while (from < shown.size() && (static_cast<unsigned char>(shown[from]) & 0xC0) == 0x80) ++from;
+  return "..." + shown.substr(from);
 }
 
 bool FileLoaded(const ui::FrameState& frame, const store::WorkFiles& w) {
@@ -110,6 +131,7 @@ std::string FullPath(const std::string& startDirectory, const std::string& path)
 void LoadWith(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w, const LoadCallbacks& callbacks,
               const std::function<void()>& import) {
   store::CloseWorkFiles(w);
+  store::UnlockDocument(w);
   w.personCount = w.familyCount = 0;
   if (callbacks.drawEditorScreen) callbacks.drawEditorScreen();
   ui::ClearMessageLine(ui, frame);
@@ -181,22 +203,43 @@ void ImportChosenGedcom(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w) 
     return;
   }
 
-  store::AssignNames(w, frame.currentFileName, frame.startDirectory);
+  // The work files go beside the file itself (its links followed), or,
+  // when that folder cannot be written, to the start folder under a name
+  // of their own.
+  const std::string real = ResolveLinks(frame.currentFileName);
+  const store::WorkFilesPlace place = store::PlaceWorkFiles(files, real, frame.startDirectory);
+  store::AssignNamesAt(w, place.dir, place.base);
   if (const std::string odd = store::NotAPlainWorkFile(w); !odd.empty()) {
     // A link planted under a work file's name would have the edits written
     // through it into another file.
-    ui::Beep(ui);
-    ui::ClearMessageLine(ui, frame);
-    Message(ui, frame, BaseName(odd) + " is a link or not a plain file: not used as a work file");
-    ui::WaitForKey(ui);
-    ui::ClearMessageLine(ui, frame);
-    frame.currentFileName.clear();
+    Notice(ui, frame, BaseName(odd) + " is a link or not a plain file: not used as a work file");
+    LoadNothing(frame, w);
     return;
+  }
+  // One program per document: a second one is turned away before it
+  // writes anything.
+  store::LockHolder holder;
+  int lockError = 0;
+  switch (store::LockDocument(w, holder, &lockError)) {
+    case store::LockOutcome::kTaken: break;
+    case store::LockOutcome::kHeld: {
+      std::string who = "process " + std::to_string(holder.pid);
+      if (!holder.terminal.empty()) who += ", " + holder.terminal;
+      Notice(ui, frame, BaseName(frame.currentFileName) + " is being edited in another Pelorin (" + who + ")");
+      LoadNothing(frame, w);
+      return;
+    }
+    case store::LockOutcome::kFailed:
+      ui::ReportIoError(&frame, lockError);
+      LoadNothing(frame, w);
+      return;
   }
   e = store::OpenRecordFile(w, w.wrk);
   store::CloseRecordFile(w, w.wrk);
   std::optional<text::CharsetEvidence> imported;
   if (e == store::kErrFileNotFound) {
+    if (place.fallback)
+      Notice(ui, frame, ShownPath(DirName(real), frame.startDirectory, 36) + " cannot be written: work files in the start folder");
     Message(ui, frame, frame.blankLine);
     Message(ui, frame, "Creating work file:");
     // The counters and the progress line at a fixed rate, never per record.
@@ -208,13 +251,13 @@ void ImportChosenGedcom(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w) 
       if (!p.level0.empty()) ui::ShowProgressLine(ui, frame, p.level0);
       ui::Present(ui);
     };
-    ImportResult r = ImportToWorkFiles(w, frame.currentFileName, frame.startDirectory, hooks);
+    ImportResult r = ImportToWorkFiles(w, frame.currentFileName, place.dir, hooks);
     if (r.outcome != ImportOutcome::kImported) {
       // Nothing of the import is left on disk; nothing is loaded.
       if (r.outcome == ImportOutcome::kDiskFull && frame.services.handleDiskFull) frame.services.handleDiskFull();
       else if (r.outcome == ImportOutcome::kFailed && r.error == kErrLineTooLong) LineTooLong(ui, frame, r.tooLongLine);
       else if (r.outcome == ImportOutcome::kFailed) ui::ReportIoError(&frame, r.error);
-      frame.currentFileName.clear();
+      LoadNothing(frame, w);
       return;
     }
     imported = r.evidence;
@@ -270,25 +313,29 @@ void SaveGedcomFile(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w, bool
     NoFileLoaded(frame);
     return;
   }
-  std::string target = SaveName(frame.currentFileName);
-  std::string typed = target;
+  // "GEDCOM file" writes the loaded file where it is; "Save GEDCOM as ... "
+  // takes a name relative to the start folder.
+  std::string path = frame.currentFileName;
+  std::string target;
   if (askForName) {
-    target.clear();
+    std::string typed;
     ui::InputPrompt(ui, 20, 10, 40, "Filename: ", target, true, false, &typed);
     if (target.empty()) {
       ui::Beep(ui);
       return;
     }
+    path = TargetPath(frame, target, typed);
   }
-  std::string path = TargetPath(frame, target, typed);
+  constexpr std::string_view kRewritten = " will be rewritten. Continue? ";
+  const std::string shownPath = ShownPath(path, frame.startDirectory, 75 - kRewritten.size());
   // Only Y, or ENTER with the Y shown, overwrites; ESC cancels, as it does
   // everywhere else.
   bool proceed = true;
   if (store::FilesOf(w).Exists(path) &&
-      (!ui::YesNoPrompt(ui, 20, 10, target + " will be rewritten. Continue? ", proceed) || !proceed))
+      (!ui::YesNoPrompt(ui, 20, 10, shownPath + std::string(kRewritten), proceed) || !proceed))
     return;
   ui::ClearMessageLine(ui, frame);
-  Message(ui, frame, "Writing " + target);
+  Message(ui, frame, "Writing " + ShownPath(path, frame.startDirectory, 40));
   ui::Present(ui);
   int64_t shown = 0;
   int e = ExportWorkFile(w, path, [&](std::string_view line) {
@@ -322,6 +369,8 @@ void EraseWorkFiles(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w) {
   store::DeleteRecordFile(w, w.wrk);
   store::DeleteRecordFile(w, w.idx);
   store::DeleteRecordFile(w, w.fdx);
+  if (!w.sourceName.empty()) store::FilesOf(w).Delete(w.sourceName);
+  store::UnlockDocument(w);
   w.personCount = w.familyCount = 0;
   ui::FillRect(ui.screen, 1, 4, 80, 22, ui::kBlack, ui::kLightGrey);
 }

@@ -203,6 +203,10 @@ bool FileLayer::Exists(const std::string& path) {
   return !BadName(path) && ::stat(path.c_str(), &st) == 0;
 }
 
+bool FileLayer::CanWriteIn(const std::string& dir) {
+  return !BadName(dir) && access(dir.c_str(), W_OK | X_OK) == 0;
+}
+
 // ---- FaultyFileLayer ----
 
 // The whole content of an open file, read without moving its position.
@@ -375,6 +379,10 @@ int FaultyFileLayer::Rename(const std::string& from, const std::string& to) {
       if (path == from) path = to;
   }
   return e;
+}
+
+bool FaultyFileLayer::CanWriteIn(const std::string& dir) {
+  return dir != unwritableDir && FileLayer::CanWriteIn(dir);
 }
 
 int FaultyFileLayer::FreeBytes(const std::string& dir, int64_t& bytes) {

@@ -67,6 +67,8 @@ class FileLayer {
   virtual int FreeBytes(const std::string& dir, int64_t& bytes);
   // A file or directory of that name exists.
   virtual bool Exists(const std::string& path);
+  // Files can be made in the directory (it exists and may be written).
+  virtual bool CanWriteIn(const std::string& dir);
 };
 
 // The test double: real files, with faults on request. Counting starts at 1
@@ -94,6 +96,7 @@ class FaultyFileLayer : public FileLayer {
   int64_t freeBytes = -1;    // the free-space figure to report (-1: the real one)
   int freeBytesError = 0;    // make FreeBytes fail with this error
   int createError = 0;       // make every Create fail with this error (an unwritable directory)
+  std::string unwritableDir; // CanWriteIn says no for this directory
   int writes = 0, reads = 0; // calls counted so far
 
   int Create(const std::string& path, int& fd) override;
@@ -109,6 +112,7 @@ class FaultyFileLayer : public FileLayer {
   int Close(int fd) override;
   int Delete(const std::string& path) override;
   int Rename(const std::string& from, const std::string& to) override;
+  bool CanWriteIn(const std::string& dir) override;
 
  private:
   struct Change {

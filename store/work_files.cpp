@@ -23,12 +23,17 @@ std::string NamePart(const std::string& path) {
 }
 
 void AssignNames(WorkFiles& w, const std::string& gedcomPath, const std::string& dir) {
-  std::string base = NamePart(gedcomPath);
+  AssignNamesAt(w, dir, NamePart(gedcomPath));
+}
+
+void AssignNamesAt(WorkFiles& w, const std::string& dir, const std::string& base) {
   std::string prefix = dir.empty() ? std::string() : (dir.back() == '/' ? dir : dir + "/");
   w.wrk.name = prefix + base + ".WRK";
   w.idx.name = prefix + base + ".IDX";
   w.fdx.name = prefix + base + ".FDX";
   w.journal->name = prefix + base + ".JNL";
+  w.lockName = prefix + base + ".LCK";
+  w.sourceName = prefix + base + ".SRC";
   w.wrk.recordSize = kLineRecordSize;
   w.idx.recordSize = w.fdx.recordSize = kIndexRecordSize;
 }
@@ -56,12 +61,31 @@ int DeleteRecordFile(WorkFiles& w, RecordFile& f) {
 }
 
 std::string NotAPlainWorkFile(const WorkFiles& w) {
-  const std::string* names[] = {&w.wrk.name, &w.idx.name, &w.fdx.name, &w.journal->name};
+  const std::string* names[] = {&w.wrk.name, &w.idx.name, &w.fdx.name, &w.journal->name, &w.lockName,
+                                &w.sourceName};
   for (const std::string* name : names) {
     struct stat st;
     if (!name->empty() && lstat(name->c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return *name;
   }
   return "";
+}
+
+WorkFilesPlace PlaceWorkFiles(FileLayer& files, const std::string& realPath, const std::string& startDir) {
+  WorkFilesPlace place;
+  const size_t slash = realPath.rfind('/');
+  place.dir = slash == std::string::npos ? startDir : slash == 0 ? std::string("/") : realPath.substr(0, slash);
+  place.base = NamePart(realPath);
+  if (files.CanWriteIn(place.dir)) return place;
+  // FNV-1a, 64 bits, of the full path.
+  uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : realPath) h = (h ^ c) * 1099511628211ull;
+  static const char kHex[] = "0123456789abcdef";
+  std::string hex(16, '0');
+  for (int i = 15; i >= 0; --i, h >>= 4) hex[size_t(i)] = kHex[h & 15];
+  place.dir = startDir;
+  place.base += "-" + hex;
+  place.fallback = true;
+  return place;
 }
 
 bool IsOpen(const WorkFiles& w) { return w.wrk.fd >= 0; }

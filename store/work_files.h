@@ -49,13 +49,32 @@ struct WorkFiles {
   // through it while it is open. A copy of a WorkFiles (a reader that must
   // not move the current record) shares it, as it shares the open files.
   std::shared_ptr<Journal> journal = std::make_shared<Journal>();
+  // The lock that keeps a second program off these files while they are
+  // loaded (document_lock.h), and the record of the GEDCOM file they were
+  // made from (family.LCK, family.SRC beside family.WRK).
+  std::string lockName, sourceName;
+  int lockFd = -1;
 };
 
 // Names of the three files (and the journal) for a GEDCOM path, in directory `dir`:
 // "dir/family_2020.WRK" etc. for ".../family_2020.ged".
 void AssignNames(WorkFiles& w, const std::string& gedcomPath, const std::string& dir);
+// The same for a name part given: "dir/base.WRK" etc.
+void AssignNamesAt(WorkFiles& w, const std::string& dir, const std::string& base);
 
-// The first name of the set (work, index and journal files) under which
+// Where the work files of a GEDCOM file go. Beside the file (`realPath`,
+// its links followed), under its name part, as a swap file goes: two files
+// of one name in two folders never share work. When that folder cannot be
+// written they go to the start folder, under the name part followed by "-"
+// and 16 hex digits of a hash of the file's full path, so that they meet
+// no other file's work there (`fallback` is then set).
+struct WorkFilesPlace {
+  std::string dir, base;
+  bool fallback = false;
+};
+WorkFilesPlace PlaceWorkFiles(FileLayer& files, const std::string& realPath, const std::string& startDir);
+
+// The first name of the set (work, index, journal, lock and source files) under which
 // something other than a plain file stands: a symbolic link, a directory,
 // a pipe. "" when there is none. Such a name is never used.
 std::string NotAPlainWorkFile(const WorkFiles& w);

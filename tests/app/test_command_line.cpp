@@ -215,12 +215,14 @@ TEST(CommandLineFile, PathsAreTakenFromTheStartDirectory) {
     f.dir.Write("gen/tree.ged", kFamily);
     ASSERT_TRUE(f.Start(c.given).scriptEnded);
     EXPECT_EQ(f.p().frame.currentFileName, f.dir.File(c.loaded));
-    EXPECT_TRUE(f.dir.Exists("tree.WRK")) << "the work files stay in the start directory";
+    EXPECT_TRUE(f.dir.Exists("gen/tree.WRK")) << "the work files go beside the file";
+    EXPECT_FALSE(f.dir.Exists("tree.WRK"));
   }
   ProgramFixture f(std::string("<wait:1>") + kLeaveEditor);
   ASSERT_TRUE(f.Start(probe.File("abs.ged")).scriptEnded);
   EXPECT_EQ(f.p().frame.currentFileName, probe.File("abs.ged"));
-  EXPECT_TRUE(f.dir.Exists("abs.WRK"));
+  EXPECT_TRUE(probe.Exists("abs.WRK"));
+  EXPECT_FALSE(f.dir.Exists("abs.WRK"));
 }
 
 // A second start with the same file resumes its work file: an edit made in

@@ -51,7 +51,8 @@ e2e_keys Enter
 e2e_wait_for "Editing: $E2E_DIR/SubDir/Inner.ged"
 e2e_wait_row 4 "0 HEAD"
 for f in Inner.WRK Inner.IDX Inner.FDX; do
-  [ -e "$E2E_DIR/$f" ] || e2e_fail "$f not in the start directory"
+  [ -e "$E2E_DIR/SubDir/$f" ] || e2e_fail "$f not beside its file"
+  [ -e "$E2E_DIR/$f" ] && e2e_fail "$f in the start directory"
 done
 e2e_keys Escape
 e2e_wait_for "End edit session?"

@@ -104,16 +104,20 @@ TEST(Load, LoadingAgainResumesTheWorkFile) {
   EXPECT_EQ(test_support::FindOnRow(s.ui.screen, 24, "Creating work file:"), 0);
 }
 
-TEST(Load, AFileFromAnotherDirectoryResumesTheWorkFileOfTheStartDirectory) {
+// A file of the same name in another folder is another document: its work
+// files stand beside it, and those of the first file stay as they were.
+TEST(Load, AFileOfTheSameNameInAnotherFolderGetsWorkFilesOfItsOwn) {
   Scenario s;
   s.Load("family.ged<ret>");
-  s.w = store::WorkFiles{};  // a new run of the program
-  s.w.files = &s.files;
+  const std::string first = test_support::ReadFile(s.dir.File("family.WRK"));
+  store::CloseWorkFiles(s.w);
   fs::create_directory(s.dir.File("gen"));
   s.dir.Write("gen/family.ged", "0 HEAD\r\n1 OTHER\r\n0 TRLR\r\n");
   s.Load(s.dir.File("gen/family.ged") + "<ret>");
-  EXPECT_EQ(s.w.personCount, 2);  // the old work file, not the other file
-  EXPECT_FALSE(s.dir.Exists("gen/family.WRK"));
+  EXPECT_EQ(s.w.personCount, 0);  // the other file, not the old work file
+  EXPECT_EQ(s.w.wrk.name, s.dir.File("gen/family.WRK"));
+  EXPECT_TRUE(s.dir.Exists("gen/family.WRK"));
+  EXPECT_EQ(test_support::ReadFile(s.dir.File("family.WRK")), first);
 }
 
 TEST(Load, HeaderRejected) {
@@ -343,23 +347,27 @@ TEST(Save, ShowsWritingAndTheLevel0LinesOnTheMessageLine) {
   EXPECT_TRUE(test_support::TextAt(s.ui.screen, 24, 24, "0 @F1@ FAM          ", ui::kYellow, ui::kBlack));
 }
 
-TEST(Save, TheOutputNameIsTheNamePartWithItsOwnGedExtensionOrGED) {
-  struct Case { std::string loaded, saved; };
+// "GEDCOM file" writes the file that was loaded, where it is, under its own
+// name whatever its extension; the prompt names it by its path.
+TEST(Save, WritesTheLoadedFileWhereItIs) {
   const std::string longName(78, 'l');
-  const Case cases[] = {
-      {"tree.GeD", "tree.GeD"}, {"tree.ged", "tree.ged"}, {"notes.txt", "notes.GED"},
-      {"noext", "noext.GED"},   {"my.tree.ged", "my.tree.ged"},
-      {longName + ".ged", longName + ".ged"},  // longer than 80 with the extension: not cut
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.loaded);
+  for (const std::string& loaded : {std::string("tree.GeD"), std::string("notes.txt"), std::string("noext"),
+                                    std::string("my.tree.ged"), longName + ".ged"}) {
+    SCOPED_TRACE(loaded);
     Scenario s;
     fs::create_directory(s.dir.File("gen"));
-    s.dir.Write("gen/" + c.loaded, kFamily);
-    s.Load(s.dir.File("gen/" + c.loaded) + "<ret>");
-    s.Save("");
-    EXPECT_TRUE(s.Shown("Writing " + c.saved.substr(0, 14)));
-    EXPECT_EQ(test_support::ReadFile(s.dir.File(c.saved)), kFamily);
+    s.dir.Write("gen/" + loaded, "0 HEAD\r\n0 TRLR\r\n");
+    s.Load(s.dir.File("gen/" + loaded) + "<ret>");
+    ASSERT_EQ(store::ReadLine(s.w, 0), 0);
+    store::SetText(s.w.current, "0 HEAD ");
+    ASSERT_EQ(store::WriteLine(s.w, 0), 0);
+    s.Save("y");
+    const std::string prompt = "gen/" + loaded + " will be rewritten. Continue? ";
+    EXPECT_TRUE(s.Shown(prompt.size() <= 75 ? prompt : "..." + prompt.substr(prompt.size() - 72)));
+    const std::string path = "gen/" + loaded;
+    EXPECT_TRUE(s.Shown("Writing " + (path.size() <= 40 ? path : "..." + path.substr(path.size() - 37))));
+    EXPECT_EQ(test_support::ReadFile(s.dir.File("gen/" + loaded)), "0 HEAD \r\n0 TRLR\r\n");
+    EXPECT_FALSE(fs::exists(s.dir.File(store::NamePart(loaded) + ".GED")));
     EXPECT_TRUE(s.frame.currentFileName.empty());
   }
 }
@@ -379,14 +387,17 @@ TEST(SaveAs, OntoAnOpenWorkFileIsRefusedAndLosesNothing) {
   }
 }
 
-TEST(Save, FromAnotherDirectoryWritesInTheStartDirectoryWithoutAsking) {
+TEST(Save, FromAnotherDirectoryWritesThereAndErasesTheWorkFilesBesideIt) {
   Scenario s;
   fs::create_directory(s.dir.File("gen"));
   s.dir.Write("gen/tree.GeD", kFamily);
   s.Load(s.dir.File("gen/tree.GeD") + "<ret>");
-  s.Save("");
-  EXPECT_EQ(test_support::ReadFile(s.dir.File("tree.GeD")), kFamily);  // its own extension kept
-  EXPECT_FALSE(s.WorkFilesExist("tree"));
+  EXPECT_TRUE(s.dir.Exists("gen/tree.WRK"));
+  s.Save("y");
+  EXPECT_EQ(test_support::ReadFile(s.dir.File("gen/tree.GeD")), kFamily);
+  EXPECT_FALSE(s.dir.Exists("tree.GeD"));
+  EXPECT_FALSE(s.WorkFilesExist("gen/tree"));
+  EXPECT_FALSE(s.dir.Exists("gen/tree.LCK"));
 }
 
 TEST(SaveAs, TypedNamesAreWrittenInCapitals) {

@@ -11,6 +11,7 @@
 
 #include "gedcom_io/actions.h"
 #include "gedcom_io/import_export.h"
+#include "store/document_lock.h"
 #include "store/file_layer.h"
 #include "tests/support/screen_expect.h"
 #include "tests/support/temp_dir.h"
@@ -44,7 +45,10 @@ struct Instance {
     callbacks.startEditor = [this] { ++editorRuns; };
     w.files = &files;
   }
-  ~Instance() { store::CloseWorkFiles(w); }
+  ~Instance() {
+    store::CloseWorkFiles(w);
+    store::UnlockDocument(w);
+  }
   // Loads `path` (relative to the start folder) as the command line does;
   // `keys` answer the questions on the way.
   bool Load(const std::string& path, std::string_view keys = "") {
@@ -172,6 +176,130 @@ TEST(Links, ALinkedGedcomFileIsSavedIntoItsTarget) {
   EXPECT_TRUE(fs::is_symlink(dir.File("middle.ged")));
   EXPECT_EQ(ReadFile(dir.File("real/family.ged")),
             "0 HEAD\r\n1 SOUR Linked\r\n0 @I1@ INDI\r\n1 NAME Ann /Lee/\r\n0 TRLR\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Folders --------------------------------------------------------------------
+
+// a/family.ged and b/family.ged loaded from one start folder: each has its
+// own work files beside it, keeps its own edits, and saves into its own
+// folder.
+TEST(Folders, TwoFilesOfOneNameNeverShareWork) {
+  test_support::TempDir dir;
+  fs::create_directory(dir.File("start"));
+  for (const char* folder : {"a", "b"}) {
+    fs::create_directory(dir.File(folder));
+    dir.Write(std::string(folder) + "/family.ged", kFamily);
+  }
+  {
+    Instance p(dir.File("start"));
+    ASSERT_TRUE(p.Load("../a/family.ged"));
+    p.Edit("1 SOUR A");
+  }
+  {
+    Instance p(dir.File("start"));
+    ASSERT_TRUE(p.Load("../b/family.ged"));
+    EXPECT_EQ(store::Text(p.w.current), "0 HEAD");
+    ASSERT_EQ(store::ReadLine(p.w, 1), 0);
+    EXPECT_EQ(store::Text(p.w.current), "1 SOUR X") << "b shows its own file, not a's work";
+    p.Edit("1 SOUR B");
+  }
+  EXPECT_TRUE(fs::is_empty(dir.File("start")));
+  for (const char* folder : {"a", "b"}) {
+    SCOPED_TRACE(folder);
+    Instance p(dir.File("start"));
+    ASSERT_TRUE(p.Load(std::string("../") + folder + "/family.ged"));
+    p.Save("y");
+    EXPECT_TRUE(p.Shown(dir.File(folder) + "/family.ged will be rewritten. Continue? "));
+    EXPECT_EQ(ReadFile(dir.File(folder) + "/family.ged"),
+              std::string("0 HEAD\r\n1 SOUR ") + char(toupper(folder[0])) + "\r\n0 @I1@ INDI\r\n1 NAME Ann /Lee/\r\n0 TRLR\r\n");
+    EXPECT_EQ(Contents(dir.File(folder)).size(), 1u) << "only the saved file is left";
+  }
+  EXPECT_TRUE(fs::is_empty(dir.File("start")));
+}
+
+// A folder that cannot be written: the user is told, and the work files go
+// to the start folder under names no other file's work has.
+TEST(Folders, AnUnwritableFolderPutsTheWorkFilesInTheStartFolder) {
+  test_support::TempDir dir;
+  fs::create_directory(dir.File("start"));
+  for (const char* folder : {"a", "b"}) {
+    fs::create_directory(dir.File(folder));
+    dir.Write(std::string(folder) + "/family.ged", kFamily);
+  }
+  std::string names[2];
+  for (int i = 0; i < 2; ++i) {
+    const std::string folder = i ? "b" : "a";
+    store::FaultyFileLayer files;
+    files.unwritableDir = dir.File(folder);
+    Instance p(dir.File("start"));
+    p.w.files = &files;
+    ASSERT_TRUE(p.Load("../" + folder + "/family.ged", "<ret>"));
+    EXPECT_TRUE(p.Shown(dir.File(folder) + " cannot be written: work files in the start folder"));
+    names[i] = p.w.wrk.name;
+    EXPECT_TRUE(names[i].starts_with(dir.File("start") + "/family-")) << names[i];
+    EXPECT_TRUE(fs::exists(names[i]));
+    EXPECT_EQ(Contents(dir.File(folder)).size(), 1u);
+    p.Edit("1 SOUR " + folder);
+    store::CloseWorkFiles(p.w);
+    store::UnlockDocument(p.w);
+    // Loaded again, it resumes them without a word.
+    ASSERT_TRUE(p.Load("../" + folder + "/family.ged"));
+    EXPECT_EQ(p.w.wrk.name, names[i]);
+    ASSERT_EQ(store::ReadLine(p.w, 1), 0);
+    EXPECT_EQ(store::Text(p.w.current), "1 SOUR " + folder);
+  }
+  EXPECT_NE(names[0], names[1]);
+}
+
+// ---- One program per document ----------------------------------------------------
+
+// Two programs on one set of files: the second is turned away by name and
+// writes nothing; the first keeps both its edits and saves them.
+TEST(Lock, ASecondProgramOnTheSameFileIsTurnedAway) {
+  test_support::TempDir dir;
+  dir.Write("family.ged", kFamily);
+  Instance first(dir.path());
+  ASSERT_TRUE(first.Load("family.ged"));
+  first.Edit("1 SOUR First");
+  const auto before = Contents(dir.path());
+  {
+    Instance second(dir.path());
+    EXPECT_FALSE(second.Load("family.ged", "x"));
+    EXPECT_TRUE(second.console.ScriptEmpty());
+    EXPECT_TRUE(second.Shown("family.ged is being edited in another Pelorin (process " + std::to_string(getpid())));
+    EXPECT_EQ(second.editorRuns, 0);
+    EXPECT_FALSE(store::IsOpen(second.w));
+    // Through a link to it, or by another path, it is the same document.
+    fs::create_symlink(dir.File("family.ged"), dir.File("alias.ged"));
+    EXPECT_FALSE(second.Load("./alias.ged", "x"));
+    EXPECT_TRUE(second.Shown("alias.ged is being edited in another Pelorin"));
+    fs::remove(dir.File("alias.ged"));
+  }
+  EXPECT_EQ(Contents(dir.path()), before) << "the second program wrote nothing";
+  ASSERT_EQ(store::ReadLine(first.w, 3), 0);
+  store::SetText(first.w.current, "1 NAME Ann /Lea/");
+  ASSERT_EQ(store::WriteLine(first.w, 3), 0);
+  first.Save("y");
+  EXPECT_EQ(ReadFile(dir.File("family.ged")), "0 HEAD\r\n1 SOUR First\r\n0 @I1@ INDI\r\n1 NAME Ann /Lea/\r\n0 TRLR\r\n");
+  EXPECT_EQ(Contents(dir.path()).size(), 1u) << "no lock file is left";
+  // Once the first has let go, the file is free again.
+  Instance third(dir.path());
+  EXPECT_TRUE(third.Load("family.ged"));
+}
+
+// A program that died holding the lock (its lock file left behind, the
+// lock gone with it) keeps nobody out.
+TEST(Lock, ALockFileLeftByACrashHoldsNoLock) {
+  test_support::TempDir dir;
+  dir.Write("family.ged", kFamily);
+  dir.Write("family.LCK", "4242\n/dev/pts/9\n");
+  Instance p(dir.path());
+  EXPECT_TRUE(p.Load("family.ged"));
+  EXPECT_TRUE(ReadFile(dir.File("family.LCK")).starts_with(std::to_string(getpid()) + "\n"));
 }
 
 }  // namespace
