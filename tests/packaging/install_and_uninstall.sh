@@ -1,7 +1,7 @@
-# make install DESTDIR=... puts exactly the program and its manual page (as
-# the build wrote it, compressed) in
+# make install DESTDIR=... puts exactly the program, its manual page (as the
+# build wrote it, compressed) and its bash completion in
 # place under PREFIX (the default /usr/local, and another one), the program
-# runs from there, and make uninstall removes both again. Other tests run
+# runs from there, and make uninstall removes them again. Other tests run
 # the program of this build directory meanwhile, so the installs here build
 # nothing (NO_BUILD=1: ctest runs on a build that is done); that a plain
 # make install builds the program first is read from make's dry run.
@@ -25,11 +25,14 @@ check_prefix() {
   run_make install NO_BUILD=1 DESTDIR="$dest" "$@"
   local got expected
   got=$(cd "$dest" && find . \( -type f -o -type l \) | sort)
-  expected=$(printf '%s\n' ".$prefix/bin/pelorin" ".$prefix/share/man/man1/pelorin.1.gz" | sort)
+  expected=$(printf '%s\n' ".$prefix/bin/pelorin" ".$prefix/share/man/man1/pelorin.1.gz" \
+                            ".$prefix/share/bash-completion/completions/pelorin" | sort)
   [ "$got" = "$expected" ] || fail "installed under $dest:"$'\n'"$got"$'\n'"expected:"$'\n'"$expected"
   [ -x "$dest$prefix/bin/pelorin" ] || fail "the installed program is not executable"
   [ "$("$dest$prefix/bin/pelorin" --version)" = "pelorin $version" ] || fail "the installed program does not run"
   cmp -s "$build/pelorin.1" <(gzip -dc "$dest$prefix/share/man/man1/pelorin.1.gz") || fail "the installed manual page differs"
+  cmp -s "$src/packaging/pelorin.bash-completion" "$dest$prefix/share/bash-completion/completions/pelorin" ||
+    fail "the installed bash completion differs"
 
   run_make uninstall DESTDIR="$dest" "$@"
   got=$(cd "$dest" && find . \( -type f -o -type l \))
