@@ -193,7 +193,7 @@ int main(int argc, char** argv) {
   ok = ok && InChild([&] {
          check::Checker c;
          check::StartCheck(c, [&](const check::Problem&) {});
-         bool done = store::OpenWorkFiles(w) == 0 && check::CheckWorkFiles(c, w) == 0;
+         bool done = store::OpenWorkFiles(w) == 0 && check::CheckStoredDocument(c, w) == 0;
          workProblems = c.problems;
          if (workProblems) std::printf("  (the work-file check found %llu problems)\n", (unsigned long long)workProblems);
          return done;

@@ -197,12 +197,7 @@ int CheckGedcomFile(Checker& c, store::FileLayer& files, const std::string& path
 // its end, every index entry naming a level-0 line of the chain that holds
 // its label, every individual and family with one entry. Returns the I/O
 // error of a failed read (0: none).
-int CheckWorkFiles(Checker& c, store::WorkFiles& w);
-
-// The record of line `line` (1-based) along the chain from record 0, and
-// the level-0 line (or page-break mark) that starts its structure or page
-// section. False when the chain is shorter or a read fails.
-bool FindLineRecord(store::WorkFiles& w, uint64_t line, int32_t& record, int32_t& structureStart);
+int CheckStoredDocument(Checker& c, store::WorkFiles& w);
 
 // Where lines are: for each of `lines` (sorted, 1-based), its record, the
 // level-0 line of its structure and the first line of its page section (a
@@ -213,9 +208,6 @@ struct LineLocation {
 };
 std::vector<LineLocation> LocateLines(store::WorkFiles& w, const std::vector<uint64_t>& lines);
 
-// The record of the level-0 line holding `label` ("@S1@"), found by a walk
-// along the chain; -1 when no line holds it.
-int32_t FindLevel0Label(store::WorkFiles& w, std::string_view label);
 // Puts every label of a level-0 line along the chain into the checker's
 // label table (with its kind and record), as the full check would.
 void AddLevel0Labels(Checker& c, store::WorkFiles& w);

@@ -210,7 +210,7 @@ int CheckIndexFile(Checker& c, store::WorkFiles& w, store::RecordFile& f, store:
 
 }  // namespace
 
-int CheckWorkFiles(Checker& c, store::WorkFiles& w) {
+int CheckStoredDocument(Checker& c, store::WorkFiles& w) {
   CheckTables& t = *c.tables;
   t.keepRecords = true;
   RecordBlocks blocks(w);
@@ -234,25 +234,6 @@ int CheckWorkFiles(Checker& c, store::WorkFiles& w) {
                 LabelTextOf(t, id) + (count == 0 ? " has no index entry" : " has more than one index entry"));
   }
   return 0;
-}
-
-bool FindLineRecord(store::WorkFiles& w, uint64_t line, int32_t& record, int32_t& structureStart) {
-  RecordBlocks blocks(w);
-  RawLine rec;
-  int64_t n = 0;
-  structureStart = 0;
-  for (uint64_t at = 1; n >= 0 && n < blocks.count && at <= blocks.count + 0ULL; ++at) {
-    if (blocks.Read(n, rec)) return false;
-    std::string_view text = rec.Text();
-    if (!text.empty() && (text[0] == '0' || uint8_t(text[0]) == store::kPageBreak)) structureStart = int32_t(n);
-    if (at == line) {
-      record = int32_t(n);
-      return true;
-    }
-    if (IsTrailer(text)) return false;
-    n = rec.Next();
-  }
-  return false;
 }
 
 std::vector<LineLocation> LocateLines(store::WorkFiles& w, const std::vector<uint64_t>& lines) {
@@ -297,16 +278,6 @@ void ForEachLevel0Line(store::WorkFiles& w, Fn fn) {
 }
 
 }  // namespace
-
-int32_t FindLevel0Label(store::WorkFiles& w, std::string_view label) {
-  int32_t found = -1;
-  ForEachLevel0Line(w, [&](int32_t n, std::string_view text) {
-    const LineParts p = ParseLine(text);
-    if (p.valid && p.level == 0 && p.label == label) found = n;
-    return found < 0;
-  });
-  return found;
-}
 
 void AddLevel0Labels(Checker& c, store::WorkFiles& w) {
   if (!c.tables) return;

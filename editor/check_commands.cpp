@@ -54,7 +54,7 @@ void RunFullCheck(EditorState& ed, CheckSession& s) {
   check::StartCheck(s.checker, [&s](const check::Problem& p) {
     if (s.counts[GroupOf(p)]++ < kCheckRowsPerKind) s.problems.push_back(p);
   });
-  const int error = check::CheckWorkFiles(s.checker, *ed.work);
+  const int error = check::CheckStoredDocument(s.checker, *ed.work);
   s.problems = check::SortedByKind(std::move(s.problems));
   s.ready = error == 0;
   s.recordsAtCheck = store::LineRecordCount(*ed.work);

@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           (p.message.find("chain") != std::string::npos || p.message.find("links back") != std::string::npos))
         Fail("work-file check:", p.message);
     });
-    check::CheckWorkFiles(work, w);
+    check::CheckStoredDocument(work, w);
   }
   // A UTF-16 input is stored as UTF-8; its lines are those of the UTF-8.
   const std::string utf8 = round_trip::AsUtf8(bytes);

@@ -307,7 +307,7 @@ struct WorkSession {
     check::StartCheck(c, [&](const check::Problem& p) {
       if (all || p.kind <= check::ProblemKind::kWorkFiles) out.push_back(p);
     });
-    EXPECT_EQ(check::CheckWorkFiles(c, w), 0);
+    EXPECT_EQ(check::CheckStoredDocument(c, w), 0);
     return out;
   }
   Lines CheckTexts() {
@@ -317,7 +317,7 @@ struct WorkSession {
   }
 };
 
-TEST(CheckWorkFiles, TheDocumentInTheWorkFileChecksLikeTheText) {
+TEST(CheckStoredDocument, TheDocumentInTheWorkFileChecksLikeTheText) {
   WorkSession s(test_support::ReadFile(kTwenty));
   // The import trims and keeps every line: the same lines, the same problems.
   Lines texts;
@@ -325,18 +325,18 @@ TEST(CheckWorkFiles, TheDocumentInTheWorkFileChecksLikeTheText) {
   EXPECT_EQ(texts, kTwentyProblems);
 }
 
-TEST(CheckWorkFiles, ProblemsNameTheirRecord) {
+TEST(CheckStoredDocument, ProblemsNameTheirRecord) {
   WorkSession s("0 HEAD\r\n0 @I1@ INDI\r\n1 FAMS @F9@\r\n1 BIRT\r\n2 DATE 31 FEB 1900\r\n0 TRLR\r\n");
   std::vector<check::Problem> problems = s.Check();
   ASSERT_EQ(problems.size(), 2u);
   EXPECT_EQ(problems[0].line, 5u);
   EXPECT_EQ(problems[0].record, 4);
   EXPECT_EQ(problems[1].line, 3u);
-  int32_t record = -1, start = -1;
-  ASSERT_TRUE(check::FindLineRecord(s.w, 3, record, start));
-  EXPECT_EQ(record, 2);
-  EXPECT_EQ(start, 1);
-  EXPECT_FALSE(check::FindLineRecord(s.w, 7, record, start));
+  const std::vector<check::LineLocation> at = check::LocateLines(s.w, {3, 7});
+  EXPECT_EQ(at[0].record, 2);
+  EXPECT_EQ(at[0].structure, 1);
+  EXPECT_EQ(at[0].section, 1);
+  EXPECT_EQ(at[1].record, -1);  // past the trailer
 }
 
 void WriteIndex(store::WorkFiles& w, store::RecordFile& f, int64_t n, const std::string& label, int32_t record) {
@@ -347,7 +347,7 @@ void WriteIndex(store::WorkFiles& w, store::RecordFile& f, int64_t n, const std:
   ASSERT_EQ(w.files->WriteAt(f.fd, n * store::kIndexRecordSize, raw, sizeof raw), 0);
 }
 
-TEST(CheckWorkFiles, IndexEntriesAndTheChain) {
+TEST(CheckStoredDocument, IndexEntriesAndTheChain) {
   WorkSession s("0 HEAD\r\n0 @I1@ INDI\r\n0 @I2@ INDI\r\n0 @F1@ FAM\r\n0 TRLR\r\n");
   EXPECT_EQ(s.CheckTexts(), Lines{});
   // Entry 0 names the wrong line, entry 1 is given twice, one names nothing.
@@ -363,7 +363,7 @@ TEST(CheckWorkFiles, IndexEntriesAndTheChain) {
                                    "4: @F1@ has no index entry"}));
 }
 
-TEST(CheckWorkFiles, ABrokenChain) {
+TEST(CheckStoredDocument, ABrokenChain) {
   WorkSession s("0 HEAD\r\n0 @I1@ INDI\r\n1 NAME Ann\r\n0 TRLR\r\n");
   ASSERT_EQ(store::ReadLine(s.w, 2), 0);
   s.w.current.next = 1;  // back into the individual: a loop
@@ -384,7 +384,7 @@ TEST(CheckWorkFiles, ABrokenChain) {
 
 // While a journal group is open its writes are not in the files yet: the
 // walks see them as the store does.
-TEST(CheckWorkFiles, AnOpenJournalGroupsWritesAreSeen) {
+TEST(CheckStoredDocument, AnOpenJournalGroupsWritesAreSeen) {
   WorkSession s("0 HEAD\r\n0 @I1@ INDI\r\n1 NAME Ann\r\n0 TRLR\r\n");
   store::OpenJournal(s.w);
   ASSERT_TRUE(store::JournalOpen(s.w));
@@ -393,9 +393,12 @@ TEST(CheckWorkFiles, AnOpenJournalGroupsWritesAreSeen) {
   ASSERT_EQ(store::ReadLine(s.w, 1), 0);
   store::SetText(s.w.current, "0 @I2@ INDI");
   ASSERT_EQ(store::WriteLine(s.w, 1), 0);
-  EXPECT_EQ(check::FindLevel0Label(s.w, "@S9@"), 4);
-  EXPECT_EQ(check::FindLevel0Label(s.w, "@I2@"), 1);
-  EXPECT_EQ(check::FindLevel0Label(s.w, "@I1@"), -1);
+  check::Checker labels;
+  check::StartCheck(labels, [](const check::Problem&) {});
+  check::AddLevel0Labels(labels, s.w);
+  EXPECT_EQ(check::LookUpLabel(labels, "@S9@").record, 4);
+  EXPECT_EQ(check::LookUpLabel(labels, "@I2@").record, 1);
+  EXPECT_EQ(check::LookUpLabel(labels, "@I1@").kind, check::RecordKind::kNone);
   EXPECT_EQ(s.CheckTexts(), (Lines{"2: the individuals' index entry I1@ names a line that does not open @I1@",
                                    "2: @I2@ has no index entry"}));
   store::EndGroup(s.w);
