@@ -16,12 +16,10 @@
 namespace editor {
 namespace {
 
-constexpr char kMark = static_cast<char>(store::kPageBreak);
 constexpr int kMostLinesToGrow = 93;  // a section may grow by one line only up to 94
 constexpr int kHighestLevel = 99;
 constexpr int kDeletePauseMs = 500;
 
-bool IsMarked(std::string_view text) { return !text.empty() && text[0] == kMark; }
 // An unmarked level-0 line: the start of a structure (or "0 TRLR").
 bool IsLevelZero(std::string_view text) { return !text.empty() && text[0] == '0'; }
 
@@ -94,7 +92,7 @@ Deletion FindDeletion(EditorState& ed, int32_t r, const std::string& pageText) {
   int64_t steps = store::LineRecordCount(w);
   if (store::ReadLine(w, r) != 0) return d;
   d.records.insert(r);
-  d.heldMark = IsMarked(store::Text(w.current));
+  d.heldMark = store::IsMarked(store::Text(w.current));
   int level = 0;
   const bool deep = pageText.size() >= 2 && NumericLevel(store::LevelText(pageText), level);
   d.wholeStructure = deep && level == 0;
@@ -104,7 +102,7 @@ Deletion FindDeletion(EditorState& ed, int32_t r, const std::string& pageText) {
     d.survivor = w.currentNumber;
     d.survivorText = text;
     if (!deep || text == "0 TRLR" || IsLevelZero(text)) return d;
-    const bool marked = IsMarked(text);
+    const bool marked = store::IsMarked(text);
     int next = 0;
     const bool numeric = NumericLevel(store::LevelText(marked ? text.substr(1) : text), next);
     const bool below = level == 0 ? true : numeric && next > level;
@@ -126,7 +124,7 @@ bool SurvivorInStructure(const Deletion& d) {
 // line, so its section stays within 95 lines. A line of 80 characters keeps
 // its end in a continuation line.
 int PassMarkOn(EditorState& ed, const Deletion& d) {
-  if (!d.heldMark || !SurvivorInStructure(d) || IsMarked(d.survivorText)) return 0;
+  if (!d.heldMark || !SurvivorInStructure(d) || store::IsMarked(d.survivorText)) return 0;
   return store::MarkLine(*ed.work, d.survivor, d.survivorText);
 }
 
@@ -164,7 +162,7 @@ int SectionLineCount(EditorState& ed, int32_t n, int enough) {
   const int32_t cursor = n;
   while (count <= enough) {
     std::string_view text = store::Text(w.current);
-    if (IsMarked(text) || IsLevelZero(text)) break;
+    if (store::IsMarked(text) || IsLevelZero(text)) break;
     if (!store::ReadPreviousLine(w, steps)) break;
     ++count;
   }
@@ -173,14 +171,14 @@ int SectionLineCount(EditorState& ed, int32_t n, int enough) {
   steps = records;
   while (count <= enough && store::ReadNextLine(w, steps)) {
     std::string_view text = store::Text(w.current);
-    if (IsMarked(text) || IsLevelZero(text)) break;
+    if (store::IsMarked(text) || IsLevelZero(text)) break;
     ++count;
   }
   return count;
 }
 
 void ResolveParentContext(EditorState& ed) {
-  if (!IsMarked(ed.parent.level)) return;
+  if (!store::IsMarked(ed.parent.level)) return;
   store::WorkFiles w = *ed.work;
   int32_t start = -1;
   for (int i = 1; i <= kPageLines && start < 0; ++i)

@@ -20,7 +20,6 @@
 namespace navigation {
 namespace {
 
-constexpr char kMark = static_cast<char>(store::kPageBreak);
 constexpr int kProgressIntervalMs = 100;
 constexpr int kLongestReplacement = 78;  // as long as a search text may usefully be
 // Structures hold at most 95 lines, so a few thousand lines pass between
@@ -49,16 +48,6 @@ struct Level {
   std::string_view view() const { return {bytes, size}; }
 };
 
-// The text a page line shows of a stored text: without page-break marks,
-// at most 80 characters.
-std::string PageText(std::string_view stored) {
-  std::string out;
-  out.reserve(stored.size());
-  for (char ch : stored)
-    if (ch != kMark) out += ch;
-  if (out.size() > size_t(store::kMaxLineText)) out.resize(store::kMaxLineText);
-  return out;
-}
 
 // One line of a structure as the walk sees it.
 struct WalkLine {
@@ -117,8 +106,8 @@ struct Walk {
       }
       WalkLine line;
       line.record = number;
-      line.marked = !stored.empty() && stored[0] == kMark;
-      line.text = PageText(stored);
+      line.marked = store::IsMarked(stored);
+      line.text = store::PageRowText(stored);
       if (lineLevel == "1") lastLevel1 = line.text;
       s.lines.push_back(std::move(line));
       if (--budget < 0) return;
@@ -293,8 +282,8 @@ QuickLook QuickScan(Walk& walk, int32_t start, int row, const Matcher& matcher) 
       if (Matcher::Printable(text)) {
         q.maybeHit = matcher.FindPrintable(text) != std::string_view::npos;
       } else {
-        const bool marked = std::memchr(text.data(), kMark, text.size()) != nullptr;
-        q.maybeHit = matcher.Find(marked ? std::string_view(PageText(text)) : text, length) != std::string_view::npos;
+        const bool marked = store::HasMark(text);
+        q.maybeHit = matcher.Find(marked ? std::string_view(store::PageRowText(text)) : text, length) != std::string_view::npos;
       }
     }
     if (--walk.budget < 0) return q;
@@ -345,8 +334,6 @@ struct Change {
   int32_t sectionBefore = -1;       // the start of the section of the line before the deleted ones
 };
 
-bool IsMarkedText(std::string_view text) { return !text.empty() && text[0] == kMark; }
-
 // The first line of the page section that holds line n: the nearest line
 // at or before it that is a level-0 line or carries the page-break mark.
 int32_t SectionStartOf(const store::WorkFiles& files, int32_t n) {
@@ -355,7 +342,7 @@ int32_t SectionStartOf(const store::WorkFiles& files, int32_t n) {
   int64_t steps = store::LineRecordCount(w);
   do {
     std::string_view text = store::Text(w.current);
-    if (IsMarkedText(text) || (!text.empty() && text[0] == '0')) return w.currentNumber;
+    if (store::IsMarked(text) || (!text.empty() && text[0] == '0')) return w.currentNumber;
   } while (store::ReadPreviousLine(w, steps));
   return w.currentNumber;
 }
@@ -368,7 +355,7 @@ int PassMarkOn(Walk& walk, Change& change) {
   const uint8_t* r = walk.Line(change.firstKept);
   if (!r) return 0;
   const std::string text(store::RawText(r));
-  if (text == "0 TRLR" || text.empty() || text[0] == '0' || IsMarkedText(text)) return 0;
+  if (text == "0 TRLR" || text.empty() || text[0] == '0' || store::IsMarked(text)) return 0;
   int inserted = 0;
   if (int error = store::MarkLine(walk.w, change.firstKept, text, &inserted)) return error;
   change.markTakenBy = change.firstKept;
@@ -394,7 +381,7 @@ ChangeResult DeleteLine(Walk& walk, const WalkLine& line, Change& change, int& e
     std::string_view text = store::RawText(r);
     if (text == "0 TRLR") break;
     // A line below a page-break mark keeps its own level behind the mark.
-    const bool marked = IsMarkedText(text);
+    const bool marked = store::IsMarked(text);
     if (marked) text.remove_prefix(1);
     const std::string lineLevel = store::LevelText(text);
     if (lineLevel.empty() || store::LevelNumber(lineLevel) <= level) break;
@@ -428,7 +415,7 @@ ChangeResult WriteReplacement(Walk& walk, const WalkLine& line, const std::strin
   std::vector<std::string> pieces = text.size() <= limit ? std::vector<std::string>{text} : store::SplitLongLine(text, limit);
   ReadStateKeeper keep(walk.w);
   if ((error = store::ReadLine(walk.w, line.record))) return ChangeResult::kError;
-  store::SetText(walk.w.current, (line.marked ? std::string(1, kMark) : std::string()) + pieces[0]);
+  store::SetText(walk.w.current, (line.marked ? std::string(1, char(store::kPageBreak)) : std::string()) + pieces[0]);
   if ((error = store::WriteLine(walk.w, line.record))) return ChangeResult::kError;
   int32_t after = line.record;
   for (size_t i = 1; i < pieces.size(); ++i) {
@@ -565,7 +552,7 @@ SearchOutcome SearchAndReplace(page::EditorState& ed, SearchMode mode, int32_t s
         lastProgress = now;
         int error = 0;
         if (const uint8_t* r = store::CachedLine(walk.w, walk.cache, start, error))
-          ui::ShowProgressLine(u, *ed.frame, PageText(store::RawText(r)));
+          ui::ShowProgressLine(u, *ed.frame, store::PageRowText(store::RawText(r)));
         ui::Present(u);
       }
       if (HaltRequested(ed, poll)) {
@@ -664,7 +651,7 @@ SearchOutcome SearchAndReplace(page::EditorState& ed, SearchMode mode, int32_t s
               int error2 = 0;
               if (const uint8_t* r = store::CachedLine(walk.w, walk.cache, l.record, error2)) {
                 l.marked = true;
-                l.text = PageText(store::RawText(r));
+                l.text = store::PageRowText(store::RawText(r));
               }
             }
           }

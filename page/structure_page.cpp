@@ -13,17 +13,6 @@
 namespace page {
 namespace {
 
-constexpr char kMark = static_cast<char>(store::kPageBreak);
-
-std::string WithoutMarks(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char ch : text)
-    if (ch != kMark) out += ch;
-  if (out.size() > size_t(store::kMaxLineText)) out.resize(store::kMaxLineText);
-  return out;
-}
-
 void RefreshScreenFields(EditorState& ed) {
   if (ed.ui && !ed.form.fields.empty()) ui::RefreshFields(*ed.ui, ed.form);
 }
@@ -64,7 +53,7 @@ int32_t InsertPageLines(StructurePage& page, int row, const std::vector<std::str
   for (int i = 1; i <= shown; ++i) {
     lines.emplace_back(page.lines[i], page.recordNumbers[i]);
     if (i == row)
-      for (size_t j = 0; j < extra.size(); ++j) lines.emplace_back(WithoutMarks(extra[j]), records[j]);
+      for (size_t j = 0; j < extra.size(); ++j) lines.emplace_back(store::PageRowText(extra[j]), records[j]);
   }
   int32_t fellOff = lines.size() > size_t(kPageLines) ? lines[kPageLines].second : -1;
   if (lines.size() > size_t(kPageLines)) lines.resize(kPageLines);
@@ -153,7 +142,7 @@ void LoadStructure(EditorState& ed, bool recordInChain) {
       break;  // a run longer than the page: the rest is a structure of its own
     }
     if (next == 1) page.startRecord = number;
-    page.lines[next] = WithoutMarks(text);
+    page.lines[next] = store::PageRowText(text);
     page.recordNumbers[next] = number;
     if (fields.level == "1") lastLevel1 = page.lines[next];
     ++next;
@@ -216,7 +205,7 @@ void WriteBackLine(EditorState& ed, int row) {
     ui::ReportIoError(ed.frame, readError);  // the line cannot reach its record: say so
   } else {
     std::string_view stored = store::Text(w.current);
-    bool marked = !stored.empty() && stored[0] == kMark;
+    bool marked = store::IsMarked(stored);
     // A marked line keeps its mark in front; when mark and text exceed a
     // record, the text is split as the import splits a marked line.
     // An emptied line is written as the empty text it now is.
@@ -236,7 +225,7 @@ void WriteBackLine(EditorState& ed, int row) {
     if (error) ui::ReportIoError(ed.frame, error);
     extra.resize(extraRecords.size());
     if (!extra.empty()) {
-      page.lines[row] = WithoutMarks(pieces[0]);
+      page.lines[row] = store::PageRowText(pieces[0]);
       int32_t fellOff = InsertPageLines(page, row, extra, extraRecords);
       if (fellOff >= 0 && store::ReadLine(w, fellOff) == 0) {
         // The line pushed off the page is where the next load goes on.

@@ -214,6 +214,19 @@ std::string IndexLabelOf(std::string_view text, IndexKind kind) {
   return label;
 }
 
+bool IsMarked(std::string_view text) { return !text.empty() && static_cast<uint8_t>(text[0]) == kPageBreak; }
+
+bool HasMark(std::string_view text) { return text.find(static_cast<char>(kPageBreak)) != std::string_view::npos; }
+
+std::string PageRowText(std::string_view stored) {
+  std::string out;
+  out.reserve(stored.size());
+  for (char c : stored)
+    if (static_cast<uint8_t>(c) != kPageBreak) out += c;
+  if (out.size() > size_t(kMaxLineText)) out.resize(kMaxLineText);
+  return out;
+}
+
 std::string StripEditorMarks(std::string_view text) {
   std::string out;
   out.reserve(text.size());

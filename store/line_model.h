@@ -77,6 +77,13 @@ enum class IndexKind { kNone, kPerson, kFamily };
 IndexKind IndexEntryKind(std::string_view text);
 std::string IndexLabelOf(std::string_view text, IndexKind kind);
 
+// True when the stored text begins with the page-break mark (16).
+bool IsMarked(std::string_view text);
+// True when the page-break mark stands anywhere in the text.
+bool HasMark(std::string_view text);
+// The text a page row shows of a stored text: every page-break mark
+// removed, at most 80 characters.
+std::string PageRowText(std::string_view stored);
 // The text without the editor's page-break marks (16), and without filler
 // (176) when it begins with filler (an unused page row); every other 176 is
 // a document byte and is kept.

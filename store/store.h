@@ -28,14 +28,16 @@
 #include <string>
 #include <string_view>
 
+#include "text/codec.h"
+
 namespace store {
 
 constexpr int kLineRecordSize = 89;
 constexpr int kIndexRecordSize = 15;
 constexpr int kMaxLineText = 80;
 constexpr int kMaxLabel = 10;
-constexpr uint8_t kFiller = 176;     // fills unused page lines
-constexpr uint8_t kPageBreak = 16;   // starts a new page section
+using text::kFiller;     // 176: fills unused page lines
+using text::kPageBreak;  // 16: starts a new page section
 
 struct LineRecord {
   uint8_t length = 0;

@@ -197,7 +197,7 @@ Decoded DecodeAll(const Codec& codec, std::string_view bytes) {
   }
   d.chars.reserve(bytes.size());
   d.offsets.reserve(bytes.size());
-  if (!bytes.empty() && static_cast<uint8_t>(bytes[0]) == kFillerByte) {
+  if (!bytes.empty() && static_cast<uint8_t>(bytes[0]) == kFiller) {
     for (size_t i = 0; i < bytes.size(); ++i) d.Add(EscapeOf(static_cast<uint8_t>(bytes[i])), i);
     return d;
   }
@@ -416,7 +416,7 @@ size_t FindText(const Codec& codec, std::string_view haystack, std::string_view 
                 bool ignoreCase, size_t* matchBytes) {
   constexpr size_t npos = std::string_view::npos;
   if (needle.empty() || from >= haystack.size()) return npos;
-  if (IsAscii(haystack) && IsAscii(needle) && static_cast<uint8_t>(haystack[0]) != kFillerByte) {
+  if (IsAscii(haystack) && IsAscii(needle) && static_cast<uint8_t>(haystack[0]) != kFiller) {
     size_t at = FindAscii(haystack, needle, from, ignoreCase);
     if (at != npos && matchBytes) *matchBytes = needle.size();
     return at;

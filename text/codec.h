@@ -49,8 +49,10 @@ constexpr char32_t EscapeOf(uint8_t b) { return kEscapeBase + b; }
 constexpr bool IsEscape(char32_t c) { return c >= kEscapeBase && c <= kEscapeBase + 0xFF; }
 constexpr uint8_t EscapedByte(char32_t c) { return static_cast<uint8_t>(c - kEscapeBase); }
 
-constexpr uint8_t kFillerByte = 176;    // the structure page's empty-row filler
-constexpr uint8_t kPageBreakByte = 16;  // the work file's page-break mark
+// The two bytes the editor's page gives a meaning of its own, defined here
+// once (the store names them store::kFiller and store::kPageBreak).
+constexpr uint8_t kFiller = 176;    // the structure page's empty-row filler
+constexpr uint8_t kPageBreak = 16;  // the work file's page-break mark
 
 // ---- Codecs ------------------------------------------------------------------
 enum class CharSet {

@@ -235,6 +235,23 @@ TEST(EditorMarks, MarksAndFillerRowsGoButDocumentBytesStay) {
   for (const Case& c : cases) EXPECT_EQ(StripEditorMarks(c.in), c.out);
 }
 
+TEST(Marks, WhereTheMarkStandsAndWhatAPageRowShows) {
+  const std::string eighty(80, 'x');
+  struct Case { std::string stored; bool marked, hasMark; std::string row; } cases[] = {
+      {"", false, false, ""},
+      {kMark + "1 NOTE x", true, true, "1 NOTE x"},
+      {"1 NOTE a" + kMark + "b", false, true, "1 NOTE ab"},
+      {"1 NOTE 45\xB0 N", false, false, "1 NOTE 45\xB0 N"},  // 176 in the text is the document's
+      {kMark + eighty, true, true, eighty},                    // the mark does not count in the 80
+      {eighty + "yz", false, false, eighty},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsMarked(c.stored), c.marked) << c.stored;
+    EXPECT_EQ(HasMark(c.stored), c.hasMark) << c.stored;
+    EXPECT_EQ(PageRowText(c.stored), c.row) << c.stored;
+  }
+}
+
 TEST(Sections, MarkedPiecesFitAndKeepTheLine) {
   std::string short79 = Words("1 NOTE ", 79);
   EXPECT_EQ(MarkedPieces(short79), std::vector<std::string>{kMark + short79});
