@@ -187,7 +187,7 @@ struct BenchDirectory {
   ~BenchDirectory() {
     if (path.empty()) return;
     for (const char* size : {"1", "200"})
-      for (const char* ext : {".WRK", ".IDX", ".FDX"}) std::remove((path + "/BENCH" + size + ext).c_str());
+      for (const char* ext : {".WRK", ".IDX", ".FDX", ".ORG"}) std::remove((path + "/BENCH" + size + ext).c_str());
     rmdir(path.c_str());
   }
 };

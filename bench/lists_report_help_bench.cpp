@@ -54,7 +54,7 @@ struct BenchDirectory {
   ~BenchDirectory() {
     if (path.empty()) return;
     for (const char* name : {"PERSONS", "FAMILY"})
-      for (const char* ext : {".WRK", ".IDX", ".FDX", ".GED", ".JNL"})
+      for (const char* ext : {".WRK", ".IDX", ".FDX", ".GED", ".JNL", ".ORG"})
         std::remove((path + "/" + name + ext).c_str());
     rmdir(path.c_str());
   }

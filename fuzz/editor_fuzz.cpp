@@ -321,7 +321,8 @@ void CheckAfterSession(store::WorkFiles& w, bool headEdited, const std::string& 
   std::ifstream in(saved, std::ios::binary);
   std::stringstream got;
   got << in.rdbuf();
-  std::string shape = round_trip::CheckShape(got.str(), round_trip::IsGedcom7(got.str()));
+  // Long lines no edit touched come back whole, as read: no length rule.
+  std::string shape = round_trip::CheckShape(got.str(), true);
   if (!shape.empty()) Fail("saved file:", shape);
 }
 
@@ -385,6 +386,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   store::CloseWorkFiles(w);
   for (auto* f : {&w.wrk, &w.idx, &w.fdx}) files.Delete(f->name);
   files.Delete(w.journal->name);
+  store::DeleteOriginalForms(w);
   files.Delete(saved);
   return 0;
 }

@@ -89,15 +89,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ifstream in(saved, std::ios::binary);
     std::stringstream got;
     got << in.rdbuf();
-    // A document whose header says CHAR UNICODE comes back as UTF-16: its
-    // shape is that of its UTF-8.
-    const std::string savedUtf8 = round_trip::SavedAsUtf8(got.str(), bytes);
-    std::string shape = round_trip::CheckShape(savedUtf8, round_trip::IsGedcom7(savedUtf8));
-    if (!shape.empty()) Fail("shape:", shape);
-    if (got.str() != round_trip::ExpectedExport(bytes)) Fail("saved lines differ");
+    // A save without an edit gives back the bytes read; only a UTF-16 file
+    // that its UTF-8 does not give back exactly (a lone surrogate, a cut
+    // last unit) comes back with U+FFFD in their place.
+    if (round_trip::ExactUtf16(bytes) ? got.str() != bytes : round_trip::AsUtf8(got.str()) != utf8)
+      Fail("saved bytes differ");
+    // Work files of an earlier version (no side file): the lines as stored.
+    // (Not for UTF-16 input: there the old save follows the header's last
+    // CHAR line, which the side file's byte order replaces.)
+    if (text::DetectUtf16(bytes) == text::Utf16Order::kNone) {
+      store::CloseWorkFiles(w);
+      store::DeleteOriginalForms(w);
+      if (store::OpenWorkFiles(w) != 0) Fail("reopen failed");
+      if (gedcom_io::ExportWorkFile(w, saved) != 0) Fail("export without the side file failed");
+      std::ifstream again(saved, std::ios::binary);
+      std::stringstream old;
+      old << again.rdbuf();
+      if (old.str() != round_trip::ExpectedExport(bytes)) Fail("saved lines differ without the side file");
+    }
   }
   store::CloseWorkFiles(w);
   for (auto* f : {&w.wrk, &w.idx, &w.fdx}) files.Delete(f->name);
+  store::DeleteOriginalForms(w);
   files.Delete(saved);
   return 0;
 }

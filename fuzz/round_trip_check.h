@@ -1,9 +1,11 @@
 // What a save right after an import must give back, worked out from the
-// GEDCOM bytes alone (no records, no chain): the trimmed lines in order up
-// to "0 TRLR", long lines as continuation pieces, empty lines and lines
-// that begin with a blank left out, the editor's marks and lone filler
-// bytes dropped, CR LF line ends, "0 TRLR" last. Used by the round-trip
-// tests and the fuzz target.
+// GEDCOM bytes alone (no records, no chain). With the side file of original
+// forms: the bytes read (ExactUtf16 tells where a UTF-16 file cannot be).
+// Without it (work files of an earlier version), ExpectedExport: the
+// trimmed lines in order up to "0 TRLR", long lines as continuation
+// pieces, empty lines and lines that begin with a blank left out, the
+// editor's marks and lone filler bytes dropped, CR LF line ends, "0 TRLR"
+// last. Used by the round-trip tests and the fuzz target.
 #pragma once
 
 #include <cstring>
@@ -64,6 +66,19 @@ inline std::string AsUtf8(std::string_view bytes) {
   in.Convert(bytes.substr(bom), out);
   in.Finish(out);
   return out;
+}
+
+// Whether these bytes are no UTF-16, or UTF-16 that its UTF-8 gives back
+// exactly (no lone surrogate, no cut last unit).
+inline bool ExactUtf16(std::string_view bytes) {
+  size_t bom = 0;
+  text::Utf16Order order = text::DetectUtf16(bytes, &bom);
+  if (order == text::Utf16Order::kNone) return true;
+  text::Utf16Converter out(order, false);
+  std::string back;
+  out.Convert(AsUtf8(bytes), back);
+  out.Finish(back);
+  return back == bytes.substr(bom);
 }
 
 // Whether the save of these lines (as ExpectedUtf8Export gives them) is

@@ -280,6 +280,14 @@ void ImportChosenGedcom(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w) 
     }
     if (journalError) ui::ReportIoError(&frame, journalError);
     e = store::ReadLine(w, 0);
+    if (e == 0 && !w.forms) {
+      // Work files made before the side file of original forms existed:
+      // their lines go out as stored, as that version wrote them.
+      ui::ClearMessageLine(ui, frame);
+      Message(ui, frame, kEarlierWorkFiles);
+      ui::WaitForKey(ui);
+      ui::ClearMessageLine(ui, frame);
+    }
   }
   if (e == 0) {
     w.lineBeingSplit = std::string(store::Text(w.current));
@@ -366,6 +374,7 @@ void AbortChanges(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w) {
 
 void EraseWorkFiles(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w) {
   store::DeleteJournal(w);
+  store::DeleteOriginalForms(w);
   store::DeleteRecordFile(w, w.wrk);
   store::DeleteRecordFile(w, w.idx);
   store::DeleteRecordFile(w, w.fdx);

@@ -52,6 +52,9 @@ void LookDirectory(ui::Ui& ui, ui::FrameState& frame);
 // rejected) or the three files are open, w.current holds record 0 and
 // w.lineBeingSplit its text.
 void ImportGedcom(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w);
+// Said once at the resume of work files made before the side file of
+// original forms existed (their lines are saved as they are stored).
+inline constexpr const char* kEarlierWorkFiles = "Work files of an earlier version: lines are saved as stored";
 // The same without the picker: `path` is the file chosen.
 void ImportNamedGedcom(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w, const std::string& path);
 // The part after the choice: the header check and the import or resume of

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include "store/original_forms.h"
+
 #include "gedcom_io/import_export.h"
 #include "store/line_model.h"
 
@@ -75,19 +77,19 @@ class BlockReader {
   std::vector<uint8_t> block_ = std::vector<uint8_t>(kBlock * store::kLineRecordSize);
 };
 
-// Writes lines with CR LF ends through a buffer. With joinConc, a CONC line
-// is joined onto the line before it instead of being written as a line.
-// After WriteUtf16 (before the first line) the work file's UTF-8 is
-// converted as it goes out: UTF-16 little-endian after a byte-order mark.
+// Writes lines through a buffer, each with its line end (CR LF unless
+// given). With joinConc, a CONC line given to Line is joined onto the line
+// before it instead of being written as a line. After WriteUtf16 (before
+// the first line) the work file's UTF-8 is converted as it goes out.
 class TextWriter {
  public:
   TextWriter(FileLayer& files, int fd) : files_(files), fd_(fd) { buffer_.reserve(kSize); }
   bool joinConc = false;
-  void WriteUtf16() {
-    utf16_ = std::make_unique<text::Utf16Converter>(text::Utf16Order::kLittleEndian, false);
-    converted_ = "\xFF\xFE";
+  void WriteUtf16(text::Utf16Order order, bool byteOrderMark) {
+    utf16_ = std::make_unique<text::Utf16Converter>(order, false);
+    if (byteOrderMark) converted_ = order == text::Utf16Order::kBigEndian ? "\xFE\xFF" : "\xFF\xFE";
   }
-  void Line(std::string_view text) {
+  void Line(std::string_view text, std::string_view end = "\r\n") {
     if (joinConc) {
       if (held_ && store::IsConcLine(text)) {
         store::JoinConcLine(line_, text);
@@ -95,16 +97,27 @@ class TextWriter {
       }
       Release();
       line_.assign(text);
+      heldEnd_.assign(end);
       held_ = true;
       return;
     }
-    Write(text);
+    Write(text, end);
   }
-  int Flush() {
+  // A line written as it is, never joined.
+  void Raw(std::string_view text, std::string_view end) {
+    Release();
+    Write(text, end);
+  }
+  // Bytes without a line end (a byte-order mark, the file's tail).
+  void Bytes(std::string_view bytes) {
+    Release();
+    buffer_.append(bytes);
+  }
+  int Flush(bool last = true) {
     Release();
     if (utf16_) {
-      // The buffer ends with a line end, so no character is cut here.
       utf16_->Convert(buffer_, converted_);
+      if (last) utf16_->Finish(converted_);
       buffer_.swap(converted_);
       converted_.clear();
     }
@@ -118,18 +131,20 @@ class TextWriter {
   int error() const { return error_; }
 
  private:
-  void Write(std::string_view text) {
+  void Write(std::string_view text, std::string_view end) {
     buffer_.append(text);
-    buffer_.append("\r\n");
-    if (buffer_.size() >= kSize - 128) Flush();
+    buffer_.append(end);
+    // A character cut at the buffer's end waits in the converter.
+    if (buffer_.size() >= kSize - 128) Flush(false);
   }
   void Release() {
     if (!held_) return;
     held_ = false;
-    Write(line_);
+    Write(line_, heldEnd_);
   }
   static constexpr size_t kSize = 1 << 18;
   std::string line_;  // the line held for CONC lines to join
+  std::string heldEnd_;
   bool held_ = false;
   FileLayer& files_;
   int fd_;
@@ -176,7 +191,7 @@ int WriteChain(store::WorkFiles& w, FileLayer& files, TextWriter& out,
   bool utf16 = false;
   int e = ReadHeaderVersion(reader, count, out.joinConc, utf16);
   if (e) return e;
-  if (utf16) out.WriteUtf16();
+  if (utf16) out.WriteUtf16(text::Utf16Order::kLittleEndian, true);
   store::LineRecord r;
   e = reader.Read(0, r);
   if (e) return e;
@@ -206,6 +221,175 @@ int WriteChain(store::WorkFiles& w, FileLayer& files, TextWriter& out,
   if (!ended) broken = true;  // every record walked and still no end: a cycle
   out.Line("0 TRLR");
   return out.Flush();
+}
+
+// The save of work files with their side file of original forms: every
+// line the user did not change goes out as it was read (its blanks, its
+// line end, a long line whole), every other line in the file's style, and
+// the file as a whole keeps its byte-order mark, its UTF-16 byte order, the
+// lines after its trailer and its tail. A line the import had split goes
+// out joined back into one line once one of its pieces was edited, as long
+// as the version allows (GEDCOM 7 any length, otherwise 255 characters, a
+// longer one in CONC pieces of up to 255).
+class FormWriter {
+ public:
+  FormWriter(store::WorkFiles& w, BlockReader& reader, TextWriter& out, int64_t count, bool gedcom7,
+             const std::function<void(std::string_view)>& onLevel0)
+      : forms_(*w.forms), reader_(reader), out_(out), count_(count), gedcom7_(gedcom7), onLevel0_(onLevel0) {}
+
+  int Write(bool& broken) {
+    const store::FileStyle& style = forms_.style();
+    const int64_t imported = style.importRecords;
+    newEnd_ = store::LineEndBytes(style.lineEnd);
+    out_.joinConc = gedcom7_;
+    if (style.utf16) out_.WriteUtf16(static_cast<text::Utf16Order>(style.utf16), style.utf16Bom);
+    else if (style.utf8Bom) out_.Bytes("\xEF\xBB\xBF");
+    store::LineRecord r;
+    int32_t n = 0;
+    int e = reader_.Read(0, r);
+    if (e) return e;
+    bool ended = false, afterTrailer = false, trailer = false;
+    for (int64_t steps = count_; steps > 0 && !ended; --steps) {
+      int32_t last = n;
+      // The progress shows the document's level-0 lines, not the trailer.
+      if (!afterTrailer && Unmarked(store::Text(r)) == "0 TRLR") afterTrailer = trailer = true;
+      quiet_ = afterTrailer;
+      if ((e = Emit(n, r, last))) return e;
+      if (out_.error()) return out_.error();
+      if (last != n && (e = reader_.Read(last, r))) return e;
+      n = last;
+      // After the trailer only the lines the import stored there follow.
+      if (afterTrailer && (r.next < 0 || r.next >= imported || r.next >= count_)) break;
+      if (r.next == -1 || r.next == count_) {
+        ended = true;  // the end of the chain
+      } else if (r.next < 0 || r.next > count_) {
+        ended = broken = true;
+      } else {
+        n = r.next;
+        if ((e = reader_.Read(n, r))) return e;
+      }
+    }
+    if (!ended && !afterTrailer) broken = true;  // every record walked and still no end: a cycle
+    if (!trailer && style.trailer) out_.Line("0 TRLR", newEnd_);
+    out_.Bytes(style.tail);
+    return out_.Flush();
+  }
+
+ private:
+  static std::string_view Unmarked(std::string_view t) {
+    if (!t.empty() && static_cast<uint8_t>(t[0]) == store::kPageBreak) t.remove_prefix(1);
+    return t;
+  }
+
+  void Plain(std::string_view text, std::string_view end) {
+    std::string stripped;
+    if (HasEditorMarks(text)) {
+      stripped = store::StripEditorMarks(text);
+      text = stripped;
+    }
+    if (text.empty() || text[0] == ' ') return;
+    out_.Line(text, end);
+    if (text[0] == '0' && onLevel0_ && !quiet_) onLevel0_(text);
+  }
+
+  void Out(std::string_view text, std::string_view end) {
+    out_.Raw(text, end);
+    if (!text.empty() && text[0] == '0' && onLevel0_ && !quiet_) onLevel0_(text);
+  }
+
+  // Writes record n (in r) and, where its form says so, the pieces after
+  // it; `last` gets the last record written.
+  int Emit(int32_t n, const store::LineRecord& r, int32_t& last) {
+    store::OriginalForm form;
+    if (int e = forms_.Find(n, form)) return e;
+    const std::string_view end = n < static_cast<int64_t>(forms_.style().importRecords)
+                                     ? store::LineEndBytes(form.lineEnd) : newEnd_;
+    std::string_view text = store::Text(r);
+    if (form.kind == store::FormKind::kNone) {
+      Plain(text, end);
+      return 0;
+    }
+    // The pieces that may belong to the line: the CONC lines after it that
+    // the import stored with it, or that were made after the import (a
+    // page-break mark set on a line of 80 characters moves its end there,
+    // an edit that made a piece longer puts its rest there).
+    members_.clear();
+    const int64_t imported = forms_.style().importRecords;
+    store::LineRecord m = r;
+    for (int64_t steps = count_; steps > 0; --steps) {
+      const int32_t next = m.next;
+      if (next < 0 || next >= count_) break;
+      const bool ours = form.kind == store::FormKind::kPieces && next > n && next < int64_t(n) + form.pieces;
+      if (!ours && next < imported) break;
+      if (int e = reader_.Read(next, m)) return e;
+      if (!store::IsConcLine(Unmarked(store::Text(m)))) break;
+      members_.push_back({next, std::string(store::Text(m))});
+    }
+    // The text the records hold now, with a page-break mark in front taken
+    // for the editor's (or, failing that, for the line's own byte 16).
+    std::string joined;
+    size_t used = 0;
+    auto holds = [&](std::string_view first) {
+      joined.assign(first);
+      used = 0;
+      while (used < members_.size() && joined.size() < form.length) joined += store::ConcText(members_[used++].text);
+      return joined.size() == form.length && store::FormHash(joined) == form.hash;
+    };
+    if (holds(Unmarked(text)) || (Unmarked(text).size() != text.size() && holds(text))) {
+      std::string line(form.lead, ' ');
+      line += joined;
+      line.append(form.trail, ' ');
+      Out(line, end);
+      if (used) last = members_[used - 1].record;
+      return 0;
+    }
+    if (form.kind == store::FormKind::kPlain) {
+      Plain(text, end);
+      return 0;
+    }
+    // Changed: the line joined back from all its pieces.
+    std::string whole = store::StripEditorMarks(text);
+    for (const Member& piece : members_) whole += store::StripEditorMarks(store::ConcText(piece.text));
+    if (!members_.empty()) last = members_.back().record;
+    if (whole.empty() || whole[0] == ' ') return 0;
+    bool unsafe = false;
+    std::vector<std::string> pieces;
+    if (!gedcom7_ && whole.size() > kLongestLine) pieces = store::SplitLongLine(whole, kLongestLine, kLongestLine, &unsafe);
+    // One line where the version allows it, or where no cut is safe.
+    if (pieces.empty() || unsafe) {
+      Out(whole, end);
+      return 0;
+    }
+    for (const std::string& piece : pieces) Out(piece, end);
+    return 0;
+  }
+
+  static constexpr size_t kLongestLine = 255;
+  struct Member {
+    int32_t record;
+    std::string text;
+  };
+  store::OriginalForms& forms_;
+  BlockReader& reader_;
+  TextWriter& out_;
+  int64_t count_;
+  bool gedcom7_;
+  const std::function<void(std::string_view)>& onLevel0_;
+  std::string_view newEnd_;
+  bool quiet_ = false;
+  std::vector<Member> members_;
+};
+
+int WriteWithForms(store::WorkFiles& w, FileLayer& files, TextWriter& out,
+                   const std::function<void(std::string_view)>& onLevel0, bool& broken) {
+  int64_t count = store::LineRecordCount(w);
+  struct stat st;
+  broken = fstat(w.wrk.fd, &st) == 0 && st.st_size % store::kLineRecordSize != 0;
+  BlockReader reader(files, w.wrk.fd, count);
+  bool gedcom7 = false, utf16 = false;
+  if (int e = ReadHeaderVersion(reader, count, gedcom7, utf16)) return e;
+  FormWriter writer(w, reader, out, count, gedcom7, onLevel0);
+  return writer.Write(broken);
 }
 
 }  // namespace
@@ -246,7 +430,7 @@ int ExportWorkFile(store::WorkFiles& w, const std::string& named,
   }
   TextWriter out(files, fd);
   bool broken = false;
-  e = WriteChain(w, files, out, onLevel0, broken);
+  e = w.forms ? WriteWithForms(w, files, out, onLevel0, broken) : WriteChain(w, files, out, onLevel0, broken);
   // A damaged chain gives only part of the document. That part may rescue
   // the work under a new name, but it never replaces an existing file, and
   // the save reports a read error, so the caller keeps the work files.

@@ -31,6 +31,8 @@ bool GedcomLineReader::Fill() {
     size_t bom = 0;
     const text::Utf16Order order = text::DetectUtf16(std::string_view(buffer_.data(), got), &bom);
     if (order != text::Utf16Order::kNone) {
+      utf16Order_ = order;
+      utf16Bom_ = bom > 0;
       utf16_ = std::make_unique<text::Utf16Converter>(order, true);
       raw_.resize(buffer_.size());
       const std::string first(buffer_.data() + bom, got - bom);
@@ -59,6 +61,7 @@ std::string LineTooLongText(int64_t line) {
 
 bool GedcomLineReader::Next(std::string& line) {
   line.clear();
+  lineEnd_ = store::LineEnd::kNone;
   bool any = false;
   for (;;) {
     if (pos_ == end_ && !Fill()) {
@@ -72,14 +75,6 @@ bool GedcomLineReader::Next(std::string& line) {
         byteOrderMark_ = true;
       }
       if (pos_ == end_) continue;
-    }
-    if (skipLf_ || skipCr_) {
-      const char pair = skipLf_ ? '\n' : '\r';
-      skipLf_ = skipCr_ = false;
-      if (buffer_[pos_] == pair) {
-        ++pos_;
-        continue;
-      }
     }
     const char* p = buffer_.data() + pos_;
     const char* e = buffer_.data() + end_;
@@ -102,18 +97,34 @@ bool GedcomLineReader::Next(std::string& line) {
     ++pos_;
     if (c == '\x1a') {
       // The end of the file: what stands before it on this line is a line,
-      // a 26 at the start of a line adds none.
-      ended_ = true;
-      end_ = pos_ = 0;
+      // a 26 at the start of a line adds none. The 26 and what follows it
+      // are kept as the file's tail.
+      --pos_;
+      KeepTail();
       if (!line.empty()) ++lines_;
       return !line.empty();
     }
     // CR LF is one line end, and so is the LF CR of some exporters.
-    if (c == '\r') skipLf_ = true;
-    if (c == '\n') skipCr_ = true;
+    lineEnd_ = c == '\r' ? store::LineEnd::kCr : store::LineEnd::kLf;
+    if (pos_ == end_) Fill();
+    if (pos_ < end_ && buffer_[pos_] == (c == '\r' ? '\n' : '\r')) {
+      ++pos_;
+      lineEnd_ = c == '\r' ? store::LineEnd::kCrLf : store::LineEnd::kLfCr;
+    }
     ++lines_;
     return true;
   }
+}
+
+void GedcomLineReader::KeepTail() {
+  for (;;) {
+    const size_t room = kMaxTail - std::min(kMaxTail, tail_.size());
+    tail_.append(buffer_.data() + pos_, std::min(room, end_ - pos_));
+    pos_ = end_;
+    if (!Fill()) break;
+  }
+  ended_ = true;
+  end_ = pos_ = 0;
 }
 
 int ReadFirstLine(FileLayer& files, const std::string& path, std::string& line) {
@@ -166,12 +177,21 @@ struct Importer {
   const ImportHooks& hooks;
   const std::string& spaceDir;
   RecordWriter wrk, idx, fdx;
-  store::SectionCounter sections;
-  ImportResult result;
+  store::OriginalFormsWriter forms;
+  store::SectionCounter sections{};
+  // The line end the entries written so far give the next record (kNone
+  // stands for "none yet": record 0 always gets an entry).
+  bool runStarted = false;
+  store::LineEnd run = store::LineEnd::kCrLf;
+  int64_t lineEnds[5] = {0, 0, 0, 0, 0};
+  HeaderVersionScan header{};
+  bool inHeader = true;
+  bool trailer = false;
+  ImportResult result{};
   int64_t freeBytes = 0;
   bool diskFull = false;
   int error = 0;
-  std::string lastLevel0;  // for the progress display
+  std::string lastLevel0{};  // for the progress display
 
   void ShowProgress(int64_t lines, bool final) {
     if (!hooks.onProgress) return;
@@ -193,16 +213,18 @@ struct Importer {
   }
 
   bool FlushIfFull() {
-    if (!wrk.Full() && !idx.Full() && !fdx.Full()) return true;
+    if (!wrk.Full() && !idx.Full() && !fdx.Full() && forms.Pending() < (1 << 16)) return true;
     return FlushAll();
   }
 
   bool FlushAll() {
-    if (!SpaceFor(static_cast<int64_t>(wrk.Pending() + idx.Pending() + fdx.Pending()))) return false;
+    if (!SpaceFor(static_cast<int64_t>(wrk.Pending() + idx.Pending() + fdx.Pending() + forms.Pending())))
+      return false;
     for (RecordWriter* wr : {&wrk, &idx, &fdx}) {
       int e = wr->Flush();
       if (e && !error) error = e;
     }
+    if (int e = forms.Flush(); e && !error) error = e;
     if (error == store::kErrShortWrite) diskFull = true;
     return error == 0;
   }
@@ -229,20 +251,77 @@ struct Importer {
     store::EncodeLine(r, wrk.Room(store::kLineRecordSize));
   }
 
-  // A line of any length: its pieces (split once, marks counted in their
-  // limits), each with its index entry and its page-break mark.
-  void StoreLine(std::string_view line) {
-    for (const std::string& stored : store::StoredPieces(line, sections)) {
+  // A line of any length, as read (`raw`) and as stored (`text`, trimmed):
+  // its pieces (split once, marks counted in their limits), each with its
+  // index entry and its page-break mark, and the entry of its original
+  // form where the bytes read are not the text stored, or its line end
+  // starts a new run. A line that cannot be cut safely (a long label or
+  // pointer) is stored in pieces all the same (the editor shows no longer
+  // lines), and its form keeps it one line in every save.
+  void StoreLine(std::string_view raw, std::string_view text, store::LineEnd end) {
+    if (end != store::LineEnd::kNone) ++lineEnds[static_cast<int>(end)];
+    store::OriginalForm form;
+    form.record = static_cast<int32_t>(result.records);
+    form.lineEnd = end;
+    // (An all-blank line trims to an empty view of no particular place.)
+    form.lead = static_cast<uint32_t>(text.empty() ? raw.size() : static_cast<size_t>(text.data() - raw.data()));
+    form.trail = static_cast<uint32_t>(raw.size() - text.size() - form.lead);
+    form.length = static_cast<uint32_t>(text.size());
+    bool unsafe = false;
+    std::vector<std::string> pieces = store::StoredPieces(text, sections, &unsafe);
+    if (pieces.size() > 1) {
+      form.kind = store::FormKind::kPieces;
+      form.pieces = static_cast<uint32_t>(pieces.size());
+    } else if (form.lead || form.trail || text.empty() || NeedsItsForm(text)) {
+      form.kind = store::FormKind::kPlain;
+    }
+    if (form.kind == store::FormKind::kPieces || form.kind == store::FormKind::kPlain)
+      form.hash = store::FormHash(text);
+    if (form.kind != store::FormKind::kNone || !runStarted || end != run) {
+      forms.Add(form);
+      runStarted = true;
+      run = end;
+    }
+    for (const std::string& stored : pieces) {
       std::string_view piece = stored;
       if (!piece.empty() && static_cast<uint8_t>(piece[0]) == store::kPageBreak) piece.remove_prefix(1);
       if (!piece.empty() && piece[0] == '0' && hooks.onProgress) lastLevel0.assign(piece);
-      AddIndex(piece, static_cast<int32_t>(result.records));
+      // A line cut where no cut is safe (a long label) is indexed whole,
+      // at its first piece.
+      if (!unsafe) AddIndex(piece, static_cast<int32_t>(result.records));
+      else if (&stored == &pieces[0]) AddIndex(text, static_cast<int32_t>(result.records));
       AppendRecord(stored);
     }
   }
+
+  // A line that a save without its form would not give back: one holding
+  // the editor's marks (a save drops them), and a CONC line of a GEDCOM 7
+  // file (a save joins those onto the line before; in the header, before
+  // its version is known, any CONC line).
+  bool NeedsItsForm(std::string_view text) const {
+    if (!text.empty() && static_cast<uint8_t>(text[0]) == store::kFiller) return true;
+    if (text.find(static_cast<char>(store::kPageBreak)) != std::string_view::npos) return true;
+    // (Within the header the version may not be known yet.)
+    return (header.gedcom7 || inHeader) && store::IsConcLine(text);
+  }
+
+  store::FileStyle Style(const GedcomLineReader& reader) const {
+    store::FileStyle style;
+    style.importRecords = static_cast<uint32_t>(result.records);
+    int best = 0;
+    for (int i = 1; i < 4; ++i)
+      if (lineEnds[i] > lineEnds[best]) best = i;
+    style.lineEnd = static_cast<store::LineEnd>(best);
+    style.utf8Bom = reader.byteOrderMark();
+    style.utf16 = static_cast<uint8_t>(reader.utf16Order());
+    style.utf16Bom = reader.utf16ByteOrderMark();
+    style.trailer = trailer;
+    style.tail = reader.tail();
+    return style;
+  }
 };
 
-void RemoveTemps(FileLayer& files, const std::string (&temps)[3]) {
+void RemoveTemps(FileLayer& files, const std::string (&temps)[4]) {
   for (const std::string& t : temps)
     if (!t.empty()) files.Delete(t);
 }
@@ -258,13 +337,15 @@ ImportResult ImportToWorkFiles(store::WorkFiles& w, const std::string& gedcomPat
 
   int in = -1;
   if ((failed.error = files.Open(gedcomPath, in, true))) return failed;
-  int fds[3] = {-1, -1, -1};
+  int fds[4] = {-1, -1, -1, -1};
   // Built under names of their own (mkstemp beside each target), so that
-  // nothing planted under a fixed temporary name is written through.
-  std::string temps[3];
-  store::RecordFile* targets[3] = {&w.idx, &w.fdx, &w.wrk};
-  for (int i = 0; i < 3; ++i) {
-    if ((failed.error = files.CreateUnique(TempStem(targets[i]->name), fds[i], temps[i]))) {
+  // nothing planted under a fixed temporary name is written through. The
+  // side file of original forms is the fourth (none when it has no name).
+  std::string temps[4];
+  const std::string* targets[4] = {&w.idx.name, &w.fdx.name, &w.wrk.name, &w.formsName};
+  const int made = w.formsName.empty() ? 3 : 4;
+  for (int i = 0; i < made; ++i) {
+    if ((failed.error = files.CreateUnique(TempStem(*targets[i]), fds[i], temps[i]))) {
       for (int fd : fds)
         if (fd >= 0) files.Close(fd);
       files.Close(in);
@@ -273,7 +354,7 @@ ImportResult ImportToWorkFiles(store::WorkFiles& w, const std::string& gedcomPat
     }
   }
   Importer im{files, hooks, spaceDir, {files, fds[2], 1 << 16}, {files, fds[0], 1 << 12}, {files, fds[1], 1 << 12},
-              {}, {}, 0, false, 0, {}};
+              {files, fds[3]}};
   bool ok = im.SpaceFor(0);
   im.ShowProgress(0, false);
 
@@ -283,13 +364,16 @@ ImportResult ImportToWorkFiles(store::WorkFiles& w, const std::string& gedcomPat
   int64_t lines = 0;
   while (ok && haveNext) {
     line.swap(next);
+    const store::LineEnd end = reader.lineEnd();
     haveNext = reader.Next(next);
     text::Observe(im.result.evidence, line);
     std::string_view text = store::TrimLeadingBlanks(line);
     // A line that a CONC line follows keeps its trailing blanks: CONC joins
     // its text on without a separator.
     if (!(haveNext && store::IsConcLine(store::TrimLeadingBlanks(next)))) text = store::TrimBlanks(text);
-    im.StoreLine(text);
+    if (im.inHeader) im.inHeader = im.header.Next(text);
+    if (text == "0 TRLR") im.trailer = true;
+    im.StoreLine(line, text, end);
     ok = im.FlushIfFull();
     if (++lines % kProgressLines == 0) im.ShowProgress(lines, false);
   }
@@ -301,18 +385,28 @@ ImportResult ImportToWorkFiles(store::WorkFiles& w, const std::string& gedcomPat
   im.result.evidence.byteOrderMark = reader.byteOrderMark();
   im.result.utf16 = reader.utf16();
   if (ok) ok = im.FlushAll();
+  if (ok && made == 4) {
+    if (!im.SpaceFor(static_cast<int64_t>(reader.tail().size()) + 64)) ok = false;
+    else if ((im.error = im.forms.Finish(im.Style(reader)))) ok = false;
+    if (im.error == store::kErrShortWrite) im.diskFull = true;
+  }
   if (ok) im.ShowProgress(lines, true);
   files.Close(in);
-  for (int fd : fds) files.Close(fd);
+  for (int fd : fds)
+    if (fd >= 0) files.Close(fd);
   if (ok) {
     // A journal left from earlier work files would not fit the new ones.
     if ((im.error = store::DeleteJournal(w))) ok = false;
-    for (int i = 0; i < 3 && ok; ++i) {
-      if ((im.error = files.Rename(temps[i], targets[i]->name))) ok = false;
+    // The work file last: its name is what makes the import complete.
+    for (int i : {0, 1, 3, 2}) {
+      if (!ok) break;
+      if (temps[i].empty()) continue;
+      if ((im.error = files.Rename(temps[i], *targets[i]))) ok = false;
       else temps[i].clear();
     }
     if (!ok) {
-      for (store::RecordFile* f : {&w.idx, &w.fdx}) files.Delete(f->name);
+      for (const std::string* name : {&w.idx.name, &w.fdx.name, &w.formsName})
+        if (!name->empty()) files.Delete(*name);
     }
   }
   if (!ok) {

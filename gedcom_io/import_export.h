@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "store/file_layer.h"
+#include "store/original_forms.h"
 #include "text/codec.h"
 #include "store/work_files.h"
 
@@ -18,8 +19,10 @@ namespace gedcom_io {
 constexpr int64_t kFreeSpaceLimit = 5000;
 
 // Reads a GEDCOM text file line by line through a buffer. A line ends at
-// CR LF, LF CR, a lone CR or a lone LF; character 26 or the physical end
-// ends the file. A UTF-8 byte-order mark at the very start is skipped. A
+// CR LF, LF CR, a lone CR or a lone LF (lineEnd() tells which, kNone for
+// a last line without one); character 26 or the physical end ends the
+// file (tail() keeps the 26 and what follows it, up to 1 MiB). A UTF-8
+// byte-order mark at the very start is skipped. A
 // UTF-16 file (little- or big-endian, told by its byte-order mark or by the
 // zero bytes of its first characters) is read as UTF-8: the lines come out
 // converted. Lines are returned whole up to kMaxLineBytes; a longer line
@@ -41,16 +44,25 @@ class GedcomLineReader {
   int64_t tooLongLine() const { return tooLongLine_; }  // 1-based; 0: none
   bool utf16() const { return utf16_ != nullptr; }      // the file is UTF-16 (known after the first Next)
   bool byteOrderMark() const { return byteOrderMark_; }  // it began with a UTF-8 byte-order mark
+  text::Utf16Order utf16Order() const { return utf16Order_; }
+  bool utf16ByteOrderMark() const { return utf16Bom_; }
+  store::LineEnd lineEnd() const { return lineEnd_; }  // of the line Next gave last
+  const std::string& tail() const { return tail_; }
 
  private:
+  static constexpr size_t kMaxTail = 1 << 20;
   bool Fill();
+  void KeepTail();
   bool Convert(std::string_view raw, bool last);
   store::FileLayer& files_;
   int fd_;
   std::string buffer_ = std::string(1 << 18, '\0');
   size_t pos_ = 0, end_ = 0;
-  bool started_ = false, ended_ = false, skipLf_ = false, skipCr_ = false;
-  bool detected_ = false, byteOrderMark_ = false;
+  bool started_ = false, ended_ = false;
+  bool detected_ = false, byteOrderMark_ = false, utf16Bom_ = false;
+  text::Utf16Order utf16Order_ = text::Utf16Order::kNone;
+  store::LineEnd lineEnd_ = store::LineEnd::kNone;
+  std::string tail_;
   std::unique_ptr<text::Utf16Converter> utf16_;
   std::string raw_;  // UTF-16 files: the bytes read, before the conversion
   int error_ = 0;
@@ -95,7 +107,8 @@ struct ImportResult {
   int64_t tooLongLine = 0;         // kErrLineTooLong: the line refused
 };
 
-// Imports the GEDCOM file into the three files named in w (AssignNames),
+// Imports the GEDCOM file into the three files named in w (AssignNames)
+// and the side file of the lines' original forms,
 // building them under temporary names beside them and renaming them only
 // when the import, page-break marks included, is complete (the work file
 // last). The free space of spaceDir is the guard. w's files are left closed.
@@ -126,16 +139,25 @@ std::string HeaderCharValue(const store::WorkFiles& w, int* readError = nullptr)
 text::CharsetChoice ChooseDocumentCharset(const store::WorkFiles& w, const text::CharsetEvidence* imported,
                                           const char* overrideName);
 
-// Writes the chain of the open work file from record 0 up to "0 TRLR" as
-// GEDCOM with CR LF line ends, without the editor's marks, empty lines and
-// lines that begin with a blank, and "0 TRLR" last. GEDCOM 7 has no CONC
-// and no line-length limit: for a file whose header says so, every CONC line
-// is joined back onto the line it continues (so a 7.0 file stays 7.0). Writes a temporary file
-// beside the target, flushes it to disk and renames it over the target only
-// when everything was read and written without error; the target is never
-// left half written. A document whose header says "1 CHAR UNICODE" (a UTF-16
-// file the import converted to UTF-8) is written as UTF-16 little-endian
-// with a byte-order mark. onLevel0 sees every level-0 line written. Returns the
+// Writes the chain of the open work file from record 0 as GEDCOM. With the
+// side file of original forms (w.forms, original_forms.h) every line no
+// edit changed goes out byte for byte as it was read (its blanks, its line
+// end, a long line whole, the lines after "0 TRLR", the file's byte-order
+// mark, UTF-16 byte order and tail), an edited line in the file's style
+// (its own line end, the file's encoding), and a line the import had split
+// and an edit touched joined back into one line where the version allows
+// (GEDCOM 7: any length; otherwise 255 characters, longer ones in CONC
+// pieces of up to 255, and one line where no cut is safe). Without it (work
+// files of an earlier version): up to "0 TRLR" with CR LF line ends,
+// without the editor's marks, empty lines and lines that begin with a
+// blank, and "0 TRLR" last; GEDCOM 7 has no CONC and no line-length limit:
+// for a file whose header says so, every CONC line is joined back onto the
+// line it continues (so a 7.0 file stays 7.0), and a document whose header
+// says "1 CHAR UNICODE" is written as UTF-16 little-endian with a
+// byte-order mark. Writes a temporary file beside the target, flushes it
+// to disk and renames it over the target only when everything was read
+// and written without error; the target is never left half written.
+// onLevel0 sees every level-0 line of the document written. Returns the
 // first I/O error (0: saved); a target that is one of the open work or
 // index files is refused with 5 (the erase after the save would delete it).
 // A target that is a symbolic link is written into the file the link

@@ -106,12 +106,43 @@ bool InsideUtf8(std::string_view s, size_t k) {
 // A cut before s[k] that keeps every character whole.
 bool KeepsCharacters(std::string_view s, size_t k) { return !IsAnselAccent(At(s, k - 1)) && !InsideUtf8(s, k); }
 
+// The words of a line (runs of non-blanks) that begin and end with "@":
+// labels, pointers and "@#...@" escapes, which no cut may fall inside.
+struct Span {
+  size_t from, to;  // [from, to)
+};
+std::vector<Span> PointerSpans(std::string_view line) {
+  std::vector<Span> spans;
+  size_t i = 0;
+  while (i < line.size()) {
+    if (line[i] == ' ') {
+      ++i;
+      continue;
+    }
+    size_t j = i;
+    while (j < line.size() && line[j] != ' ') ++j;
+    if (j - i >= 2 && line[i] == '@' && line[j - 1] == '@') spans.push_back({i, j});
+    i = j;
+  }
+  return spans;
+}
+bool InsideSpan(const std::vector<Span>& spans, size_t at) {
+  auto it = std::upper_bound(spans.begin(), spans.end(), at, [](size_t v, const Span& sp) { return v < sp.from; });
+  return it != spans.begin() && at < (it - 1)->to;
+}
+
 // Where the first piece of `s` (longer than `limit`) ends: the last place
-// k in (from, limit] as SplitLongLine describes, else the last one that
-// keeps the characters whole, else the limit.
-size_t CutPoint(std::string_view s, size_t limit, size_t from) {
+// k in (from, limit] as SplitLongLine describes (and not inside one of the
+// spans, which are positions of s shifted by `base`), else the last one
+// that keeps the characters whole, else the limit; the two fallbacks set
+// *unsafe.
+size_t CutPoint(std::string_view s, size_t limit, size_t from, size_t base, const std::vector<Span>& spans,
+                bool& unsafe) {
   for (size_t k = limit; k > from; --k)
-    if (s[k - 1] != ' ' && s[k] != ' ' && s[k - 1] != '@' && s[k] != '@' && KeepsCharacters(s, k)) return k;
+    if (s[k - 1] != ' ' && s[k] != ' ' && s[k - 1] != '@' && s[k] != '@' && KeepsCharacters(s, k) &&
+        !InsideSpan(spans, base + k))
+      return k;
+  unsafe = true;
   for (size_t k = limit; k > 0; --k)
     if (KeepsCharacters(s, k)) return k;
   return limit;
@@ -136,7 +167,9 @@ size_t ValueStart(std::string_view line) {
 // line of the document in turn, and a piece that falls on a page-break
 // position gets the mark in front, the mark's byte counted in that piece's
 // limit, so the piece is cut once and needs no second split.
-std::vector<std::string> SplitPieces(std::string_view line, size_t firstLimit, SectionCounter* sections) {
+std::vector<std::string> SplitPieces(std::string_view line, size_t firstLimit, SectionCounter* sections,
+                                     size_t pieceLimit, bool* unsafeOut) {
+  bool unsafe = false;
   std::vector<std::string> pieces;
   // Whether the piece that begins as `start` does takes a mark (the counter
   // reads only how a line begins).
@@ -153,27 +186,38 @@ std::vector<std::string> SplitPieces(std::string_view line, size_t firstLimit, S
     return pieces;
   }
   const std::string prefix = std::to_string(continuationLevel(line)) + " CONC ";
-  size_t cut = CutPoint(line, limit, std::min(ValueStart(line), limit));
+  const std::vector<Span> spans = PointerSpans(line);
+  size_t cut = CutPoint(line, limit, std::min(ValueStart(line), limit), 0, spans, unsafe);
   add(marked, {}, line.substr(0, cut));
   std::string_view rest = line.substr(cut);
   while (!rest.empty()) {
     marked = marks(prefix);
-    const size_t room = kMaxLineText - (marked ? 1 : 0) - prefix.size();
-    size_t n = rest.size() <= room ? rest.size() : CutPoint(rest, room, 0);
+    const size_t room = pieceLimit - (marked ? 1 : 0) - prefix.size();
+    size_t n = rest.size() <= room ? rest.size() : CutPoint(rest, room, 0, line.size() - rest.size(), spans, unsafe);
     add(marked, prefix, rest.substr(0, n));
     rest.remove_prefix(n);
   }
+  if (unsafeOut) *unsafeOut = unsafe;
   return pieces;
 }
 
 }  // namespace
 
-std::vector<std::string> SplitLongLine(std::string_view line, size_t firstLimit) {
-  return SplitPieces(line, firstLimit, nullptr);
+std::vector<std::string> SplitLongLine(std::string_view line, size_t firstLimit, size_t pieceLimit, bool* unsafe) {
+  if (unsafe) *unsafe = false;
+  return SplitPieces(line, firstLimit, nullptr, pieceLimit, unsafe);
 }
 
-std::vector<std::string> StoredPieces(std::string_view line, SectionCounter& sections) {
-  return SplitPieces(line, kMaxLineText, &sections);
+std::vector<std::string> StoredPieces(std::string_view line, SectionCounter& sections, bool* unsafe) {
+  if (unsafe) *unsafe = false;
+  return SplitPieces(line, kMaxLineText, &sections, kMaxLineText, unsafe);
+}
+
+std::string_view ConcText(std::string_view piece) {
+  if (!piece.empty() && static_cast<uint8_t>(piece[0]) == kPageBreak) piece.remove_prefix(1);
+  std::string_view t = TrimLeadingBlanks(piece);
+  size_t at = t.find("CONC");
+  return at == std::string_view::npos || at + 5 > t.size() ? std::string_view() : t.substr(at + 5);
 }
 
 bool IsConcLine(std::string_view t) {

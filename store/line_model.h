@@ -55,17 +55,24 @@ std::string_view TrimLeadingBlanks(std::string_view s);
 // piece nor the rest begins or ends with a blank (readers trim those) or an
 // "@" (a rest that begins with one reads as a pointer, and "@@" and "@#...@"
 // must stay on one line), after the tag and its blank; never inside a UTF-8
-// character and never between an ANSEL accent (0xE0..0xFE) and the letter
-// after it. Only a text with no
-// such place (a run of blanks) is cut at the limit, and then its blanks are
-// kept. Linear in the length of the line.
-std::vector<std::string> SplitLongLine(std::string_view line, size_t firstLimit = 80);
+// character, never between an ANSEL accent (0xE0..0xFE) and the letter
+// after it, and never inside a word that begins and ends with "@" (a
+// label, a pointer, an "@#...@" escape), so never between a level-0 label
+// and its tag either. Only a text with no such place (a run of blanks, a
+// long label or pointer) is cut at the limit, its blanks kept; *unsafe
+// (when given) then tells so, and the import keeps such a line whole.
+// Continuation pieces hold at most `pieceLimit` characters.
+std::vector<std::string> SplitLongLine(std::string_view line, size_t firstLimit = 80, size_t pieceLimit = 80,
+                                       bool* unsafe = nullptr);
 
 // True when the (trimmed) line is a CONC line: its tag is CONC.
 bool IsConcLine(std::string_view trimmed);
 // Appends the text of the CONC line `conc` to `line`, as a GEDCOM reader
 // joins them (a blank first when `line` has no value yet).
 void JoinConcLine(std::string& line, std::string_view conc);
+// The text a CONC piece adds to its line: all after "CONC " (a page-break
+// mark in front is skipped); empty when there is none.
+std::string_view ConcText(std::string_view piece);
 
 enum class IndexKind { kNone, kPerson, kFamily };
 // Whether a stored line opens an individual ("@ INDI") or a family ("@ FAM",
@@ -105,6 +112,6 @@ std::vector<std::string> MarkedPieces(std::string_view text);
 // mark's byte counts in that piece's limit, so a marked piece is cut once,
 // by the rules of SplitLongLine (no second split leaves a tiny piece);
 // without marks the pieces are those of SplitLongLine(line).
-std::vector<std::string> StoredPieces(std::string_view line, SectionCounter& sections);
+std::vector<std::string> StoredPieces(std::string_view line, SectionCounter& sections, bool* unsafe = nullptr);
 
 }  // namespace store

@@ -6,6 +6,7 @@
 
 #include "store/file_layer.h"
 #include "store/line_model.h"
+#include "store/original_forms.h"
 
 namespace store {
 
@@ -34,6 +35,7 @@ void AssignNamesAt(WorkFiles& w, const std::string& dir, const std::string& base
   w.journal->name = prefix + base + ".JNL";
   w.lockName = prefix + base + ".LCK";
   w.sourceName = prefix + base + ".SRC";
+  w.formsName = prefix + base + ".ORG";
   w.wrk.recordSize = kLineRecordSize;
   w.idx.recordSize = w.fdx.recordSize = kIndexRecordSize;
 }
@@ -95,11 +97,26 @@ int OpenWorkFiles(WorkFiles& w) {
   int e2 = OpenRecordFile(w, w.fdx);
   int e3 = OpenRecordFile(w, w.wrk);
   if (e3 == 0) w.openedSinceStart = true;
+  w.forms.reset();
+  if (e3 == 0 && !w.formsName.empty() && FilesOf(w).Exists(w.formsName)) {
+    // A side file that cannot be read, or was made for more records than
+    // the work file has, is not used: the lines then save as they stand.
+    auto forms = std::make_shared<OriginalForms>();
+    if (forms->Open(FilesOf(w), w.formsName) == 0 && forms->style().importRecords <= LineRecordCount(w))
+      w.forms = std::move(forms);
+  }
   return e3 ? e3 : e1 ? e1 : e2;
+}
+
+int DeleteOriginalForms(WorkFiles& w) {
+  w.forms.reset();
+  if (w.formsName.empty() || !FilesOf(w).Exists(w.formsName)) return 0;
+  return FilesOf(w).Delete(w.formsName);
 }
 
 void CloseWorkFiles(WorkFiles& w) {
   CloseJournal(w);
+  w.forms.reset();
   CloseRecordFile(w, w.wrk);
   CloseRecordFile(w, w.idx);
   CloseRecordFile(w, w.fdx);

@@ -18,6 +18,7 @@
 namespace store {
 
 class FileLayer;  // file_layer.h: POSIX files behind a thin, fault-injectable interface
+class OriginalForms;  // original_forms.h: the lines' original forms
 
 // A file of fixed-size records.
 struct RecordFile {
@@ -54,6 +55,11 @@ struct WorkFiles {
   // made from (family.LCK, family.SRC beside family.WRK).
   std::string lockName, sourceName;
   int lockFd = -1;
+  // The side file of the lines' original forms (original_forms.h), made by
+  // the import and read-only after it; null while closed, and for work
+  // files made before it existed, which then save as that version did.
+  std::string formsName;
+  std::shared_ptr<OriginalForms> forms;
 };
 
 // Names of the three files (and the journal) for a GEDCOM path, in directory `dir`:
@@ -80,7 +86,11 @@ WorkFilesPlace PlaceWorkFiles(FileLayer& files, const std::string& realPath, con
 std::string NotAPlainWorkFile(const WorkFiles& w);
 
 bool IsOpen(const WorkFiles& w);       // the work file is open
-int OpenWorkFiles(WorkFiles& w);       // opens the three existing files (not the journal)
+// Opens the three existing files (not the journal), and the side file of
+// original forms when there is one that fits the work file.
+int OpenWorkFiles(WorkFiles& w);
+// Deletes the side file of original forms (closed first).
+int DeleteOriginalForms(WorkFiles& w);
 void CloseWorkFiles(WorkFiles& w);     // closes whichever are open, the journal too
 int64_t LineRecordCount(const WorkFiles& w);  // records in the work file
 

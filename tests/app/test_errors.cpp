@@ -185,7 +185,7 @@ TEST(HandleDiskFull, DeletesTheWorkFilesAndEndsThroughTheExitScreen) {
   EXPECT_TRUE(f.console.EverShown(24, "Disk full. Free up some additional space and try again. Press any key"));
   EXPECT_TRUE(f.console.EverShown(24, "< Press any key >"));
   EXPECT_GE(f.console.beeps, 1);
-  for (const char* name : {"family.WRK", "family.IDX", "family.FDX"}) EXPECT_FALSE(f.dir.Exists(name)) << name;
+  for (const char* name : {"family.WRK", "family.IDX", "family.FDX", "family.ORG"}) EXPECT_FALSE(f.dir.Exists(name)) << name;
   EXPECT_FALSE(store::IsOpen(w));
 }
 

@@ -24,7 +24,7 @@ save_own_name() {
 }
 # A fresh import, left at once; the work files stay on disk.
 fresh_work_files() {
-  rm -f "$E2E_DIR"/harwood.WRK "$E2E_DIR"/harwood.IDX "$E2E_DIR"/harwood.FDX
+  rm -f "$E2E_DIR"/harwood.WRK "$E2E_DIR"/harwood.IDX "$E2E_DIR"/harwood.FDX "$E2E_DIR"/harwood.ORG
   e2e_start "$E2E_DIR"
   e2e_load harwood.ged
   e2e_wait_row 4 "0 HEAD"
@@ -50,7 +50,7 @@ leave_editor
 save_own_name
 e2e_until 10 test ! -e "$E2E_DIR/harwood.WRK" || e2e_fail "the save should remove the work file"
 [ "$(tail -c 8 "$E2E_DIR/harwood.ged")" = $'0 TRLR\r' ] || e2e_fail "the save should end with 0 TRLR"
-[ "$(grep -c . "$E2E_DIR/harwood.ged")" = 132 ] || e2e_fail "the save should hold all 132 lines (two long lines split)"
+cmp -s "$E2E_DIR/harwood.ged" "$E2E_SRC/demo/harwood.ged" || e2e_fail "the save without an edit should give the file as read"
 end_program
 
 # Text length 200 in record 12 (the "0 @U1@ SUBM" line): the editor goes on.
@@ -88,7 +88,7 @@ e2e_wait_gone "PRESS ANY KEY"
 [ -e "$E2E_DIR/harwood.WRK" ] && [ -e "$E2E_DIR/harwood.IDX" ] && [ -e "$E2E_DIR/harwood.FDX" ] \
   || e2e_fail "a failed save should keep the work files"
 ls "$E2E_DIR" | grep -v -x -e harwood.ged -e harwood.WRK -e harwood.IDX -e harwood.FDX -e harwood.JNL \
-  -e harwood.LCK -e harwood.SRC >/dev/null \
+  -e harwood.LCK -e harwood.SRC -e harwood.ORG >/dev/null \
   && e2e_fail "a failed save left a file behind: $(ls "$E2E_DIR")"
 e2e_keys A; e2e_wait_for "Abort Changes"; e2e_keys Enter
 e2e_wait_for "harwood.WRK will be erased. Continue?"; e2e_keys Y

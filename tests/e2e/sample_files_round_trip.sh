@@ -2,9 +2,9 @@
 # individuals) and structural-torture.ged (a line of 339 characters) are
 # loaded from the picker, a line is corrected and accepted with ENTER, the
 # file is saved over itself, and the saved file is compared with the
-# original: only the header's source line, the corrected line and the split
-# of long lines into a first piece and "n CONC" pieces may differ, and an
-# independent GEDCOM reader reads the saved file as it reads the original.
+# original: only the header's source line and the corrected line may differ
+# (long lines come back whole, as read), and an independent GEDCOM reader
+# reads the saved file as it reads the original.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 e2e_samples
@@ -71,7 +71,7 @@ e2e_keys Enter
 e2e_wait_row 6 "1 TITL Queen of England and Ireland"
 save_over royal92.ged
 check_shape "$E2E_DIR/royal92.ged"
-got=$(diff <(tr -d '\r' <"$E2E_DIR/royal92.orig") <(tr -d '\r' <"$E2E_DIR/royal92.ged") || true)
+got=$(diff "$E2E_DIR/royal92.orig" "$E2E_DIR/royal92.ged" | tr -d '\r' || true)
 want=$(printf '%s\n' '2c2' '< 1 SOUR PAF 2.2' '---' '> 1 SOUR Pelorin' \
   '43c43' '< 1 TITL Queen of England' '---' '> 1 TITL Queen of England and Ireland')
 [ "$got" = "$want" ] || e2e_fail "royal92.ged: unexpected differences after the save:
@@ -87,18 +87,10 @@ e2e_wait_row 7 "1 NOTE This line deliberately exceeds the 255-character physical
 e2e_wait_row 8 "2 CONC EDCOM 5.5.1 to prove the parser imposes no fixed line buffer. Lorem ipsu"
 e2e_wait_row 12 "1 BUST Marble bust in city hall"
 save_over structural-torture.ged
-check_shape "$E2E_DIR/structural-torture.ged"
-long=$(tr -d '\r' <"$E2E_DIR/torture.orig" | grep '^1 NOTE This line deliberately')
-joined=$(tr -d '\r' <"$E2E_DIR/structural-torture.ged" | sed -n '/^1 NOTE This line deliberately/,/^1 BUST/p' \
-  | sed '$d' | sed '1!s/^2 CONC //' | tr -d '\n')
-[ "$joined" = "$long" ] || e2e_fail "the long NOTE does not rejoin:
-$joined"
-# Apart from the split lines, the file is the original one: each line over
-# 80 characters is its first 80 characters, then its CONC pieces.
-rest() { tr -d '\r' <"$1" | grep -v -e '^2 CONC' | cut -c1-80; }
-got=$(diff <(rest "$E2E_DIR/torture.orig") <(rest "$E2E_DIR/structural-torture.ged") || true)
-[ -z "$got" ] || e2e_fail "structural-torture.ged: unexpected differences:
-$got"
+# Nothing was changed: the file is the one read, byte for byte, its long
+# NOTE one line again.
+cmp -s "$E2E_DIR/torture.orig" "$E2E_DIR/structural-torture.ged" || e2e_fail "structural-torture.ged: changed by a save without an edit:
+$(diff "$E2E_DIR/torture.orig" "$E2E_DIR/structural-torture.ged" | head -20)"
 
 # Another program reads both saved files as it reads the originals (apart
 # from the corrected title).

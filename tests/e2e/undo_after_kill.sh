@@ -74,6 +74,6 @@ grep -qx "1 NAME Thomas Edwin /Harwood/ EDIT1" <<<"$saved" || e2e_fail "the redo
 grep -qx "2 GIVN Thomas Edwin" <<<"$saved" || e2e_fail "the deleted line did not come back"
 grep -q "EDIT3" <<<"$saved" && e2e_fail "the undone edit was saved"
 grep -q "Hardwick" <<<"$saved" && e2e_fail "the undone replace was saved"
-[ "$(grep -c . <<<"$saved")" = 132 ] || e2e_fail "the save should hold all 132 lines"
+[ "$(grep -c . <<<"$saved")" = 129 ] || e2e_fail "the save should hold all 129 lines (long lines whole, as read)"
 e2e_leave_program
 e2e_pass

@@ -20,15 +20,17 @@ e2e_end_edit_session
 e2e_save_over wide
 [ "$(head -c 2 "$E2E_DIR/wide.ged" | od -An -tx1 | tr -d ' ')" = "fffe" ] \
   || e2e_fail "the saved file should begin with the UTF-16LE byte-order mark"
-iconv -f UTF-16 -t UTF-8 "$E2E_DIR/wide.ged" | grep -q $'^0 TRLR\r$' \
-  || e2e_fail "the saved file should be UTF-16 with CR LF"
+cmp -s "$sample" "$E2E_DIR/wide.ged" || e2e_fail "the saved file should be the UTF-16 file read, byte for byte"
 e2e_reader_compare "$sample" "$E2E_DIR/wide.ged"
 
 # Big-endian without a byte-order mark.
 iconv -f UTF-16LE -t UTF-16BE "$sample" | tail -c +3 >"$E2E_DIR/big.ged"
+cp "$E2E_DIR/big.ged" "$E2E_DIR/big.orig"
 e2e_load big.ged
 e2e_wait_row 4 "0 HEAD"
 e2e_wait_for "1 NOTE UTF-16LE with BOM: ¶ ☺"
 e2e_end_edit_session
+e2e_save_over big
+cmp -s "$E2E_DIR/big.orig" "$E2E_DIR/big.ged" || e2e_fail "the big-endian file should be saved back as read"
 e2e_leave_program
 e2e_pass

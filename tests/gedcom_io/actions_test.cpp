@@ -1,6 +1,8 @@
 // The load, save and abort actions on the scripted console.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "gedcom_io/actions.h"
@@ -57,7 +59,7 @@ struct Scenario {
   }
   bool WorkFilesExist(const std::string& base = "family") {
     return dir.Exists(base + ".WRK") || dir.Exists(base + ".IDX") || dir.Exists(base + ".FDX") ||
-           dir.Exists(base + ".JNL");
+           dir.Exists(base + ".JNL") || dir.Exists(base + ".ORG");
   }
   // Some screen shown had the text somewhere.
   bool Shown(std::string_view text) {
@@ -102,6 +104,25 @@ TEST(Load, LoadingAgainResumesTheWorkFile) {
   EXPECT_EQ(s.w.personCount, 2);
   EXPECT_EQ(s.editorRuns, 2);
   EXPECT_EQ(test_support::FindOnRow(s.ui.screen, 24, "Creating work file:"), 0);
+}
+
+// Work files of an earlier version have no side file of original forms:
+// the resume says so once, and the save writes the lines as stored.
+TEST(Load, WorkFilesOfAnEarlierVersionResumeAndSaveAsStored) {
+  Scenario s;
+  s.dir.Write("family.ged", "0 HEAD\n1 SOUR X  \n0 TRLR\n");
+  s.Load("family.ged<ret>");
+  EXPECT_FALSE(s.Shown(gedcom_io::kEarlierWorkFiles));
+  store::CloseWorkFiles(s.w);
+  ASSERT_TRUE(s.dir.Exists("family.ORG"));
+  fs::remove(s.dir.File("family.ORG"));
+  s.Load("family.ged<ret>x");
+  EXPECT_TRUE(s.console.ScriptEmpty());
+  EXPECT_TRUE(s.Shown(gedcom_io::kEarlierWorkFiles));
+  EXPECT_EQ(s.editorRuns, 2);
+  s.Save("y");
+  EXPECT_EQ(test_support::ReadFile(s.dir.File("family.ged")), "0 HEAD\r\n1 SOUR X\r\n0 TRLR\r\n");
+  EXPECT_FALSE(s.WorkFilesExist());
 }
 
 // A file of the same name in another folder is another document: its work
@@ -328,11 +349,18 @@ TEST(Save, TheRewritePromptOverwritesOnlyOnYesAndEscCancels) {
     SCOPED_TRACE(c.keys);
     Scenario s;
     s.dir.Write("family.ged", old);
+    struct stat before {};
+    ASSERT_EQ(stat(s.dir.File("family.ged").c_str(), &before), 0);
     s.Load("family.ged<ret>");
     s.Save(c.keys);
     EXPECT_TRUE(s.console.ScriptEmpty());
     EXPECT_TRUE(s.Shown("family.ged will be rewritten. Continue? Y"));
-    EXPECT_EQ(test_support::ReadFile(s.dir.File("family.ged")), c.written ? std::string(kFamily) : old);
+    // A save without an edit gives the same bytes; a written file is a new
+    // one put in its place.
+    EXPECT_EQ(test_support::ReadFile(s.dir.File("family.ged")), old);
+    struct stat after {};
+    ASSERT_EQ(stat(s.dir.File("family.ged").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino != before.st_ino, c.written);
     EXPECT_EQ(s.WorkFilesExist(), !c.written);
   }
 }
@@ -488,7 +516,7 @@ TEST(Look, SaveAndAbortAfterLookStayWithTheLoadedFile) {
       EXPECT_EQ(s.frame.currentFileName, loaded);
       s.Save("<ret>");
       EXPECT_TRUE(s.Shown("family.ged will be rewritten. Continue? "));
-      EXPECT_EQ(test_support::ReadFile(s.dir.File("family.ged")), kFamily);
+      EXPECT_EQ(test_support::ReadFile(s.dir.File("family.ged")), std::string(kFamily) + "0 AFTER\r\n");
       EXPECT_EQ(test_support::ReadFile(s.dir.File("other.ged")), "0 HEAD\r\n0 TRLR\r\n");
       EXPECT_FALSE(s.WorkFilesExist());
     }

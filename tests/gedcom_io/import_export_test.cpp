@@ -19,6 +19,8 @@ namespace {
 using namespace gedcom_io;
 using gedcom_io_test::Session;
 
+// Work files without their side file (made by an earlier version) save the
+// lines as they are stored.
 TEST(RoundTrip, EverySampleFileSavesBackItsTrimmedLines) {
   PELORIN_NEED_SAMPLES(samples);
   int seen = 0;
@@ -27,6 +29,7 @@ TEST(RoundTrip, EverySampleFileSavesBackItsTrimmedLines) {
     ++seen;
     SCOPED_TRACE(entry.path().filename().string());
     Session s;
+    s.oldModel = true;
     std::string bytes = test_support::ReadFile(entry.path().string());
     std::string saved = s.RoundTrip(bytes);
     EXPECT_EQ(round_trip::CheckShape(round_trip::AsUtf8(saved)), "");
@@ -56,6 +59,7 @@ TEST(RoundTrip, OwnFixtures) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Session s;
+    s.oldModel = true;
     std::string saved = s.RoundTrip(c.in);
     EXPECT_EQ(saved, c.out);
     EXPECT_EQ(saved, round_trip::ExpectedExport(c.in));
@@ -68,6 +72,8 @@ TEST(RoundTrip, AMarkedLineOf80CharactersAndLongLinesKeepEveryCharacter) {
   for (int i = 1; i < 300; ++i) doc += (i % 50 == 0 ? "1 NOTE " + std::string(400, 'x') : line80) + "\r\n";
   doc += "0 TRLR\r\n";
   Session s;
+  EXPECT_EQ(s.RoundTrip(doc), doc);
+  s.oldModel = true;
   std::string saved = s.RoundTrip(doc);
   EXPECT_EQ(saved, round_trip::ExpectedExport(doc));
   EXPECT_EQ(round_trip::CheckShape(saved), "");
@@ -179,7 +185,7 @@ TEST(Import, MoreThan65536RecordsWork) {
   doc += "0 @I9@ INDI\n0 TRLR\n";
   Session s;
   std::string saved = s.RoundTrip(doc);
-  EXPECT_EQ(saved, round_trip::ExpectedExport(doc));
+  EXPECT_TRUE(saved == doc);
   ASSERT_EQ(store::ReadIndex(s.w, s.w.idx, 0), 0);
   EXPECT_EQ(s.w.indexBuffer.record, 70001);
 }

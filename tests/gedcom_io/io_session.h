@@ -21,6 +21,10 @@ struct Session {
   test_support::TempDir dir;
   store::FaultyFileLayer files;
   store::WorkFiles w;
+  // Opens the work files without their side file of original forms, as
+  // work files made before it existed are: the save then gives the lines
+  // as they are stored (round_trip::ExpectedExport).
+  bool oldModel = false;
   Session() { w.files = &files; }
 
   ImportResult Import(const std::string& bytes, const std::string& name = "test.ged") {
@@ -43,7 +47,11 @@ struct Session {
   std::string RoundTrip(const std::string& bytes) {
     ImportResult r = Import(bytes);
     EXPECT_EQ(r.outcome, ImportOutcome::kImported);
+    if (oldModel) {
+      EXPECT_EQ(store::DeleteOriginalForms(w), 0);
+    }
     EXPECT_EQ(store::OpenWorkFiles(w), 0);
+    EXPECT_EQ(w.forms != nullptr, !oldModel);
     auto problems = store::CheckWorkFiles(w);
     EXPECT_TRUE(problems.empty()) << problems.front();
     EXPECT_EQ(ExportWorkFile(w, dir.File("out.ged")), 0);

@@ -17,11 +17,15 @@ using gedcom_io_test::Session;
 
 // Loads `bytes`, saves them without an edit and reads the original and the
 // saved file with the independent reader; returns the reader's exit code.
-int SaveAndCompare(const std::string& bytes, std::string* report) {
+// With its side file the save is the original; without it (work files of
+// an earlier version) the lines as stored.
+int SaveAndCompare(const std::string& bytes, std::string* report, bool oldModel = true) {
   Session s;
+  s.oldModel = oldModel;
   std::string saved = s.RoundTrip(bytes);
   const std::string utf8 = round_trip::AsUtf8(bytes);  // a UTF-16 file is read as UTF-8
-  EXPECT_EQ(round_trip::CheckShape(round_trip::AsUtf8(saved), round_trip::IsGedcom7(utf8)), "");
+  if (oldModel) EXPECT_EQ(round_trip::CheckShape(round_trip::AsUtf8(saved), round_trip::IsGedcom7(utf8)), "");
+  else EXPECT_TRUE(saved == bytes);
   test_support::ReaderComparison c = test_support::CompareInGedcomReader(s.dir.File("test.ged"), s.dir.File("out.ged"));
   *report = c.output;
   return c.exitCode;
@@ -111,8 +115,10 @@ TEST(SavedFiles, LongLinesReadTheSameInAnotherReader) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string report;
-    EXPECT_EQ(SaveAndCompare(head + c.body + "0 TRLR\r\n", &report), 0) << report;
-    EXPECT_EQ(SaveAndCompare(head7 + c.body + "0 TRLR\r\n", &report), 0) << "GEDCOM 7: " << report;
+    for (bool oldModel : {true, false}) {
+      EXPECT_EQ(SaveAndCompare(head + c.body + "0 TRLR\r\n", &report, oldModel), 0) << report;
+      EXPECT_EQ(SaveAndCompare(head7 + c.body + "0 TRLR\r\n", &report, oldModel), 0) << "GEDCOM 7: " << report;
+    }
   }
   // An ANSEL file: an accent byte (0xE2 acute) stays with the letter after it.
   std::string report;
@@ -128,10 +134,15 @@ TEST(SavedFiles, AGedcom7FileGetsItsLongLinesBackWhole) {
   Session s;
   std::string saved = s.RoundTrip(doc);
   EXPECT_EQ(saved, doc);
-  EXPECT_EQ(saved, round_trip::ExpectedExport(doc));
-  // The same under a 5.5.1 header: CONC pieces of at most 80 characters.
+  s.oldModel = true;
+  EXPECT_EQ(s.RoundTrip(doc), round_trip::ExpectedExport(doc));
+  // The same under a 5.5.1 header: given back as read, and by work files
+  // without their side file in CONC pieces of at most 80 characters.
   std::string doc5 = doc;
   doc5.replace(doc5.find("7.0.1"), 5, "5.5.1");
+  s.oldModel = false;
+  EXPECT_EQ(s.RoundTrip(doc5), doc5);
+  s.oldModel = true;
   saved = s.RoundTrip(doc5);
   EXPECT_EQ(round_trip::CheckShape(saved), "");
   EXPECT_NE(saved.find("\r\n2 CONC "), std::string::npos);
