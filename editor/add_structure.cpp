@@ -446,6 +446,4 @@ void AddStructure(EditorState& ed, int& row) {
   DrawEditorScreen(ed);
 }
 
-void InstallAddStructure(EditorState& ed) { ed.commands.addStructure = AddStructure; }
-
 }  // namespace editor

@@ -23,8 +23,6 @@ namespace editor {
 // The editor floor works on the page's state and names.
 using namespace page;
 
-void InstallAddStructure(EditorState& ed);
-
 void AddStructure(EditorState& ed, int& row);  // F7
 
 // ---- The pieces, for their tests --------------------------------------------

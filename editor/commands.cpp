@@ -1,19 +1,12 @@
 #include "editor/commands.h"
 
-#include "editor/add_structure.h"
 #include "editor/check_commands.h"
-#include "editor/line_operations.h"
-#include "editor/list_report_help_commands.h"
-#include "editor/navigation_commands.h"
 
 namespace editor {
 
 void InstallEditorCommands(EditorState& ed) {
-  // Each area adds one call here.
-  InstallListReportAndHelpCommands(ed);
-  InstallNavigationCommands(ed);
-  InstallLineOperations(ed);
-  InstallAddStructure(ed);
+  // Each area with a hook of its own adds one call here; the keys'
+  // commands are named by the key table (key_table.cpp).
   InstallCheckCommands(ed);
 }
 

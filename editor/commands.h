@@ -1,6 +1,6 @@
-// The editor's commands: each fills its slot of ed.commands. An area of
-// commands (navigation, line operations, lists, report, help) installs its
-// own slots from a file of its own, so the areas stay apart.
+// The editor's hooks: an area whose commands keep state between keys (the
+// check's session) fills its slots of ed.commands here. The key commands
+// themselves are rows of the key table (key_table.h).
 #pragma once
 
 #include "page/editor_state.h"

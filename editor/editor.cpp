@@ -7,6 +7,11 @@
 #include <functional>
 #include <utility>
 
+#include "editor/add_structure.h"
+#include "editor/key_table.h"
+#include "editor/line_operations.h"
+#include "editor/list_report_help_commands.h"
+#include "editor/navigation_commands.h"
 #include "editor/undo.h"
 #include "store/journal.h"
 #include "ui/frame.h"
@@ -23,15 +28,6 @@ constexpr int kMaxLinesToGrow = 93;  // F2 and F3 only on a page of at most this
 void Consume(Key& key) { key = Key{}; }
 
 void Refresh(EditorState& ed) { ui::RefreshFields(*ed.ui, ed.form); }
-
-// Runs a command of another part of the program; an unset one leaves the
-// key to the field engine, which rejects it with the beep.
-bool RunCommand(const EditorCommand& command, EditorState& ed, Key& key, int& row) {
-  if (!command) return false;
-  command(ed, row);
-  Consume(key);
-  return true;
-}
 
 bool OnStructureLine(const EditorState& ed, int row) {
   return row >= 1 && row <= kPageLines && !IsFillerLine(ed.page.lines[row]) &&
@@ -160,15 +156,6 @@ void PageUp(EditorState& ed, Key& key) {
   DrawEditorScreen(ed);
 }
 
-// The reachable Alt key bar: F12, or an Alt letter with no command of its
-// own, shows it until the next key.
-bool IsFreeAltKey(int code) {
-  if (code == ui::kF12) return true;
-  if (!ui::IsAltLetter(code)) return false;
-  return code != ui::AltLetter('i') && code != ui::AltLetter('f') && code != ui::AltLetter('d') &&
-         code != ui::AltLetter('e') && code != ui::AltLetter('c');
-}
-
 // The row's text before the cursor's edit: noted at the first key on a row
 // (or on a row that now holds another record).
 void NoteRowBefore(EditorState& ed, int row) {
@@ -208,46 +195,107 @@ struct KeyGroup {
   KeyGroup& operator=(const KeyGroup&) = delete;
 };
 
-// The tests run in this order; each sees the key as the ones before left it
-// (Down on the last line becomes PgDn). A command of a later part is wired
-// by setting its slot in ed.commands.
+// A command of a key: run, then the key is consumed.
+template <void (*Command)(EditorState&, int&)>
+void Run(EditorState& ed, Key& key, int& row) {
+  Command(ed, row);
+  Consume(key);
+}
+
+bool CanGrowPage(const EditorState& ed, int row) {
+  return ed.page.lineCount <= kMaxLinesToGrow && OnStructureLine(ed, row);
+}
+
+bool NotOnHeader(const EditorState& ed, int row) {
+  return OnStructureLine(ed, row) && !ed.page.lines[row].starts_with("0 HEAD");
+}
+
+void ShowAltKeyBarUntilNextKey(EditorState& ed, Key& key) {
+  ShowAltKeyBar(ed);
+  ed.altBarByKey = true;
+  Consume(key);
+}
+
+// The rows run in this order; each sees the key as the ones before left it
+// (Down on the last line becomes PgDn).
+const EditorKey kEditorKeys[] = {
+    {ui::kEsc, "ESC", nullptr, [](EditorState& ed, Key& key, int&) { AskEndSession(ed, key); }, "", nullptr, "", "",
+     "ESC       Get out of just about anywhere."},
+    {ui::AltLetter('i'), "Alt-I", nullptr, Run<ShowIndividualList>, "", nullptr, "AltI=INDI", "",
+     "Alt-I     Select structure from list of persons."},
+    {ui::AltLetter('f'), "Alt-F", nullptr, Run<ShowFamilyList>, "", nullptr, "AltF=FAM", "",
+     "Alt-F     Select structure from list of families."},
+    {ui::kCtrlPgUp, "Ctrl-PgUp", nullptr, [](EditorState& ed, Key& key, int&) { BackToFirstStructure(ed, key); }, "",
+     nullptr, "", "", "Ctl-PgUp  Reset editor. Clear chain."},
+    {ui::kF1, "F1", nullptr, Run<ShowHelpTopics>, "", nullptr, "", "", "F1        Help Screens."},
+    {ui::kF2, "F2", CanGrowPage, Run<AddContinuationLine>, "continuation line", nullptr, "F2=cont line", "F2=CONT",
+     "F2        CONTinue record."},
+    {ui::kF3, "F3", CanGrowPage, Run<InsertTemplateLine>, "inserted line", nullptr, "F3=ins line", "F3=Ins",
+     "F3        Insert record using template."},
+    {ui::kF4, "F4", NotOnHeader, Run<DeleteLineWithSubordinates>, "deleted lines", nullptr, "F4=del", "F4=del",
+     "F4        Delete record."},
+    {ui::kF5, "F5", nullptr,
+     [](EditorState& ed, Key& key, int& row) {
+       Run<GoToCrossReference>(ed, key, row);
+       Refresh(ed);
+       DrawEditorScreen(ed);
+     },
+     "", nullptr, "F5=goto", "F5=GoTo", "F5        GoTo any \"@\" referenced structure/Link."},
+    {ui::kF6, "F6", nullptr, Run<SearchFromCursor>, "replacement", " in ", "F6=search", "F6=Search",
+     "F6        Search/replace forward only. Search/link"},
+    {ui::kAltF6, "Alt-F6", nullptr, Run<SearchWholeFile>, "replacement", " in ", "AltF6=Full Search", "",
+     "Alt-F6    perform full file search until found."},
+    {ui::kF7, "F7", nullptr, Run<AddStructure>, "new structure", " ", "F7=add new", "F7=Add Struct",
+     "F7        Add a new structure using template."},
+    {ui::kF8, "F8", nullptr, [](EditorState& ed, Key& key, int&) { RunShell(ed, key); }, "", nullptr, "F8=Shell",
+     "F8=Shell", "F8        Shell (type exit to come back)."},
+    {ui::kF9, "F9", [](const EditorState& ed, int) { return FamilyKeyBarLine(ed) != 0; }, Run<ShowFamilyReport>, "",
+     nullptr, "", "F9=FAM Report", "F9        Print Report (when displayed)."},
+    // F10 is the field engine's own exit key: it never reaches the engine.
+    {ui::kF10, "F10", nullptr, Run<ViewTemplate>, "", nullptr, "", "", "F10       View the template of the structure."},
+    {ui::kUp, "Up", nullptr, UpOrDown, "", nullptr, "", "", ""},
+    {ui::kDown, "Down", nullptr, UpOrDown, "", nullptr, "", "", ""},
+    {ui::kPgDn, "PgDn", nullptr, [](EditorState& ed, Key& key, int&) { PageDown(ed, key); }, "", nullptr, "", "",
+     "PgDn      Forward 1 page. link structure to chain."},
+    {ui::kPgUp, "PgUp", nullptr, [](EditorState& ed, Key& key, int&) { PageUp(ed, key); }, "", nullptr, "", "",
+     "PgUp      Drop link from chain and back 1 struct."},
+    {ui::kAltF5, "Alt-F5", nullptr, Run<ShowChainList>, "", nullptr, "AltF5=Chains", "",
+     "Alt-F5    Select from chained structures."},
+    // The check keeps its session between keys: its command is a hook the
+    // check installs (InstallCheckCommands).
+    {ui::AltLetter('c'), "Alt-C", [](const EditorState& ed, int) { return bool(ed.commands.checkDocument); },
+     [](EditorState& ed, Key& key, int& row) {
+       ed.commands.checkDocument(ed, row);
+       Consume(key);
+     },
+     "", nullptr, "AltC=Check", "", "Alt-C     Check the file, list and go to problems."},
+    {ui::kF12, "F12", nullptr, [](EditorState& ed, Key& key, int&) { ShowAltKeyBarUntilNextKey(ed, key); }, "",
+     nullptr, "", "", "F12       Shows the Alt key bar too."},
+    // Undo and redo run in the key hook, ahead of the dispatch and of the
+    // key's journal group.
+    {ui::kCtrlZ, "Ctrl-Z", nullptr, nullptr, "", nullptr, "^Z=Undo", "", "Ctrl-Z    Undo the last change, also after the"},
+    {ui::kCtrlY, "Ctrl-Y", nullptr, nullptr, "", nullptr, "^Y=Redo", "", "          program was stopped. Ctrl-Y redoes it;"},
+};
+
+// Alt letters the field engine keeps for itself (Alt-D deletes to the end
+// of the field, Alt-E puts the fields back).
+constexpr int kFieldEngineAltLetters[] = {'d', 'e'};
+
+// The reachable Alt key bar: an Alt letter that no row and not the field
+// engine has shows it until the next key (F12 has its row).
+bool IsFreeAltLetter(int code) {
+  if (!ui::IsAltLetter(code) || FindEditorKey(code) != nullptr) return false;
+  for (int letter : kFieldEngineAltLetters)
+    if (code == ui::AltLetter(letter)) return false;
+  return true;
+}
+
 void DispatchKey(EditorState& ed, Key& key, int& row, int& refresh) {
-  const EditorCommands& c = ed.commands;
-  if (key.code == ui::kEsc) AskEndSession(ed, key);
-  if (key.code == ui::AltLetter('i')) RunCommand(c.individualList, ed, key, row);
-  if (key.code == ui::AltLetter('f')) RunCommand(c.familyList, ed, key, row);
-  if (key.code == ui::kCtrlPgUp) BackToFirstStructure(ed, key);
-  if (key.code == ui::kF1) RunCommand(c.showHelpTopicMenu, ed, key, row);
-  if (key.code == ui::kF2 && ed.page.lineCount <= kMaxLinesToGrow && OnStructureLine(ed, row))
-    RunCommand(c.addContinuationLine, ed, key, row);
-  if (key.code == ui::kF3 && ed.page.lineCount <= kMaxLinesToGrow && OnStructureLine(ed, row))
-    RunCommand(c.insertTemplateLine, ed, key, row);
-  if (key.code == ui::kF4 && OnStructureLine(ed, row) && !ed.page.lines[row].starts_with("0 HEAD"))
-    RunCommand(c.deleteLineWithSubordinates, ed, key, row);
-  if (key.code == ui::kF5 && RunCommand(c.goToLabel, ed, key, row)) {
-    Refresh(ed);
-    DrawEditorScreen(ed);
+  for (const EditorKey& k : kEditorKeys) {
+    if (key.code != k.code || !k.handler) continue;
+    if (!k.applies || k.applies(ed, row)) k.handler(ed, key, row);
   }
-  if (key.code == ui::kF6) RunCommand(c.search, ed, key, row);
-  if (key.code == ui::kAltF6) RunCommand(c.fullSearch, ed, key, row);
-  if (key.code == ui::kF7) RunCommand(c.addStructure, ed, key, row);
-  if (key.code == ui::kF8) RunShell(ed, key);
-  if (key.code == ui::kF9 && FamilyKeyBarLine(ed) != 0) RunCommand(c.familyReport, ed, key, row);
-  if (key.code == ui::kF10 && !RunCommand(c.viewTemplate, ed, key, row)) {
-    // F10 is the field engine's own exit key: never leave it to the engine.
-    ui::Beep(*ed.ui);
-    Consume(key);
-  }
-  if (key.code == ui::kUp || key.code == ui::kDown) UpOrDown(ed, key, row);
-  if (key.code == ui::kPgDn) PageDown(ed, key);
-  if (key.code == ui::kPgUp) PageUp(ed, key);
-  if (key.code == ui::kAltF5) RunCommand(c.chainList, ed, key, row);
-  if (key.code == ui::AltLetter('c')) RunCommand(c.checkDocument, ed, key, row);
-  if (IsFreeAltKey(key.code)) {
-    ShowAltKeyBar(ed);
-    ed.altBarByKey = true;
-    Consume(key);
-  }
+  if (IsFreeAltLetter(key.code)) ShowAltKeyBarUntilNextKey(ed, key);
   // A filler row holds no line: there is nothing there to edit.
   if (IsEditingKey(key.code) && !OnStructureLine(ed, row)) {
     ui::Beep(*ed.ui);
@@ -356,6 +404,14 @@ void StartEditing(EditorState& ed) {
     ed.commands.checkAfterLoad(ed, row);
   }
   RunEditor(ed);
+}
+
+std::span<const EditorKey> EditorKeys() { return kEditorKeys; }
+
+const EditorKey* FindEditorKey(int code) {
+  for (const EditorKey& k : kEditorKeys)
+    if (k.code == code) return &k;
+  return nullptr;
 }
 
 }  // namespace editor

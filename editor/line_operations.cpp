@@ -284,11 +284,4 @@ void DeleteLineWithSubordinates(EditorState& ed, int& row) {
   ui::FlushTypeAhead(*ed.ui);
 }
 
-void InstallLineOperations(EditorState& ed) {
-  ed.commands.addContinuationLine = AddContinuationLine;
-  ed.commands.insertTemplateLine = InsertTemplateLine;
-  ed.commands.deleteLineWithSubordinates = DeleteLineWithSubordinates;
-  ed.commands.viewTemplate = ViewTemplate;
-}
-
 }  // namespace editor

@@ -16,9 +16,6 @@ namespace editor {
 // The editor floor works on the page's state and names.
 using namespace page;
 
-// Fills the F2, F3, F4 and F10 slots of ed.commands.
-void InstallLineOperations(EditorState& ed);
-
 void AddContinuationLine(EditorState& ed, int& row);          // F2
 void InsertTemplateLine(EditorState& ed, int& row);           // F3
 void DeleteLineWithSubordinates(EditorState& ed, int& row);   // F4

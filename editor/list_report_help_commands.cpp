@@ -6,19 +6,20 @@
 
 namespace editor {
 
-void InstallListReportAndHelpCommands(EditorState& ed) {
-  ed.commands.showHelpTopicMenu = [](EditorState& e, int&) { help::ShowHelpTopicMenu(*e.ui); };
-  ed.commands.familyReport = [](EditorState& e, int&) { report::PrintFamilyOnScreen(e); };
-  // A structure loaded by a list is shown from its first line.
-  ed.commands.individualList = [](EditorState& e, int& row) {
-    if (navigation::ShowIndexList(e, navigation::IndexKind::kPersons)) row = 1;
-  };
-  ed.commands.familyList = [](EditorState& e, int& row) {
-    if (navigation::ShowIndexList(e, navigation::IndexKind::kFamilies)) row = 1;
-  };
-  ed.commands.chainList = [](EditorState& e, int& row) {
-    if (navigation::ShowChainList(e)) row = 1;
-  };
+void ShowHelpTopics(EditorState& ed, int&) { help::ShowHelpTopicMenu(*ed.ui); }
+
+void ShowFamilyReport(EditorState& ed, int&) { report::PrintFamilyOnScreen(ed); }
+
+void ShowIndividualList(EditorState& ed, int& row) {
+  if (navigation::ShowIndexList(ed, navigation::IndexKind::kPersons)) row = 1;
+}
+
+void ShowFamilyList(EditorState& ed, int& row) {
+  if (navigation::ShowIndexList(ed, navigation::IndexKind::kFamilies)) row = 1;
+}
+
+void ShowChainList(EditorState& ed, int& row) {
+  if (navigation::ShowChainList(ed)) row = 1;
 }
 
 }  // namespace editor

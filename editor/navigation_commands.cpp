@@ -5,10 +5,8 @@
 
 namespace editor {
 
-void InstallNavigationCommands(EditorState& ed) {
-  ed.commands.goToLabel = [](EditorState& e, int& row) { navigation::GoToLabel(e, row); };
-  ed.commands.search = [](EditorState& e, int& row) { navigation::SearchCommand(e, row, false); };
-  ed.commands.fullSearch = [](EditorState& e, int& row) { navigation::SearchCommand(e, row, true); };
-}
+void GoToCrossReference(EditorState& ed, int& row) { navigation::GoToLabel(ed, row); }
+void SearchFromCursor(EditorState& ed, int& row) { navigation::SearchCommand(ed, row, false); }
+void SearchWholeFile(EditorState& ed, int& row) { navigation::SearchCommand(ed, row, true); }
 
 }  // namespace editor

@@ -1,5 +1,6 @@
 // The commands of going to a cross-reference (F5) and of search and
-// replace (F6, Alt-F6), from navigation/.
+// replace (F6, Alt-F6), from navigation/; the key table (key_table.cpp)
+// names them.
 #pragma once
 
 #include "page/editor_state.h"
@@ -9,6 +10,8 @@ namespace editor {
 // The editor floor works on the page's state and names.
 using namespace page;
 
-void InstallNavigationCommands(EditorState& ed);
+void GoToCrossReference(EditorState& ed, int& row);  // F5
+void SearchFromCursor(EditorState& ed, int& row);    // F6
+void SearchWholeFile(EditorState& ed, int& row);     // Alt-F6
 
 }  // namespace editor

@@ -1,6 +1,7 @@
 // Undo, redo and the journal groups of the key dispatch.
 #include "editor/undo.h"
 
+#include "editor/key_table.h"
 #include "editor/line_operations.h"
 #include "page/editor_screen.h"
 #include "page/structure_page.h"
@@ -135,15 +136,12 @@ bool PutBackDroppedTyping(EditorState& ed, const EditorState::DroppedTyping& dro
 }
 
 std::string ActionName(const EditorState& ed, int keyCode) {
-  switch (keyCode) {
-    case ui::kF2: return "continuation line";
-    case ui::kF3: return "inserted line";
-    case ui::kF4: return "deleted lines";
-    case ui::kF7: return "new structure";
-    case ui::kF6:
-    case ui::kAltF6: return ed.globalReplace ? "global replace" : "replacement";
-    default: return "";
-  }
+  const EditorKey* key = FindEditorKey(keyCode);
+  if (!key) return "";
+  const std::string name = key->undoName;
+  // A replacement that went over the whole file is one step of its own.
+  if (name == "replacement" && ed.globalReplace) return "global replace";
+  return name;
 }
 
 std::string StructureLabel(EditorState& ed) {
@@ -170,12 +168,11 @@ void EndKeyGroup(EditorState& ed, int keyCode, int row) {
   const store::Journal& j = *w.journal;
   if (j.depth > 1 || j.description != j.begun) {
     // A nested group, or a command that said itself what it did.
-  } else if (keyCode == ui::kF7 || keyCode == ui::kF6 || keyCode == ui::kAltF6) {
+  } else if (const EditorKey* key = FindEditorKey(keyCode); key && key->labelJoint) {
     // Named after the structure on screen now: the one made, the one with
     // the replacement.
     const std::string label = StructureLabel(ed);
-    const std::string joint = keyCode == ui::kF7 ? " " : " in ";
-    store::DescribeGroup(w, label.empty() ? action : action + joint + label);
+    store::DescribeGroup(w, label.empty() ? action : action + key->labelJoint + label);
   } else {
     store::DescribeGroup(w, Described(w, action.empty() ? "change" : action));
   }

@@ -85,25 +85,13 @@ struct SearchSettings {
 
 struct EditorState;
 
-// A command of the key dispatch that lives in another part of the program.
-// It gets the editor state and the cursor row (which it may change). An
-// unset command leaves its key unconsumed, so the field engine rejects it.
+// A hook of the editor filled in by a command area that keeps state of its
+// own (the check's session). It gets the editor state and the cursor row
+// (which it may change). An unset hook does nothing; an unset
+// checkDocument leaves Alt-C to the field engine, which rejects it.
 using EditorCommand = std::function<void(EditorState& ed, int& row)>;
 
 struct EditorCommands {
-  EditorCommand showHelpTopicMenu;          // F1
-  EditorCommand addContinuationLine;        // F2
-  EditorCommand insertTemplateLine;         // F3
-  EditorCommand deleteLineWithSubordinates; // F4
-  EditorCommand goToLabel;                  // F5
-  EditorCommand search;                     // F6
-  EditorCommand fullSearch;                 // Alt-F6
-  EditorCommand addStructure;               // F7
-  EditorCommand familyReport;               // F9
-  EditorCommand viewTemplate;               // F10
-  EditorCommand individualList;             // Alt-I
-  EditorCommand familyList;                 // Alt-F
-  EditorCommand chainList;                  // Alt-F5
   EditorCommand checkDocument;              // Alt-C: the integrity checks and their problems list
   // Not keys: the checks after a load (StartEditing, before the session
   // starts; may set message) and after a line is written back (row:

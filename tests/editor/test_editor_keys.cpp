@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "editor/key_table.h"
 #include "tests/editor/editor_fixture.h"
 
 namespace editor_test {
@@ -240,8 +241,8 @@ TEST(Session, EscAndYEndsWithoutCommittingTheLine) {
 TEST(Session, EndSetsTheModeBackToNormal) {
   EditorFixture f;
   f.Load(Gedcom({}));
-  f.ed.commands.chainList = [](page::EditorState& ed, int&) { ed.mode = page::EditorMode::kReport; };
-  f.Edit("<a-F5><esc>Y");
+  f.ed.commands.checkDocument = [](page::EditorState& ed, int&) { ed.mode = page::EditorMode::kReport; };
+  f.Edit("<a-c><esc>Y");
   ASSERT_TRUE(f.ended);
   EXPECT_EQ(f.ed.mode, page::EditorMode::kNormal);
 }
@@ -374,64 +375,55 @@ TEST(AltBar, F12AndFreeAltKeysShowItUntilTheNextKey) {
   }
 }
 
-TEST(Keys, CommandsOfLaterPartsAreRejectedWithTheBeep) {
-  using page::EditorCommands;
-  const std::pair<std::string, page::EditorCommand EditorCommands::*> cases[] = {
-      {"<F1>", &EditorCommands::showHelpTopicMenu},   {"<F2>", &EditorCommands::addContinuationLine},
-      {"<F3>", &EditorCommands::insertTemplateLine},  {"<F4>", &EditorCommands::deleteLineWithSubordinates},
-      {"<F5>", &EditorCommands::goToLabel},           {"<F6>", &EditorCommands::search},
-      {"<a-F6>", &EditorCommands::fullSearch},        {"<F7>", &EditorCommands::addStructure},
-      {"<F9>", &EditorCommands::familyReport},        {"<F10>", &EditorCommands::viewTemplate},
-      {"<a-i>", &EditorCommands::individualList},     {"<a-f>", &EditorCommands::familyList},
-      {"<a-F5>", &EditorCommands::chainList},
-  };
-  for (const auto& [key, slot] : cases) {
-    SCOPED_TRACE(key);
-    EditorFixture f;
-    if (f.ed.commands.*slot) continue;  // built: its own tests cover it
-    f.Load(Gedcom({"0 @F1@ FAM"}));
-    f.Edit("<pgdn>" + key);
-    EXPECT_FALSE(f.ended);
-    EXPECT_EQ(f.console.beeps, 1);
-  }
+TEST(Keys, AnUnsetHookIsRejectedWithTheBeep) {
+  EditorFixture f;
+  f.ed.commands.checkDocument = nullptr;
+  f.Load(Gedcom({"0 @F1@ FAM"}));
+  f.Edit("<pgdn><a-c>");
+  EXPECT_FALSE(f.ended);
+  EXPECT_EQ(f.console.beeps, 1);
 }
 
-TEST(Keys, WiredCommandsGetTheCursorRowAndConsumeTheKey) {
+TEST(Keys, CommandsGetTheCursorRowAndConsumeTheKey) {
   EditorFixture f;
   f.Load(Gedcom(Individual("I1", 4)));
-  int seenRow = 0;
-  f.ed.commands.addContinuationLine = [&seenRow](page::EditorState&, int& row) { seenRow = row; };
   f.Edit("<pgdn><down><F2>");
-  EXPECT_EQ(seenRow, 2);
+  // The continuation line goes below row 2, the row the cursor was on.
+  EXPECT_EQ(f.ed.page.lines[2], "1 NOTE I1 line 2");
+  EXPECT_TRUE(f.ed.page.lines[3].starts_with("2 CONT")) << f.ed.page.lines[3];
   EXPECT_EQ(f.console.beeps, 0);
 }
 
 TEST(Keys, F2AndF3OnlyOnAPageOfAtMostNinetyThreeLines) {
-  struct Case { int lines; std::string key; bool runs; } cases[] = {
-      {93, "<F2>", true}, {94, "<F2>", false}, {93, "<F3>", true}, {94, "<F3>", false},
+  struct Case { int lines; int code; bool runs; } cases[] = {
+      {93, ui::kF2, true}, {94, ui::kF2, false}, {93, ui::kF3, true}, {94, ui::kF3, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.key + " on " + std::to_string(c.lines) + " lines");
+    SCOPED_TRACE(std::to_string(c.code) + " on " + std::to_string(c.lines) + " lines");
     EditorFixture f;
     f.Load(Gedcom(Individual("I1", c.lines)));
-    int calls = 0;
-    auto count = [&calls](page::EditorState&, int&) { ++calls; };
-    f.ed.commands.addContinuationLine = count;
-    f.ed.commands.insertTemplateLine = count;
-    f.Edit("<pgdn><down>" + c.key);
+    f.Edit("<pgdn><down>");
     ASSERT_EQ(f.ed.page.lineCount, c.lines);
-    EXPECT_EQ(calls, c.runs ? 1 : 0);
-    EXPECT_EQ(f.console.beeps, c.runs ? 0 : 1);
+    const editor::EditorKey* key = editor::FindEditorKey(c.code);
+    ASSERT_NE(key, nullptr);
+    ASSERT_NE(key->applies, nullptr);
+    EXPECT_EQ(key->applies(f.ed, 2), c.runs);
+    if (!c.runs) {  // left to the field engine: the beep, and nothing added
+      f.More(c.code == ui::kF2 ? "<F2>" : "<F3>");
+      EXPECT_EQ(f.ed.page.lineCount, c.lines);
+      EXPECT_EQ(f.console.beeps, 1);
+    }
   }
 }
 
 TEST(Keys, F4NotOnTheHeaderLineNorOnFiller) {
   EditorFixture f;
   f.Load(Gedcom({}));
-  int calls = 0;
-  f.ed.commands.deleteLineWithSubordinates = [&calls](page::EditorState&, int&) { ++calls; };
-  f.Edit("<F4><lclick:5,8><F4>");
-  EXPECT_EQ(calls, 0);
+  f.Edit("");
+  const int lines = f.ed.page.lineCount;
+  f.More("<F4><lclick:5,8><F4>");
+  EXPECT_EQ(f.ed.page.lineCount, lines);
+  EXPECT_EQ(f.Record(0), "0 HEAD");
   EXPECT_EQ(f.console.beeps, 2);
 }
 
