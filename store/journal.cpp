@@ -17,7 +17,7 @@ constexpr uint32_t kEntryMark = 0x454C4E4A;
 constexpr size_t kEntryHead = 8;   // mark and length
 constexpr size_t kEntryTail = 4;   // checksum
 constexpr uint32_t kMaxEntry = 1u << 30;
-constexpr uint8_t kGroup = 1, kUndo = 2, kRedo = 3;
+constexpr uint8_t kGroup = 1, kUndo = 2, kRedo = 3, kPart = 4, kGroupEnd = 5;
 constexpr int kFiles = 3;
 constexpr int64_t kJournalGrowth = 1 << 20;
 
@@ -73,6 +73,8 @@ struct Entry {
   JournalView viewBefore, viewAfter;
   JournalCounts before, after;
   std::vector<JournalImage> images;
+  int64_t previous = -1;  // part: the part before it (-1: the group's first); group end: the last part
+  int64_t first = -1;     // group end: the group's first part
 };
 
 void PutView(std::string& out, const JournalView& v) {
@@ -108,26 +110,27 @@ std::string EntryStart(size_t payloadBytes) {
   return entry;
 }
 
+// An entry longer than the reader takes is never written: it is left empty,
+// and AppendEntry refuses it (no length field is cut to fit).
 void Seal(std::string& entry) {
+  if (entry.size() - kEntryHead > kMaxEntry) {
+    entry.clear();
+    return;
+  }
   const auto length = uint32_t(entry.size() - kEntryHead);
   for (int i = 0; i < 4; ++i) entry[size_t(4 + i)] = char(length >> (8 * i));
   Put32(entry, Crc32(entry.data(), entry.size()));
 }
 
-std::string GroupEntry(const Journal& j, const JournalCounts& after) {
-  size_t imageBytes = 0;
-  for (const JournalImage& im : j.images) imageBytes += 6 + 2 * size_t(RecordSize(im.file));
-  std::string out = EntryStart(80 + j.description.size() + imageBytes);
-  out += char(kGroup);
-  const size_t n = std::min<size_t>(j.description.size(), 255);
-  out += char(n);
-  out.append(j.description, 0, n);
-  PutView(out, j.viewBefore);
-  PutView(out, j.viewAfter);
-  PutCounts(out, j.countsBefore);
-  PutCounts(out, after);
-  Put32(out, uint32_t(j.images.size()));
-  for (const JournalImage& im : j.images) {
+size_t ImageBytes(const std::vector<JournalImage>& images) {
+  size_t bytes = 0;
+  for (const JournalImage& im : images) bytes += 6 + 2 * size_t(RecordSize(im.file));
+  return bytes;
+}
+
+void PutImages(std::string& out, const std::vector<JournalImage>& images) {
+  Put32(out, uint32_t(images.size()));
+  for (const JournalImage& im : images) {
     const size_t size = size_t(RecordSize(im.file));
     out += char(im.file);
     Put32(out, im.record);
@@ -135,6 +138,36 @@ std::string GroupEntry(const Journal& j, const JournalCounts& after) {
     if (im.existed) out.append(reinterpret_cast<const char*>(im.before.data()), size);
     out.append(reinterpret_cast<const char*>(im.after.data()), size);
   }
+}
+
+// The entry of a whole group, or (when parts of it went ahead) its end,
+// which names its first and last part.
+std::string GroupEntry(const Journal& j, const JournalCounts& after) {
+  std::string out = EntryStart(96 + j.description.size() + ImageBytes(j.images));
+  const bool parted = j.lastPart >= 0;
+  out += char(parted ? kGroupEnd : kGroup);
+  const size_t n = std::min<size_t>(j.description.size(), 255);
+  out += char(n);
+  out.append(j.description, 0, n);
+  PutView(out, j.viewBefore);
+  PutView(out, j.viewAfter);
+  PutCounts(out, j.countsBefore);
+  PutCounts(out, after);
+  PutImages(out, j.images);
+  if (parted) {
+    Put64(out, uint64_t(j.firstPart));
+    Put64(out, uint64_t(j.lastPart));
+  }
+  Seal(out);
+  return out;
+}
+
+// A part of a large group: its images so far, linked to the part before.
+std::string PartEntry(const Journal& j) {
+  std::string out = EntryStart(16 + ImageBytes(j.images));
+  out += char(kPart);
+  Put64(out, uint64_t(j.lastPart));
+  PutImages(out, j.images);
   Seal(out);
   return out;
 }
@@ -147,26 +180,16 @@ std::string StepEntry(uint8_t kind, int64_t target) {
   return out;
 }
 
-bool ParsePayload(const uint8_t* p, size_t n, Entry& e) {
-  Reader r{p, n};
-  e.kind = r.U8();
-  if (e.kind == kUndo || e.kind == kRedo) {
-    uint64_t lo = r.U32(), hi = r.U32();
-    e.target = int64_t(lo | hi << 32);
-    return !r.bad && r.left == 0 && e.target >= kJournalHeaderSize;
-  }
-  if (e.kind != kGroup) return false;
-  const uint8_t length = r.U8();
-  const uint8_t* text = r.Take(length);
-  if (text) e.description.assign(reinterpret_cast<const char*>(text), length);
-  e.viewBefore = GetView(r);
-  e.viewAfter = GetView(r);
-  e.before = GetCounts(r);
-  e.after = GetCounts(r);
+int64_t GetOffset(Reader& r) {
+  const uint64_t lo = r.U32(), hi = r.U32();
+  return int64_t(lo | hi << 32);
+}
+
+bool GetImages(Reader& r, std::vector<JournalImage>& images) {
   const uint32_t count = r.U32();
   if (r.bad || count > r.left / 6) return false;
-  e.images.resize(count);
-  for (JournalImage& im : e.images) {
+  images.resize(count);
+  for (JournalImage& im : images) {
     im.file = r.U8();
     im.record = r.U32();
     const uint8_t existed = r.U8();
@@ -181,6 +204,35 @@ bool ParsePayload(const uint8_t* p, size_t n, Entry& e) {
     const uint8_t* a = r.Take(size);
     if (!a) return false;
     std::memcpy(im.after.data(), a, size);
+  }
+  return true;
+}
+
+bool ParsePayload(const uint8_t* p, size_t n, Entry& e) {
+  Reader r{p, n};
+  e.kind = r.U8();
+  if (e.kind == kUndo || e.kind == kRedo) {
+    e.target = GetOffset(r);
+    return !r.bad && r.left == 0 && e.target >= kJournalHeaderSize;
+  }
+  if (e.kind == kPart) {
+    e.previous = GetOffset(r);
+    if (r.bad || (e.previous != -1 && e.previous < kJournalHeaderSize)) return false;
+    return GetImages(r, e.images) && !r.bad && r.left == 0;
+  }
+  if (e.kind != kGroup && e.kind != kGroupEnd) return false;
+  const uint8_t length = r.U8();
+  const uint8_t* text = r.Take(length);
+  if (text) e.description.assign(reinterpret_cast<const char*>(text), length);
+  e.viewBefore = GetView(r);
+  e.viewAfter = GetView(r);
+  e.before = GetCounts(r);
+  e.after = GetCounts(r);
+  if (r.bad || !GetImages(r, e.images)) return false;
+  if (e.kind == kGroupEnd) {
+    e.first = GetOffset(r);
+    e.previous = GetOffset(r);
+    if (r.bad || e.first < kJournalHeaderSize || e.previous < e.first) return false;
   }
   return !r.bad && r.left == 0;
 }
@@ -253,7 +305,17 @@ void EndGroupState(WorkFiles& w) {
   j.images.clear();
   j.imageAt.clear();
   j.haveCountsBefore = false;
+  j.firstPart = j.lastPart = -1;
+  j.failed = 0;
   for (int f = 0; f < kFiles; ++f) FileNumbered(w, f).groupRecords = j.groupRecords[f] = -1;
+}
+
+// A record written as it was is no change (the editor writes a line back
+// whenever the cursor leaves it).
+void DropUnchanged(Journal& j) {
+  std::erase_if(j.images, [](const JournalImage& im) {
+    return im.existed && std::memcmp(im.before.data(), im.after.data(), size_t(RecordSize(im.file))) == 0;
+  });
 }
 
 // Writes records (front to back in each file) and sets the file sizes and
@@ -296,15 +358,59 @@ int WriteOut(WorkFiles& w, std::vector<std::pair<uint64_t, const uint8_t*>>& wri
   return first;
 }
 
-// Applies a group's after-images (forward) or before-images (backward).
-int ApplyEntry(WorkFiles& w, const Entry& g, bool forward) {
+// Writes an entry's after-images (forward) or before-images (backward) and
+// sets the files to `counts`.
+int ApplyImages(WorkFiles& w, const std::vector<JournalImage>& images, bool forward, const JournalCounts& counts,
+                bool onlyChanged = false) {
   std::vector<std::pair<uint64_t, const uint8_t*>> writes;
-  writes.reserve(g.images.size());
-  for (const JournalImage& im : g.images) {
+  writes.reserve(images.size());
+  for (const JournalImage& im : images) {
     if (forward) writes.emplace_back(Key(im.file, im.record), im.after.data());
     else if (im.existed) writes.emplace_back(Key(im.file, im.record), im.before.data());
   }
-  return WriteOut(w, writes, forward ? g.after : g.before);
+  return WriteOut(w, writes, counts, onlyChanged);
+}
+
+
+// Writes the before-images of the parts from `last` back to the first, one
+// part at a time, and sets the files to `counts`: a group in parts that
+// never ended is taken back.
+int RollBackParts(WorkFiles& w, JournalReader& r, int64_t last, const JournalCounts& counts,
+                  bool onlyChanged = false) {
+  int first = 0;
+  Entry part;
+  int64_t next = 0;
+  for (int64_t at = last; at >= 0;) {
+    if (!ReadEntry(r, at, part, next) || part.kind != kPart || part.previous >= at) return kErrShortRead;
+    if (int e = ApplyImages(w, part.images, false, counts, onlyChanged); e && !first) first = e;
+    at = part.previous;
+  }
+  return first;
+}
+
+// Applies a group (the entry `g` at `at`): its after-images (forward) or
+// before-images (backward). A group in parts is read one part at a time,
+// front to back forward and back to front backward.
+int ApplyGroup(WorkFiles& w, JournalReader& r, const Entry& g, int64_t at, bool forward, bool onlyChanged = false) {
+  const JournalCounts& counts = forward ? g.after : g.before;
+  if (g.kind != kGroupEnd) return ApplyImages(w, g.images, forward, counts, onlyChanged);
+  int first = 0;
+  auto keep = [&](int e) {
+    if (e && !first) first = e;
+  };
+  if (!forward) {
+    keep(ApplyImages(w, g.images, false, counts, onlyChanged));
+    keep(RollBackParts(w, r, g.previous, counts, onlyChanged));
+    return first;
+  }
+  Entry part;
+  int64_t next = 0;
+  for (int64_t p = g.first; p < at; p = next) {
+    if (!ReadEntry(r, p, part, next) || part.kind != kPart) return kErrShortRead;
+    keep(ApplyImages(w, part.images, true, counts, onlyChanged));
+  }
+  keep(ApplyImages(w, g.images, true, counts, onlyChanged));
+  return first;
 }
 
 // Appends an entry and syncs the journal. A failure cuts the journal back,
@@ -318,6 +424,7 @@ int AppendEntry(WorkFiles& w, const std::string& entry, int64_t& at) {
   Journal& j = *w.journal;
   FileLayer& files = FilesOf(w);
   at = j.end;
+  if (entry.empty()) return kErrShortWrite;  // longer than an entry may be (Seal)
   int e = 0;
   const int64_t need = j.end + int64_t(entry.size());
   if (need > j.allocated && int64_t(entry.size()) <= kJournalGrowth) {
@@ -409,60 +516,105 @@ bool EntryAfter(WorkFiles& w, int64_t from, int64_t size) {
   return false;
 }
 
+// Non-zero bytes so far past `from` that no torn entry can have left them:
+// an entry longer than the reader takes, written by an earlier version
+// that cut its length to 32 bits. Not a torn tail, and not to be dropped
+// in silence.
+bool UnreadableEntryAt(WorkFiles& w, int64_t from, int64_t size) {
+  const int64_t past = from + int64_t(kEntryHead + kEntryTail) + kMaxEntry;
+  const int64_t kChunk = 1 << 20;
+  std::vector<uint8_t> buf;
+  for (int64_t at = past; at < size; at += kChunk) {
+    buf.resize(size_t(std::min<int64_t>(kChunk, size - at)));
+    if (FilesOf(w).ReadAt(w.journal->fd, at, buf.data(), buf.size())) return true;
+    for (uint8_t b : buf)
+      if (b) return true;
+  }
+  return false;
+}
+
 // Reads the journal, rebuilds the history and puts the work files in the
-// state after its last whole entry. False: the journal is damaged before
-// its end (nothing was written).
+// state after its last whole entry; a group in parts whose end is missing
+// is taken back. False: the journal is damaged before its end (nothing was
+// written).
 bool Recover(WorkFiles& w, int64_t size, const JournalCounts& base, int& error) {
   Journal& j = *w.journal;
-  // The final image of every record touched, and the final counts.
-  std::unordered_map<uint64_t, std::array<uint8_t, 89>> finalImage;
-  JournalCounts counts = base;
+  // First the whole journal is read and its history rebuilt, writing
+  // nothing: a journal damaged in its middle leaves the files as they are.
+  struct Replay {
+    int64_t group;
+    bool forward;
+  };
+  std::vector<Replay> replay;
+  std::vector<int64_t> parts;  // the parts of a group not ended yet
   int64_t at = kJournalHeaderSize;
+  bool damaged = false;
   Entry e, g;
   JournalReader walk{w, size, size_t(1) << 20, {}, 0};
-  JournalReader targets{w, size, 0, {}, 0};
+  JournalReader targets{w, size, size_t(1) << 20, {}, 0};
   for (;;) {
     int64_t next = 0;
     if (!ReadEntry(walk, at, e, next)) break;
-    if (e.kind == kGroup) {
-      for (const JournalImage& im : e.images) finalImage[Key(im.file, im.record)] = im.after;
-      counts = e.after;
+    if (e.kind == kPart) {
+      if (e.previous != (parts.empty() ? -1 : parts.back())) {
+        damaged = true;
+        break;
+      }
+      parts.push_back(at);
+      at = next;
+      continue;
+    }
+    if (e.kind == kGroupEnd ? parts.empty() || e.first != parts.front() || e.previous != parts.back()
+                            : !parts.empty()) {
+      damaged = true;
+      break;
+    }
+    parts.clear();
+    if (e.kind == kGroup || e.kind == kGroupEnd) {
+      replay.push_back({at, true});
       j.done.push_back(at);
       j.undone.clear();
     } else {
       std::vector<int64_t>& from = e.kind == kUndo ? j.done : j.undone;
       std::vector<int64_t>& to = e.kind == kUndo ? j.undone : j.done;
       int64_t gNext = 0;
-      if (from.empty() || from.back() != e.target || !ReadEntry(targets, e.target, g, gNext) || g.kind != kGroup)
+      if (from.empty() || from.back() != e.target || !ReadEntry(targets, e.target, g, gNext) ||
+          (g.kind != kGroup && g.kind != kGroupEnd))
         break;
-      const bool forward = e.kind == kRedo;
-      for (const JournalImage& im : g.images) {
-        if (forward) finalImage[Key(im.file, im.record)] = im.after;
-        else if (im.existed) finalImage[Key(im.file, im.record)] = im.before;
-      }
-      counts = forward ? g.after : g.before;
+      replay.push_back({e.target, e.kind == kRedo});
       to.push_back(from.back());
       from.pop_back();
     }
     at = next;
   }
-  if (at < size && EntryAfter(w, at, size)) {
+  if (damaged || (at < size && (UnreadableEntryAt(w, at, size) || EntryAfter(w, at, size)))) {
     j.done.clear();
     j.undone.clear();
     return false;
   }
-  if (!j.done.empty() || !j.undone.empty()) {
-    std::vector<std::pair<uint64_t, const uint8_t*>> writes;
-    writes.reserve(finalImage.size());
-    for (const auto& [key, image] : finalImage) writes.emplace_back(key, image.data());
-    error = WriteOut(w, writes, counts, true);
+  // Then the files are put in the journal's final state, one group at a time.
+  JournalCounts counts = base;
+  auto keep = [&](int e2) {
+    if (e2 && !error) error = e2;
+  };
+  for (const Replay& r : replay) {
+    int64_t gNext = 0;
+    if (!ReadEntry(targets, r.group, g, gNext)) {
+      keep(kErrShortRead);
+      continue;
+    }
+    keep(ApplyGroup(w, targets, g, r.group, r.forward, true));
+    counts = r.forward ? g.after : g.before;
   }
-  // A torn or corrupt tail is dropped: the next entry goes where it began.
-  j.end = j.allocated = at;
-  if (at < size) {
-    if (int e2 = FilesOf(w).Truncate(j.fd, at)) {
+  if (!parts.empty()) keep(RollBackParts(w, targets, parts.back(), counts, true));
+  // A torn or corrupt tail, and the parts of a group that did not end, are
+  // dropped: the next entry goes where they began.
+  const int64_t cut = parts.empty() ? at : parts.front();
+  j.end = j.allocated = cut;
+  if (cut < size) {
+    if (int e2 = FilesOf(w).Truncate(j.fd, cut)) {
       j.allocated = size;
-      if (!error) error = e2;
+      keep(e2);
     }
   }
   return true;
@@ -479,15 +631,62 @@ int Step(WorkFiles& w, bool forward, JournalStep& step, bool* done) {
   if (e) return e;
   Entry g;
   int64_t next = 0;
-  if (!ReadEntry(w, from.back(), size, g, next) || g.kind != kGroup) return kErrShortRead;
+  JournalReader r{w, size, size_t(1) << 20, {}, 0};
+  const int64_t group = from.back();
+  if (!ReadEntry(r, group, g, next) || (g.kind != kGroup && g.kind != kGroupEnd)) return kErrShortRead;
   int64_t at = 0;
-  if ((e = AppendEntry(w, StepEntry(forward ? kRedo : kUndo, from.back()), at))) return e;
-  to.push_back(from.back());
+  if ((e = AppendEntry(w, StepEntry(forward ? kRedo : kUndo, group), at))) return e;
+  to.push_back(group);
   from.pop_back();
   if (done) *done = true;
   step.description = g.description;
   step.view = forward ? g.viewAfter : g.viewBefore;
-  return ApplyEntry(w, g, forward);
+  return ApplyGroup(w, r, g, group, forward);
+}
+
+// The records the open group has written so far, and the counts now.
+JournalCounts GroupCounts(WorkFiles& w) {
+  Journal& j = *w.journal;
+  JournalCounts c = j.countsBefore;
+  for (int f = 0; f < kFiles; ++f) c.records[f] = uint32_t(std::max<int64_t>(c.records[f], j.groupRecords[f]));
+  c.persons = w.personCount;
+  c.families = w.familyCount;
+  return c;
+}
+
+// A group with more images than an entry holds goes ahead in parts: the
+// images so far are appended as a part (and synced), then written to the
+// files, and the group goes on with none in memory. Recovery takes the
+// parts back when the group's end is missing.
+int SpillPart(WorkFiles& w) {
+  Journal& j = *w.journal;
+  DropUnchanged(j);
+  j.imageAt.clear();
+  if (j.images.empty()) return 0;
+  int64_t at = 0;
+  if (int e = AppendEntry(w, PartEntry(j), at)) {
+    j.failed = e;
+    j.images.clear();
+    return e;
+  }
+  if (j.firstPart < 0) j.firstPart = at;
+  j.lastPart = at;
+  const JournalCounts counts = GroupCounts(w);
+  int e = ApplyImages(w, j.images, true, counts);
+  j.images.clear();
+  if (e) j.failed = e;
+  return e;
+}
+
+// The parts of the open group that went ahead are taken back (their
+// before-images written, last part first) and cut from the journal.
+void TakeBackParts(WorkFiles& w) {
+  Journal& j = *w.journal;
+  if (j.lastPart < 0) return;
+  JournalReader r{w, j.end, size_t(1) << 20, {}, 0};
+  RollBackParts(w, r, j.lastPart, j.countsBefore);
+  if (FilesOf(w).Truncate(j.fd, j.firstPart) == 0) j.end = j.allocated = j.firstPart;
+  j.firstPart = j.lastPart = -1;
 }
 
 }  // namespace
@@ -601,12 +800,15 @@ int EndGroup(WorkFiles& w, JournalView after) {
     EndGroupState(w);
     return 0;
   }
-  // A record written as it was is no change (the editor writes a line back
-  // whenever the cursor leaves it).
-  std::erase_if(j.images, [](const JournalImage& im) {
-    return im.existed && std::memcmp(im.before.data(), im.after.data(), size_t(RecordSize(im.file))) == 0;
-  });
-  if (j.images.empty()) j.haveCountsBefore = false;  // as if nothing had been written
+  if (j.failed) {
+    // A part could not be written: the group is taken back whole.
+    const int e = j.failed;
+    TakeBackParts(w);
+    EndGroupState(w);
+    return e;
+  }
+  DropUnchanged(j);
+  if (j.images.empty() && j.lastPart < 0) j.haveCountsBefore = false;  // as if nothing had been written
   if (!j.haveCountsBefore) {
     // No record written: a group only when the counts changed.
     if (w.personCount == j.countsBefore.persons && w.familyCount == j.countsBefore.families) {
@@ -623,12 +825,18 @@ int EndGroup(WorkFiles& w, JournalView after) {
   JournalCounts counts = j.countsBefore;
   for (const JournalImage& im : j.images)
     counts.records[im.file] = std::max(counts.records[im.file], im.record + 1);
+  if (j.lastPart >= 0) {
+    // ... and those appended by the parts that went ahead.
+    const JournalCounts written = GroupCounts(w);
+    for (int f = 0; f < kFiles; ++f) counts.records[f] = std::max(counts.records[f], written.records[f]);
+  }
   counts.persons = w.personCount;
   counts.families = w.familyCount;
   int64_t at = 0;
   int e = AppendEntry(w, GroupEntry(j, counts), at);
   if (e) {
-    // Not committed: the files keep their state before the group.
+    // Not committed: the files keep (or get back) their state before the group.
+    TakeBackParts(w);
     w.personCount = j.countsBefore.persons;
     w.familyCount = j.countsBefore.families;
     EndGroupState(w);
@@ -661,6 +869,7 @@ const JournalImage* GroupImage(const WorkFiles& w, int file, int64_t record) {
 int JournalWrite(WorkFiles& w, int file, int64_t record, const uint8_t* bytes) {
   Journal& j = *w.journal;
   if (record < 0 || record > INT32_MAX) return kErrShortWrite;
+  if (j.failed) return j.failed;  // the group cannot be whole any more
   if (j.depth == 0) {
     // A write outside any group is a group of its own.
     BeginGroup(w, "change");
@@ -695,6 +904,7 @@ int JournalWrite(WorkFiles& w, int file, int64_t record, const uint8_t* bytes) {
   std::memcpy(j.images[it->second].after.data(), bytes, size);
   j.groupRecords[file] = std::max<int64_t>(j.groupRecords[file], record + 1);
   for (int n = 0; n < kFiles; ++n) FileNumbered(w, n).groupRecords = j.groupRecords[n];
+  if (j.images.size() >= std::max<size_t>(j.imagesPerEntry, 1)) return SpillPart(w);
   return 0;
 }
 

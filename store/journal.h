@@ -40,13 +40,28 @@
 //     after-image.
 //   payload of an undo (kind 2) or redo (kind 3): the offset (int64) of the
 //     group entry it undoes or redoes.
+//   A group of more than imagesPerEntry images is written in parts, so that
+//   no entry (and no open group in memory) grows with the group:
+//   payload of a part (kind 4): the offset (int64) of the part before it
+//     (-1 for the first), the image count and the images as in a group.
+//     Once a part is synced its after-images are written to the work files.
+//   payload of a group's end (kind 5): as a group (kind 1), holding the last
+//     images, then the offsets (int64) of its first and its last part. The
+//     parts of a group come one after the other, just before its end; the
+//     end's offset names the group in the history, and undo and redo take
+//     the group whole, part by part.
+//   No entry is longer than 1 GB; nothing is written that would be.
 //
 // Recovery (OpenJournal on existing work files) reads the entries up to the
 // last whole one, writes the final image of every record they touched and
 // the final file sizes (doing so again does no harm), cuts off a torn or
-// corrupt tail, and rebuilds the undo and redo history. A journal whose
-// header does not match the work files, or that is damaged before its last
-// entry, is set aside (renamed to family.JNL.bad) and a fresh one is begun.
+// corrupt tail, and rebuilds the undo and redo history. The parts of a
+// group whose end is missing are taken back (their before-images written,
+// last part first) and cut off with it: a group is kept whole or dropped
+// whole. A journal whose header does not match the work files, that is
+// damaged before its last entry, or whose tail is an entry too long to read
+// (written by an earlier version) is set aside (renamed to family.JNL.bad)
+// with a message, and a fresh one is begun.
 #pragma once
 
 #include <array>
@@ -60,6 +75,9 @@ namespace store {
 struct WorkFiles;  // work_files.h
 
 constexpr int kJournalHeaderSize = 40;
+// Record images in one journal entry (an entry of about 3 MB): what an open
+// group holds in memory at most.
+constexpr size_t kImagesPerEntry = 16384;
 
 // Where the editor shows a group: the structure's first record and the
 // record of the line with the cursor.
@@ -107,6 +125,14 @@ struct Journal {
   int64_t groupRecords[3] = {-1, -1, -1};  // the records the open group sees (-1: no write yet)
   std::vector<JournalImage> images;
   std::unordered_map<uint64_t, uint32_t> imageAt;  // (file, record) -> index in images
+  // A group larger than one entry: the parts that went ahead (-1: none),
+  // and the first error that stopped one (the group is then taken back).
+  int64_t firstPart = -1, lastPart = -1;
+  int failed = 0;
+
+  // Images one entry holds; a larger group is written in parts. Tests set
+  // a small number to see groups of many parts.
+  size_t imagesPerEntry = kImagesPerEntry;
 };
 
 // Opens the journal of the open work files (w.journal.name, set by

@@ -61,9 +61,13 @@ void MakeWorkFiles(const TempDir& dir, int lines) {
 }
 
 // Opens the work files of `dir` through `files`; returns the journal's message.
+// Images per journal entry for Open: a small number writes groups in parts.
+size_t gImagesPerEntry = kImagesPerEntry;
+
 std::string Open(WorkFiles& w, const TempDir& dir, FileLayer* files = nullptr) {
   w = WorkFiles{};
   w.files = files;
+  w.journal->imagesPerEntry = gImagesPerEntry;
   AssignNames(w, "family.ged", dir.path());
   EXPECT_EQ(OpenWorkFiles(w), 0);
   w.personCount = static_cast<uint32_t>(IndexRecordCount(w.idx));
@@ -87,6 +91,10 @@ Doc Read(WorkFiles& w, std::vector<int32_t>* records = nullptr) {
 int RandomChange(WorkFiles& w, Doc& model, std::mt19937& random) {
   std::vector<int32_t> records;
   Read(w, &records);
+  // After a failed write the group holds no more than it had (a group in
+  // parts may be taken back): no change is made on a document the model
+  // does not describe.
+  if (records.size() < model.size()) return kErrShortRead;
   const auto pick = [&](size_t from, size_t to) { return from + random() % (to - from + 1); };
   const std::string text = "1 NOTE change " + std::to_string(random() % 1000);
   switch (random() % 4) {
@@ -132,7 +140,23 @@ int RandomGroup(WorkFiles& w, Doc& model, std::mt19937& random) {
   return first ? first : e;
 }
 
+// Runs a test body with whole groups, and with groups written in parts of
+// at most two images.
+struct EntryLimits {
+  template <typename Body>
+  explicit EntryLimits(Body body) {
+    for (size_t limit : {kImagesPerEntry, size_t(2)}) {
+      SCOPED_TRACE("images per entry " + std::to_string(limit));
+      gImagesPerEntry = limit;
+      body();
+      gImagesPerEntry = kImagesPerEntry;
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+  }
+};
+
 TEST(Journal, RandomEditsUndosAndRedosFollowTheModel) {
+  EntryLimits{[] {
   for (unsigned seed = 1; seed <= 12; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     TempDir dir;
@@ -198,6 +222,7 @@ TEST(Journal, RandomEditsUndosAndRedosFollowTheModel) {
     ASSERT_EQ(Read(w), docs[at]);
     ASSERT_TRUE(Snapshot(dir) == files[at]);
   }
+  }};
 }
 
 TEST(Journal, AGroupSeesItsOwnWritesAndReachesTheFilesOnlyAtItsEnd) {
@@ -290,6 +315,7 @@ size_t RunScenario(const TempDir& dir, FaultyFileLayer& layer, std::vector<Doc>*
 }
 
 TEST(Journal, ACrashAtAnyWriteOrSyncLosesAtMostTheActionUnderWay) {
+  EntryLimits{[] {
   std::vector<Doc> docs;
   int atOpen = 0, total = 0;
   {
@@ -335,7 +361,107 @@ TEST(Journal, ACrashAtAnyWriteOrSyncLosesAtMostTheActionUnderWay) {
   EXPECT_GT(lost, 0);
   EXPECT_GT(kept, 0);
   std::printf("%d changes, %d crashes lost the action under way, %d kept it\n", total, lost, kept);
+  }};
 }
+
+// One group that rewrites every note line of a document of 16, in parts of
+// at most three images; the files after each part went ahead.
+struct GroupInParts {
+  Doc before, after;
+  Files filesBefore, filesAfter;
+  std::vector<int64_t> partEnds;   // where each part ends in the journal
+  std::vector<Files> afterPart;    // the files once each part was written
+  int64_t first = 0, end = 0;      // the group's first byte and its end
+  size_t maxImages = 0;            // the most images the open group held
+};
+
+GroupInParts MakeGroupInParts(const TempDir& dir) {
+  GroupInParts g;
+  MakeWorkFiles(dir, 16);
+  gImagesPerEntry = 3;
+  WorkFiles w;
+  EXPECT_EQ(Open(w, dir), "");
+  std::mt19937 random(5);
+  Doc model = Read(w);
+  EXPECT_EQ(RandomGroup(w, model, random), 0);  // a small group before it
+  g.before = Read(w);
+  g.filesBefore = Snapshot(dir);
+  g.first = w.journal->end;
+  BeginGroup(w, "replace");
+  for (int32_t n = 1; n <= 16; ++n) {
+    EXPECT_EQ(ReadLine(w, n), 0);
+    SetText(w.current, "1 NOTE changed " + std::to_string(n));
+    const int64_t last = w.journal->lastPart;
+    EXPECT_EQ(WriteLine(w, n), 0);
+    g.maxImages = std::max(g.maxImages, w.journal->images.size());
+    if (w.journal->lastPart != last) {
+      g.partEnds.push_back(w.journal->end);
+      g.afterPart.push_back(Snapshot(dir));
+    }
+  }
+  EXPECT_EQ(EndGroup(w), 0);
+  g.end = w.journal->end;
+  g.after = Read(w);
+  CloseWorkFiles(w);
+  g.filesAfter = Snapshot(dir);
+  gImagesPerEntry = kImagesPerEntry;
+  return g;
+}
+
+TEST(Journal, AGroupLargerThanAnEntryIsWrittenInPartsAndTakenWhole) {
+  TempDir dir;
+  const GroupInParts g = MakeGroupInParts(dir);
+  EXPECT_GE(g.partEnds.size(), 4u);
+  EXPECT_LE(g.maxImages, 3u);
+  ASSERT_NE(g.after, g.before);
+  // Across a restart: the group is one step of the history, undone and
+  // redone whole, and so again after the next restart.
+  WorkFiles w;
+  ASSERT_EQ(Open(w, dir), "");
+  EXPECT_EQ(w.journal->done.size(), 2u);
+  EXPECT_EQ(Read(w), g.after);
+  JournalStep s;
+  ASSERT_EQ(Undo(w, s), 0);
+  EXPECT_EQ(s.description, "replace");
+  EXPECT_EQ(Read(w), g.before);
+  EXPECT_TRUE(Snapshot(dir) == g.filesBefore);
+  ASSERT_EQ(Redo(w, s), 0);
+  EXPECT_EQ(Read(w), g.after);
+  ASSERT_EQ(Undo(w, s), 0);
+  CloseWorkFiles(w);
+  ASSERT_EQ(Open(w, dir), "");
+  EXPECT_EQ(Read(w), g.before);
+  EXPECT_EQ(w.journal->undone.size(), 1u);
+  ASSERT_EQ(Redo(w, s), 0);
+  EXPECT_EQ(Read(w), g.after);
+  EXPECT_TRUE(Snapshot(dir) == g.filesAfter);
+  EXPECT_EQ(CheckWorkFiles(w), std::vector<std::string>{});
+}
+
+TEST(Journal, AGroupInPartsTornAtAnyByteIsDroppedWhole) {
+  TempDir dir;
+  const GroupInParts g = MakeGroupInParts(dir);
+  for (int64_t cut = g.first; cut < g.end; ++cut) {
+    SCOPED_TRACE("cut at " + std::to_string(cut));
+    // The files as the crash left them: every part written whole before the
+    // cut has reached them.
+    Files f = g.filesBefore;
+    for (size_t k = 0; k < g.partEnds.size(); ++k)
+      if (g.partEnds[k] <= cut) f = g.afterPart[k];
+    f.jnl = g.filesAfter.jnl.substr(0, size_t(cut));
+    Restore(dir, f);
+    WorkFiles w;
+    ASSERT_EQ(Open(w, dir), "");
+    ASSERT_EQ(Read(w), g.before);
+    ASSERT_EQ(w.journal->done.size(), 1u);
+    ASSERT_EQ(w.journal->end, g.first);
+    ASSERT_EQ(CheckWorkFiles(w), std::vector<std::string>{});
+    CloseWorkFiles(w);
+    ASSERT_TRUE(Snapshot(dir) == g.filesBefore);
+    ASSERT_EQ(int64_t(ReadFile(dir.File("family.JNL")).size()), g.first);
+  }
+}
+
 
 // Three groups; the files before the last one, and the journal after it.
 struct ThreeGroups {
@@ -473,6 +599,34 @@ TEST(Journal, AFailedCommitLeavesTheFilesAsBefore) {
   EXPECT_FALSE(CanUndo(w));
   ASSERT_EQ(ReadLine(w, 1), 0);
   EXPECT_EQ(Text(w.current), "1 NOTE line 1");
+}
+
+TEST(Journal, AnEntryTooLongToReadIsSetAsideNotDroppedInSilence) {
+  // An earlier version wrote a group of any length in one entry, its length
+  // cut to 32 bits: what follows the readable entries is not a torn tail.
+  // The journal is sparse: the entry's head, a gigabyte of hole and a few
+  // bytes of its images.
+  TempDir dir;
+  const ThreeGroups t = MakeThreeGroups(dir);
+  Files f = t.after;
+  f.jnl.resize(size_t(t.end));
+  const uint32_t mark = 0x454C4E4A, length = 1000;  // what is left of 1 GB + 1000 cut to 32 bits
+  for (int i = 0; i < 4; ++i) f.jnl += char(mark >> (8 * i));
+  for (int i = 0; i < 4; ++i) f.jnl += char(length >> (8 * i));
+  f.jnl += "images";
+  Restore(dir, f);
+  {
+    std::FILE* jnl = std::fopen(dir.File("family.JNL").c_str(), "r+b");
+    ASSERT_NE(jnl, nullptr);
+    ASSERT_EQ(std::fseek(jnl, long(t.end + (int64_t(1) << 30) + 500), SEEK_SET), 0);
+    std::fputs("more images", jnl);
+    std::fclose(jnl);
+  }
+  WorkFiles w;
+  EXPECT_EQ(Open(w, dir), "family.JNL does not fit the work files: set aside, no undo history");
+  EXPECT_TRUE(dir.Exists("family.JNL.bad"));
+  EXPECT_EQ(ReadFile(dir.File("family.WRK")), f.wrk);
+  EXPECT_FALSE(CanUndo(w));
 }
 
 }  // namespace
