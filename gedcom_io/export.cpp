@@ -305,18 +305,15 @@ class FormWriter {
     const std::string_view end = n < static_cast<int64_t>(forms_.style().importRecords)
                                      ? store::LineEndBytes(form.lineEnd) : newEnd_;
     std::string_view text = store::Text(r);
-    if (form.kind == store::FormKind::kNone) {
-      Plain(text, end);
-      return 0;
-    }
-    // The pieces that may belong to the line: the CONC lines after it that
-    // the import stored with it, or that were made after the import (a
-    // page-break mark set on a line of 80 characters moves its end there,
-    // an edit that made a piece longer puts its rest there).
+    // The pieces that may belong to a line of the import: the CONC lines
+    // after it that the import stored with it, or that were made after the
+    // import (a replace or an edit that made the line longer than a record
+    // puts its rest there, and so does a page-break mark set on a line of
+    // 80 characters).
     members_.clear();
     const int64_t imported = forms_.style().importRecords;
     store::LineRecord m = r;
-    for (int64_t steps = count_; steps > 0; --steps) {
+    for (int64_t steps = count_; n < imported && steps > 0; --steps) {
       const int32_t next = m.next;
       if (next < 0 || next >= count_) break;
       const bool ours = form.kind == store::FormKind::kPieces && next > n && next < int64_t(n) + form.pieces;
@@ -324,6 +321,10 @@ class FormWriter {
       if (int e = reader_.Read(next, m)) return e;
       if (!store::IsConcLine(Unmarked(store::Text(m)))) break;
       members_.push_back({next, std::string(store::Text(m))});
+    }
+    if (form.kind == store::FormKind::kNone && members_.empty()) {
+      Plain(text, end);
+      return 0;
     }
     // The text the records hold now, with a page-break mark in front taken
     // for the editor's (or, failing that, for the line's own byte 16).
@@ -335,7 +336,8 @@ class FormWriter {
       while (used < members_.size() && joined.size() < form.length) joined += store::ConcText(members_[used++].text);
       return joined.size() == form.length && store::FormHash(joined) == form.hash;
     };
-    if (holds(Unmarked(text)) || (Unmarked(text).size() != text.size() && holds(text))) {
+    if (form.kind != store::FormKind::kNone &&
+        (holds(Unmarked(text)) || (Unmarked(text).size() != text.size() && holds(text)))) {
       std::string line(form.lead, ' ');
       line += joined;
       line.append(form.trail, ' ');
@@ -343,18 +345,23 @@ class FormWriter {
       if (used) last = members_[used - 1].record;
       return 0;
     }
-    if (form.kind == store::FormKind::kPlain) {
+    if (members_.empty()) {
       Plain(text, end);
       return 0;
     }
-    // Changed: the line joined back from all its pieces.
+    // Changed, or continued by lines made after the import: the line joined
+    // back from all its pieces.
     std::string whole = store::StripEditorMarks(text);
     for (const Member& piece : members_) whole += store::StripEditorMarks(store::ConcText(piece.text));
     if (!members_.empty()) last = members_.back().record;
     if (whole.empty() || whole[0] == ' ') return 0;
     bool unsafe = false;
     std::vector<std::string> pieces;
-    if (!gedcom7_ && whole.size() > kLongestLine) pieces = store::SplitLongLine(whole, kLongestLine, kLongestLine, &unsafe);
+    // A file that already held the line longer than the version allows
+    // keeps it one line: a cut would change more than the edit did.
+    const size_t original = form.kind == store::FormKind::kNone ? 0 : size_t(form.lead) + form.length + form.trail;
+    if (!gedcom7_ && whole.size() > kLongestLine && original <= kLongestLine)
+      pieces = store::SplitLongLine(whole, kLongestLine, kLongestLine, &unsafe);
     // One line where the version allows it, or where no cut is safe.
     if (pieces.empty() || unsafe) {
       Out(whole, end);

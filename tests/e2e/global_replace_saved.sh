@@ -1,10 +1,10 @@
 # A global replace in a real terminal: F6, Replace "Harwood" by
 # a name of 64 characters, no questions, throughout the file. The
 # message counts every line changed, the display is back on the structure
-# from before, and the saved file reads, in the independent GEDCOM reader,
-# exactly as the original with every occurrence replaced (a line that grew
-# past a record's 80 characters goes on in a CONC line, which the reader
-# joins back).
+# from before, and the saved file is the original with every occurrence
+# replaced, byte for byte as sed replaces it (a line that grew past a
+# record's 80 characters shows in a CONC piece and is saved as one line),
+# and reads so in the independent GEDCOM reader.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 tr -d '\r' <"$E2E_SRC/demo/harwood.ged" | awk 'length($0) < 79 { printf "%s\r\n", $0 }' >"$E2E_DIR/harwood.ged"
@@ -27,6 +27,8 @@ e2e_save_over harwood
 e2e_leave_program
 
 sed "s/Harwood/$long/" "$E2E_DIR/original.ged" >"$E2E_DIR/expected.ged"
-grep -q "CONC" "$E2E_DIR/harwood.ged" || e2e_fail "no line grew into a CONC line"
+awk 'length($0) > 81' "$E2E_DIR/expected.ged" | grep -q . || e2e_fail "no line grew past a record"
+cmp -s "$E2E_DIR/expected.ged" "$E2E_DIR/harwood.ged" || e2e_fail "the saved file is not the original replaced by sed:
+$(diff "$E2E_DIR/expected.ged" "$E2E_DIR/harwood.ged" | head -20)"
 e2e_reader_compare "$E2E_DIR/expected.ged" "$E2E_DIR/harwood.ged"
 e2e_pass

@@ -144,14 +144,20 @@ TEST(OriginalForms, AnEditedLineLosesItsBlanksAndKeepsItsLineEnd) {
 
 TEST(OriginalForms, AnEditInsideASplitLineJoinsItsPiecesWithinTheVersionsLimit) {
   const std::string words = std::string(60, 'a') + " " + std::string(60, 'b') + " ";
+  // An edit that makes a piece longer than a record: the rest goes on in a
+  // CONC line inserted after it, as the write-back puts it.
+  const std::string longer = "cY " + std::string(70, 'd');
   struct Case {
     const char* name;
-    std::string version, note;
+    std::string version, note, to;
     bool oneLine;
   } cases[] = {
-      {"5.5.1, 200 bytes: one line", "5.5.1", "1 NOTE " + words + std::string(70, 'c') + "X", true},
-      {"5.5.1, 300 bytes: CONC pieces of up to 255", "5.5.1", "1 NOTE " + words + words + std::string(50, 'c') + "X", false},
-      {"7.0, 300 bytes: one line", "7.0", "1 NOTE " + words + words + std::string(50, 'c') + "X", true},
+      {"5.5.1, 200 bytes: one line", "5.5.1", "1 NOTE " + words + std::string(70, 'c') + "X", "cY", true},
+      {"5.5.1, 200 bytes made 270: CONC pieces of up to 255", "5.5.1", "1 NOTE " + words + std::string(70, 'c') + "X",
+       longer, false},
+      {"5.5.1, 300 bytes read: one line, as the file had it", "5.5.1",
+       "1 NOTE " + words + words + std::string(50, 'c') + "X", "cY", true},
+      {"7.0, 200 bytes made 270: one line", "7.0", "1 NOTE " + words + std::string(70, 'c') + "X", longer, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -159,8 +165,16 @@ TEST(OriginalForms, AnEditInsideASplitLineJoinsItsPiecesWithinTheVersionsLimit) 
     Session s;
     ASSERT_EQ(s.RoundTrip(doc), doc);
     EditRecord(s.w, "cX", "cY");  // in the last piece
+    if (c.to != "cY") {
+      int32_t piece = -1;
+      for (int32_t n = 0; n < store::LineRecordCount(s.w) && piece < 0; ++n) {
+        ASSERT_EQ(store::ReadLine(s.w, n), 0);
+        if (store::Text(s.w.current).ends_with("cY")) piece = n;
+      }
+      ASSERT_GE(store::InsertLineAfter(s.w, piece, "2 CONC " + c.to.substr(2)), 0);
+    }
     const std::string saved = Save(s);
-    const std::string edited = Replace(doc, "cX", "cY");
+    const std::string edited = Replace(doc, "cX", c.to);
     if (c.oneLine) {
       EXPECT_EQ(saved, edited);
     } else {
@@ -173,7 +187,7 @@ TEST(OriginalForms, AnEditInsideASplitLineJoinsItsPiecesWithinTheVersionsLimit) 
         if (store::IsConcLine(l)) joined += store::ConcText(l);
         else if (l.starts_with("1 NOTE")) joined = l;
       }
-      EXPECT_EQ(joined, Replace(c.note, "cX", "cY"));
+      EXPECT_EQ(joined, Replace(c.note, "cX", c.to));
     }
   }
 }
@@ -243,6 +257,11 @@ TEST(OriginalForms, EverySampleFileIsSavedBackByteForByte) {
     ASSERT_EQ(store::OpenWorkFiles(s.w), 0);
     ASSERT_EQ(store::OpenJournal(s.w), "");
     EXPECT_TRUE(Save(s) == bytes);
+    if (entry.path().filename() == "pres2020.ged") {
+      // A name changed: that one line differs, nothing else.
+      EditRecord(s.w, "1 NAME ", "1 NAME Changed ");
+      EXPECT_TRUE(Save(s) == Replace(bytes, "\n1 NAME ", "\n1 NAME Changed "));
+    }
   }
   std::printf("side files %lld bytes, work files %lld bytes\n", static_cast<long long>(formBytes),
               static_cast<long long>(workBytes));
