@@ -10,11 +10,13 @@
 #   make test-asan  the same tests built with AddressSanitizer and UBSan
 #   make bench      build and run the benchmarks
 #   make fuzz       run the fuzz targets (needs clang)
-#   make install    build, then install bin/pelorin and the manual page
-#                   under PREFIX (default /usr/local), honouring DESTDIR
+#   make install    build, then install bin/pelorin, the manual page, the
+#                   bash completion, the copyright and changelog under
+#                   PREFIX (default /usr/local), honouring DESTDIR
 #                   (NO_BUILD=1: install the program as it is built,
 #                   building nothing)
-#   make uninstall  remove those two files again (same PREFIX and DESTDIR)
+#   make uninstall  remove those files again (same PREFIX and DESTDIR)
+#   make deb        the Debian package build/package/pelorin_<version>_<arch>.deb
 #   make gedcom-reader  install the independent GEDCOM reader the tests
 #                   check saved files with (npm parse-gedcom, into build/)
 #
@@ -40,7 +42,7 @@ else
 READER_STEP = bash tests/support/install_gedcom_reader.sh --if-possible $(READER_DIR)
 endif
 
-.PHONY: all configure run test test-asan bench fuzz gedcom-reader install uninstall clean
+.PHONY: all configure run test test-asan bench fuzz gedcom-reader install uninstall deb clean
 
 all: configure
 	cmake --build $(BUILD) --target pelorin
@@ -96,6 +98,14 @@ bench: configure
 
 fuzz:
 	bash fuzz/run.sh
+
+# The Debian package, from the build in $(BUILD): $(BUILD)/package/pelorin_<version>_<arch>.deb.
+deb:
+	@bash tools/install-deps build test
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) --target pelorin pelorin_man_page
+	cd $(BUILD) && cpack -G DEB
+	@ls $(BUILD)/package/pelorin_*.deb
 
 gedcom-reader:
 	bash tests/support/install_gedcom_reader.sh $(READER_DIR)

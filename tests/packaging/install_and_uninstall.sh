@@ -1,5 +1,5 @@
 # make install DESTDIR=... puts exactly the program, its manual page (as the
-# build wrote it, compressed) and its bash completion in
+# build wrote it, compressed), its bash completion, copyright and changelog in
 # place under PREFIX (the default /usr/local, and another one), the program
 # runs from there, and make uninstall removes them again. Other tests run
 # the program of this build directory meanwhile, so the installs here build
@@ -26,7 +26,8 @@ check_prefix() {
   local got expected
   got=$(cd "$dest" && find . \( -type f -o -type l \) | sort)
   expected=$(printf '%s\n' ".$prefix/bin/pelorin" ".$prefix/share/man/man1/pelorin.1.gz" \
-                            ".$prefix/share/bash-completion/completions/pelorin" | sort)
+                            ".$prefix/share/bash-completion/completions/pelorin" \
+                            ".$prefix/share/doc/pelorin/copyright" ".$prefix/share/doc/pelorin/changelog.gz" | sort)
   [ "$got" = "$expected" ] || fail "installed under $dest:"$'\n'"$got"$'\n'"expected:"$'\n'"$expected"
   [ -x "$dest$prefix/bin/pelorin" ] || fail "the installed program is not executable"
   [ "$("$dest$prefix/bin/pelorin" --version)" = "pelorin $version" ] || fail "the installed program does not run"
