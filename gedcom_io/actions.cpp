@@ -2,6 +2,7 @@
 // the import and export cores of import_export.h.
 #include "gedcom_io/actions.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "gedcom_io/import_export.h"
 #include "store/document_lock.h"
 #include "store/file_layer.h"
+#include "store/source_identity.h"
 #include "store/line_model.h"
 #include "ui/screen.h"
 #include "ui/widgets.h"
@@ -140,6 +142,67 @@ void LoadWith(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w, const Load
   if (callbacks.startEditor) callbacks.startEditor();
 }
 
+// A save to `path` would write over the loaded file, and that file is no
+// longer what its work files were made from.
+bool OverLoadedFile(store::WorkFiles& w, const std::string& path, const std::string& loaded) {
+  const std::string real = ResolveLinks(path);
+  if (real != ResolveLinks(loaded)) return false;
+  store::SourceIdentity recorded, now;
+  if (store::ReadSourceIdentity(w, recorded) != 0) return false;
+  if (store::MeasureSource(store::FilesOf(w), real, now) != 0) return false;  // gone: nothing to lose
+  return !store::SameContent(recorded, now);
+}
+
+// The names of the set in w must be plain files, and the lock must be had;
+// otherwise the user is told and nothing is loaded (false).
+bool TakeDocument(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w) {
+  if (const std::string odd = store::NotAPlainWorkFile(w); !odd.empty()) {
+    // A link planted under a work file's name would have the edits written
+    // through it into another file.
+    Notice(ui, frame, BaseName(odd) + " is a link or not a plain file: not used as a work file");
+    LoadNothing(frame, w);
+    return false;
+  }
+  // One program per document: a second one is turned away before it
+  // writes anything.
+  store::LockHolder holder;
+  int lockError = 0;
+  switch (store::LockDocument(w, holder, &lockError)) {
+    case store::LockOutcome::kTaken: return true;
+    case store::LockOutcome::kHeld: {
+      std::string who = "process " + std::to_string(holder.pid);
+      if (!holder.terminal.empty()) who += ", " + holder.terminal;
+      Notice(ui, frame, BaseName(frame.currentFileName) + " is being edited in another Pelorin (" + who + ")");
+      break;
+    }
+    case store::LockOutcome::kFailed: ui::ReportIoError(&frame, lockError); break;
+  }
+  LoadNothing(frame, w);
+  return false;
+}
+
+// Sets the work files of w aside under the first free suffix of ".old",
+// ".old2", ... (family.WRK.old, family.IDX.old, ...); nothing is deleted.
+int SetWorkFilesAside(store::WorkFiles& w) {
+  store::FileLayer& files = store::FilesOf(w);
+  const std::string names[] = {w.wrk.name, w.idx.name, w.fdx.name, w.journal->name, w.formsName, w.sourceName};
+  for (int n = 1; n < 1000; ++n) {
+    const std::string suffix = n == 1 ? ".old" : ".old" + std::to_string(n);
+    bool free = true;
+    for (const std::string& f : names) {
+      struct stat st;
+      if (lstat((f + suffix).c_str(), &st) == 0) free = false;
+    }
+    if (!free) continue;
+    for (const std::string& f : names) {
+      if (!files.Exists(f)) continue;
+      if (int e = files.Rename(f, f + suffix)) return e;
+    }
+    return 0;
+  }
+  return store::kErrAccessDenied;
+}
+
 }  // namespace
 
 void ChooseGedcomFile(ui::Ui& ui, ui::FrameState& frame) {
@@ -207,37 +270,75 @@ void ImportChosenGedcom(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w) 
   // when that folder cannot be written, to the start folder under a name
   // of their own.
   const std::string real = ResolveLinks(frame.currentFileName);
+  const std::string name = BaseName(frame.currentFileName);
   const store::WorkFilesPlace place = store::PlaceWorkFiles(files, real, frame.startDirectory);
   store::AssignNamesAt(w, place.dir, place.base);
-  if (const std::string odd = store::NotAPlainWorkFile(w); !odd.empty()) {
-    // A link planted under a work file's name would have the edits written
-    // through it into another file.
-    Notice(ui, frame, BaseName(odd) + " is a link or not a plain file: not used as a work file");
-    LoadNothing(frame, w);
-    return;
+  if (!TakeDocument(ui, frame, w)) return;
+  bool exists = files.Exists(w.wrk.name);
+  // Work files of an earlier version stand in the start folder under the
+  // plain name part. They are taken up, with the question below, when they
+  // hold no record of their file, or when that record names this file.
+  if (!exists && !place.fallback && place.dir != frame.startDirectory) {
+    store::WorkFiles earlier;
+    earlier.files = w.files;
+    store::AssignNamesAt(earlier, frame.startDirectory, place.base);
+    store::SourceIdentity id;
+    if (files.Exists(earlier.wrk.name) && (store::ReadSourceIdentity(earlier, id) != 0 || id.path == real)) {
+      store::UnlockDocument(w);
+      store::AssignNamesAt(w, frame.startDirectory, place.base);
+      if (!TakeDocument(ui, frame, w)) return;
+      exists = true;
+    }
   }
-  // One program per document: a second one is turned away before it
-  // writes anything.
-  store::LockHolder holder;
-  int lockError = 0;
-  switch (store::LockDocument(w, holder, &lockError)) {
-    case store::LockOutcome::kTaken: break;
-    case store::LockOutcome::kHeld: {
-      std::string who = "process " + std::to_string(holder.pid);
-      if (!holder.terminal.empty()) who += ", " + holder.terminal;
-      Notice(ui, frame, BaseName(frame.currentFileName) + " is being edited in another Pelorin (" + who + ")");
+  if (exists) {
+    // Resumed only when the file is still what they were made from; else
+    // the user says what to do.
+    store::SourceIdentity recorded, now;
+    const bool known = store::ReadSourceIdentity(w, recorded) == 0;
+    if (int me = store::MeasureSource(files, real, now)) {
+      ui::ReportIoError(&frame, me);
       LoadNothing(frame, w);
       return;
     }
-    case store::LockOutcome::kFailed:
-      ui::ReportIoError(&frame, lockError);
-      LoadNothing(frame, w);
-      return;
+    if (!known || !store::SameContent(recorded, now)) {
+      const std::string why = known ? name + " changed since its work files were made:"
+                                    : name + ": its work files come from an earlier Pelorin:";
+      switch (ui::LetterPrompt(ui, 10, {why, "(R)esume them, (S)tart again from the file, (Q)uit"}, "RSQ")) {
+        case 'R':
+          // From now on they belong to the file as it is; a file without
+          // a record gets one. A record kept as it was makes a later save
+          // ask again before it writes over the changed file.
+          if (!known) {
+            now.path = real;
+            if (int we = store::WriteSourceIdentity(w, now)) ui::ReportIoError(&frame, we);
+          }
+          break;
+        case 'S': {
+          if (int ae = SetWorkFilesAside(w)) {
+            ui::ReportIoError(&frame, ae);
+            LoadNothing(frame, w);
+            return;
+          }
+          // Earlier work files in the start folder: the fresh ones go
+          // beside the file.
+          store::WorkFiles beside;
+          store::AssignNamesAt(beside, place.dir, place.base);
+          if (beside.wrk.name != w.wrk.name) {
+            store::UnlockDocument(w);
+            store::AssignNamesAt(w, place.dir, place.base);
+            if (!TakeDocument(ui, frame, w)) return;
+          }
+          exists = false;
+          break;
+        }
+        default:
+          LoadNothing(frame, w);
+          return;
+      }
+    }
   }
-  e = store::OpenRecordFile(w, w.wrk);
-  store::CloseRecordFile(w, w.wrk);
   std::optional<text::CharsetEvidence> imported;
-  if (e == store::kErrFileNotFound) {
+  if (!exists) {
     if (place.fallback)
       Notice(ui, frame, ShownPath(DirName(real), frame.startDirectory, 36) + " cannot be written: work files in the start folder");
     Message(ui, frame, frame.blankLine);
@@ -261,6 +362,8 @@ void ImportChosenGedcom(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w) 
       return;
     }
     imported = r.evidence;
+    r.source.path = real;
+    if (int we = store::WriteSourceIdentity(w, r.source)) ui::ReportIoError(&frame, we);
   }
   store::OpenWorkFiles(w);
   w.familyCount = static_cast<uint32_t>(store::IndexRecordCount(w.fdx));
@@ -339,9 +442,17 @@ void SaveGedcomFile(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w, bool
   // Only Y, or ENTER with the Y shown, overwrites; ESC cancels, as it does
   // everywhere else.
   bool proceed = true;
-  if (store::FilesOf(w).Exists(path) &&
-      (!ui::YesNoPrompt(ui, 20, 10, shownPath + std::string(kRewritten), proceed) || !proceed))
+  if (OverLoadedFile(w, path, frame.currentFileName)) {
+    // The loaded file changed on disk since its work files were made (in
+    // another program, say): writing over it would lose that change
+    // unasked.
+    if (ui::LetterPrompt(ui, 10, {BaseName(frame.currentFileName) + " changed since its work files were made:",
+                                  "(O)verwrite it, (C)ancel the save"}, "OC") != 'O')
+      return;
+  } else if (store::FilesOf(w).Exists(path) &&
+             (!ui::YesNoPrompt(ui, 20, 10, shownPath + std::string(kRewritten), proceed) || !proceed)) {
     return;
+  }
   ui::ClearMessageLine(ui, frame);
   Message(ui, frame, "Writing " + ShownPath(path, frame.startDirectory, 40));
   ui::Present(ui);

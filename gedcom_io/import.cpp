@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "gedcom_io/import_export.h"
+#include "store/journal.h"
 #include "store/line_model.h"
 
 namespace gedcom_io {
@@ -14,14 +15,31 @@ using store::FileLayer;
 
 // ---- Reading lines ----
 
+void GedcomLineReader::Count(const char* data, size_t n) {
+  crc_ = store::Crc32(data, n, crc_);
+  bytes_ += int64_t(n);
+}
+
+int GedcomLineReader::ReadRest() {
+  std::string rest(1 << 16, '\0');
+  for (;;) {
+    size_t got = 0;
+    if (int e = files_.ReadSome(fd_, rest.data(), rest.size(), got)) return e;
+    if (got == 0) return 0;
+    Count(rest.data(), got);
+  }
+}
+
 bool GedcomLineReader::Fill() {
   if (ended_) return false;
   size_t got = 0;
   if (utf16_) {
     error_ = files_.ReadSome(fd_, raw_.data(), raw_.size(), got);
+    Count(raw_.data(), got);
     return Convert(std::string_view(raw_.data(), got), error_ || got == 0);
   }
   error_ = files_.ReadSome(fd_, buffer_.data(), buffer_.size(), got);
+  Count(buffer_.data(), got);
   pos_ = 0;
   end_ = got;
   if (!detected_) {
@@ -384,6 +402,13 @@ ImportResult ImportToWorkFiles(store::WorkFiles& w, const std::string& gedcomPat
   }
   im.result.evidence.byteOrderMark = reader.byteOrderMark();
   im.result.utf16 = reader.utf16();
+  // What the work files are made from: the file's stat, and the checksum
+  // of all its bytes (those after an end mark too).
+  if (ok && (im.error = reader.ReadRest())) ok = false;
+  if (ok && (im.error = store::StatSource(in, im.result.source))) ok = false;
+  im.result.source.path = gedcomPath;
+  im.result.source.size = reader.bytesRead();
+  im.result.source.crc = reader.checksum();
   if (ok) ok = im.FlushAll();
   if (ok && made == 4) {
     if (!im.SpaceFor(static_cast<int64_t>(reader.tail().size()) + 64)) ok = false;

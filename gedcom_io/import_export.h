@@ -11,6 +11,7 @@
 
 #include "store/file_layer.h"
 #include "store/original_forms.h"
+#include "store/source_identity.h"
 #include "text/codec.h"
 #include "store/work_files.h"
 
@@ -48,9 +49,16 @@ class GedcomLineReader {
   bool utf16ByteOrderMark() const { return utf16Bom_; }
   store::LineEnd lineEnd() const { return lineEnd_; }  // of the line Next gave last
   const std::string& tail() const { return tail_; }
+  // CRC-32 and count of the file's bytes read so far (as stored, before any
+  // conversion). ReadRest reads what Next left unread (after the end mark
+  // 26) so that they cover the whole file; it returns the I/O error.
+  uint32_t checksum() const { return crc_; }
+  int64_t bytesRead() const { return bytes_; }
+  int ReadRest();
 
  private:
   static constexpr size_t kMaxTail = 1 << 20;
+  void Count(const char* data, size_t n);
   bool Fill();
   void KeepTail();
   bool Convert(std::string_view raw, bool last);
@@ -68,6 +76,8 @@ class GedcomLineReader {
   int error_ = 0;
   int64_t lines_ = 0;  // lines returned so far
   int64_t tooLongLine_ = 0;
+  uint32_t crc_ = 0;
+  int64_t bytes_ = 0;
 };
 
 // Opens the file and reads its first line, trimmed. Returns the I/O error
@@ -105,6 +115,7 @@ struct ImportResult {
   text::CharsetEvidence evidence;  // what the file's bytes (all of them) say about its set
   bool utf16 = false;              // the file was UTF-16, stored as UTF-8
   int64_t tooLongLine = 0;         // kErrLineTooLong: the line refused
+  store::SourceIdentity source;    // the file imported: its stat and the checksum of its bytes
 };
 
 // Imports the GEDCOM file into the three files named in w (AssignNames)

@@ -63,8 +63,8 @@ int DeleteRecordFile(WorkFiles& w, RecordFile& f) {
 }
 
 std::string NotAPlainWorkFile(const WorkFiles& w) {
-  const std::string* names[] = {&w.wrk.name, &w.idx.name, &w.fdx.name, &w.journal->name, &w.lockName,
-                                &w.sourceName};
+  const std::string* names[] = {&w.wrk.name, &w.idx.name, &w.fdx.name, &w.journal->name, &w.formsName,
+                                &w.lockName, &w.sourceName};
   for (const std::string* name : names) {
     struct stat st;
     if (!name->empty() && lstat(name->c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return *name;

@@ -120,6 +120,32 @@ bool YesNoPrompt(Ui& ui, int col, int row, std::string_view prompt, bool& answer
   }
 }
 
+char LetterPrompt(Ui& ui, int row, const std::vector<std::string>& lines, std::string_view letters) {
+  constexpr size_t kRoom = kScreenCols - 4;
+  std::vector<std::string> shown;
+  int width = 0;
+  for (const std::string& l : lines) {
+    shown.push_back(l.size() > kRoom ? l.substr(0, kRoom) : l);
+    width = std::max(width, static_cast<int>(shown.back().size()));
+  }
+  const int boxCol = std::clamp(40 - (width + 2) / 2, 1, kScreenCols - width - 1);
+  const int boxRow = std::clamp(row, 1, kScreenRows - static_cast<int>(shown.size()) - 1);
+  ScopedPopUp box(ui, boxCol, boxRow, boxCol + width + 1, boxRow + static_cast<int>(shown.size()) + 1, kBoxFg, kBoxBg,
+                  kFrameDoubleHorizontal);
+  for (size_t i = 0; i < shown.size(); ++i)
+    WriteText(ui.screen, boxCol + 1, boxRow + 1 + static_cast<int>(i), kBoxFg, kBoxBg, shown[i]);
+  ShowCursor(ui.screen, false);
+  for (;;) {
+    Key key = ReadKey(ui);
+    if (key.code == kEsc && !letters.empty()) return letters.back();
+    if (key.code > 0 && key.code < 128) {
+      const char c = UpperAscii(static_cast<char>(key.code));
+      if (letters.find(c) != std::string_view::npos) return c;
+    }
+    if (key.code != kMouseMove) Beep(ui);
+  }
+}
+
 // ---- Word chooser --------------------------------------------------------------
 namespace {
 

@@ -75,6 +75,13 @@ bool InputPrompt(Ui& ui, int col, int row, int width, std::string_view prompt, s
 bool YesNoPrompt(Ui& ui, int col, int row, std::string_view prompt, bool& answer,
                  int frameStyle = kFrameDoubleHorizontal);
 
+// ---- Letter question ----------------------------------------------------------
+// A framed pop-up box at row `row`, centred: the lines of `lines` one under
+// the other (each cut to 76 columns). A key among `letters` (either case)
+// answers at once and comes back in capitals; ESC answers with the last of
+// them (the one that changes nothing); other keys beep.
+char LetterPrompt(Ui& ui, int row, const std::vector<std::string>& lines, std::string_view letters);
+
 // ---- Word chooser --------------------------------------------------------------
 // Shows the prompt at (col,row) followed by the words of `choices` (separated
 // by blanks) side by side; a leading '^' puts them one under the other from

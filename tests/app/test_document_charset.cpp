@@ -32,7 +32,7 @@ TEST(DocumentCharset, BytesThatContradictTheCharLineDecideAndTheEditorSaysSoOnce
       ProgramFixture first(std::string("<wait:1>") + kLeaveEditor);
       first.dir.Write("family.ged", ged);
       ASSERT_TRUE(first.Start(first.dir.File("family.ged")).scriptEnded);
-      for (const char* ext : {"WRK", "IDX", "FDX", "ORG"})
+      for (const char* ext : {"WRK", "IDX", "FDX", "ORG", "SRC"})
         f.dir.Write(std::string("family.") + ext, test_support::ReadFile(first.dir.File(std::string("family.") + ext)));
     }
     RunResult r = f.Start("family.ged");

@@ -263,7 +263,7 @@ TEST(Load, AWorkFileWithoutARecordZeroShowsNothingOfThePreviousLoad) {
   ASSERT_EQ(store::ReadLine(s.w, 3), 0);  // the previous load's record last read
   s.dir.Write("other.ged", "0 HEAD\r\n0 TRLR\r\n");
   s.dir.Write("other.WRK", "");
-  s.Load("other.ged<ret>");
+  s.Load("other.ged<ret>r");  // work files of no known file: resumed on the word
   EXPECT_EQ(s.ioErrors, std::vector<int>{store::kErrShortRead});
   EXPECT_EQ(store::Text(s.w.current), "");
   EXPECT_EQ(s.w.currentNumber, 0);

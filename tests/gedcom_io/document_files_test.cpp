@@ -3,10 +3,13 @@
 // program uses, that a second program on the same document is turned away,
 // and that the work files know the GEDCOM file they were made from.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 
 #include "gedcom_io/actions.h"
@@ -300,6 +303,179 @@ TEST(Lock, ALockFileLeftByACrashHoldsNoLock) {
   Instance p(dir.path());
   EXPECT_TRUE(p.Load("family.ged"));
   EXPECT_TRUE(ReadFile(dir.File("family.LCK")).starts_with(std::to_string(getpid()) + "\n"));
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Work files that know their file ------------------------------------------------
+
+const char kChangedQuestion[] = "family.ged changed since its work files were made:";
+const char kAnswers[] = "(R)esume them, (S)tart again from the file, (Q)uit";
+
+// The ways a file changes behind its work files' back.
+struct Change {
+  const char* name;
+  std::function<void(const test_support::TempDir&)> apply;
+};
+const Change kChanges[] = {
+    {"a person added", [](const test_support::TempDir& d) {
+       d.Write("family.ged", "0 HEAD\r\n1 SOUR X\r\n0 @I1@ INDI\r\n1 NAME Ann /Lee/\r\n0 @I2@ INDI\r\n0 TRLR\r\n");
+     }},
+    {"the same size and time, other bytes", [](const test_support::TempDir& d) {
+       struct stat st;
+       ASSERT_EQ(stat(d.File("family.ged").c_str(), &st), 0);
+       d.Write("family.ged", "0 HEAD\r\n1 SOUR X\r\n0 @I1@ INDI\r\n1 NAME Bob /Lee/\r\n0 TRLR\r\n");
+       const struct timespec times[2] = {st.st_atim, st.st_mtim};
+       ASSERT_EQ(utimensat(AT_FDCWD, d.File("family.ged").c_str(), times, 0), 0);
+     }},
+    {"replaced by another file of the name", [](const test_support::TempDir& d) {
+       d.Write("other", "0 HEAD\r\n1 SOUR Z\r\n0 TRLR\r\n");
+       fs::rename(d.File("other"), d.File("family.ged"));
+     }},
+};
+
+// Loads family.ged, edits it and leaves it, then changes the file.
+void EditedThenChanged(const test_support::TempDir& dir, const Change& change) {
+  dir.Write("family.ged", kFamily);
+  Instance p(dir.path());
+  ASSERT_TRUE(p.Load("family.ged"));
+  p.Edit("1 SOUR Edited");
+  store::CloseWorkFiles(p.w);
+  store::UnlockDocument(p.w);
+  change.apply(dir);
+}
+
+TEST(Identity, AFileChangedSinceItsWorkFilesWereMadeGetsTheQuestion) {
+  for (const Change& change : kChanges) {
+    SCOPED_TRACE(change.name);
+    {  // Q: nothing loaded, nothing touched.
+      test_support::TempDir dir;
+      EditedThenChanged(dir, change);
+      const auto before = Contents(dir.path());
+      Instance p(dir.path());
+      EXPECT_FALSE(p.Load("family.ged", "x<esc>"));  // another key only beeps; ESC is Q
+      EXPECT_TRUE(p.Shown(kChangedQuestion));
+      EXPECT_TRUE(p.Shown(kAnswers));
+      EXPECT_EQ(p.console.beeps, 1);
+      EXPECT_EQ(p.editorRuns, 0);
+      EXPECT_EQ(Contents(dir.path()), before);
+      EXPECT_FALSE(p.Load("family.ged", "q"));
+      EXPECT_EQ(Contents(dir.path()), before);
+    }
+    {  // R: the work files, edit and all; a save then asks before it writes over the file.
+      test_support::TempDir dir;
+      EditedThenChanged(dir, change);
+      const std::string changed = ReadFile(dir.File("family.ged"));
+      Instance p(dir.path());
+      ASSERT_TRUE(p.Load("family.ged", "r"));
+      ASSERT_EQ(store::ReadLine(p.w, 1), 0);
+      EXPECT_EQ(store::Text(p.w.current), "1 SOUR Edited");
+      p.Save("c");
+      EXPECT_TRUE(p.Shown("family.ged changed since its work files were made:"));
+      EXPECT_TRUE(p.Shown("(O)verwrite it, (C)ancel the save"));
+      EXPECT_EQ(ReadFile(dir.File("family.ged")), changed);
+      EXPECT_TRUE(store::IsOpen(p.w));
+      p.Save("o");
+      EXPECT_EQ(ReadFile(dir.File("family.ged")), "0 HEAD\r\n1 SOUR Edited\r\n0 @I1@ INDI\r\n1 NAME Ann /Lee/\r\n0 TRLR\r\n");
+    }
+    {  // S: the old work files set aside, never lost; a fresh import of the file.
+      test_support::TempDir dir;
+      EditedThenChanged(dir, change);
+      const auto before = Contents(dir.path());
+      Instance p(dir.path());
+      ASSERT_TRUE(p.Load("family.ged", "s"));
+      ASSERT_EQ(store::ReadLine(p.w, 1), 0);
+      EXPECT_EQ(store::Text(p.w.current), ReadFile(dir.File("family.ged")).substr(8, 8));
+      for (const char* ext : {".WRK", ".IDX", ".FDX", ".JNL", ".SRC"}) {
+        const std::string name = std::string("family") + ext;
+        ASSERT_TRUE(before.count(name)) << name;
+        EXPECT_EQ(ReadFile(dir.File(name + ".old")), before.at(name)) << name;
+      }
+      // Again: the next set goes to .old2, the first stays.
+      store::CloseWorkFiles(p.w);
+      store::UnlockDocument(p.w);
+      dir.Write("family.ged", "0 HEAD\r\n1 SOUR W\r\n0 TRLR\r\n");
+      const std::string first = ReadFile(dir.File("family.WRK.old"));
+      const std::string second = ReadFile(dir.File("family.WRK"));
+      Instance q(dir.path());
+      ASSERT_TRUE(q.Load("family.ged", "s"));
+      EXPECT_EQ(ReadFile(dir.File("family.WRK.old")), first);
+      EXPECT_EQ(ReadFile(dir.File("family.WRK.old2")), second);
+    }
+  }
+}
+
+// The file as it was: resumed without a question.
+TEST(Identity, AnUnchangedFileResumesInSilence) {
+  test_support::TempDir dir;
+  dir.Write("family.ged", kFamily);
+  {
+    Instance p(dir.path());
+    ASSERT_TRUE(p.Load("family.ged"));
+    p.Edit("1 SOUR Edited");
+  }
+  // Touched, or copied with its work files elsewhere: the same bytes.
+  fs::last_write_time(dir.File("family.ged"), fs::file_time_type::clock::now());
+  Instance p(dir.path());
+  ASSERT_TRUE(p.Load("family.ged"));
+  EXPECT_TRUE(p.console.ScriptEmpty());
+  ASSERT_EQ(store::ReadLine(p.w, 1), 0);
+  EXPECT_EQ(store::Text(p.w.current), "1 SOUR Edited");
+  EXPECT_FALSE(p.Shown(kAnswers));
+  EXPECT_TRUE(ReadFile(dir.File("family.SRC")).starts_with("PELSRC 1\npath " + dir.File("family.ged") + "\n"));
+}
+
+// Work files of an earlier version (no record of their file): beside the
+// file, or in the start folder under the plain name. The question comes
+// with its own first line; R keeps them where they are and records the
+// file, S sets them aside and the fresh ones go beside the file.
+TEST(Identity, WorkFilesOfAnEarlierVersionAreResumedOnTheWordOrSetAside) {
+  struct Case {
+    const char* name;
+    std::string folder;  // of the GEDCOM file, under the start folder
+  } cases[] = {{"beside the file", ""}, {"in the start folder", "gen/"}};
+  for (const Case& c : cases) {
+    for (char answer : {'r', 's'}) {
+      SCOPED_TRACE(std::string(c.name) + " " + answer);
+      test_support::TempDir dir;
+      if (!c.folder.empty()) fs::create_directory(dir.File(c.folder));
+      dir.Write(c.folder + "family.ged", kFamily);
+      {
+        Instance old(dir.path());
+        ASSERT_TRUE(old.Load(c.folder + "family.ged"));
+        old.Edit("1 SOUR Old");
+        store::CloseWorkFiles(old.w);
+        store::UnlockDocument(old.w);
+        // What an earlier version left: the set in the start folder, no record.
+        for (const char* ext : {".WRK", ".IDX", ".FDX", ".JNL", ".ORG"}) {
+          const std::string n = std::string("family") + ext;
+          if (!c.folder.empty()) fs::rename(dir.File(c.folder + n), dir.File(n));
+        }
+        fs::remove(dir.File(c.folder + "family.SRC"));
+      }
+      const std::string oldWork = ReadFile(dir.File("family.WRK"));
+      Instance p(dir.path());
+      ASSERT_TRUE(p.Load(c.folder + "family.ged", std::string(1, answer)));
+      EXPECT_TRUE(p.Shown("family.ged: its work files come from an earlier Pelorin:"));
+      ASSERT_EQ(store::ReadLine(p.w, 1), 0);
+      if (answer == 'r') {
+        EXPECT_EQ(store::Text(p.w.current), "1 SOUR Old");
+        EXPECT_EQ(p.w.wrk.name, dir.File("family.WRK"));
+        // Recorded now: the next load resumes them without a word.
+        store::CloseWorkFiles(p.w);
+        store::UnlockDocument(p.w);
+        ASSERT_TRUE(p.Load(c.folder + "family.ged"));
+        EXPECT_EQ(p.w.wrk.name, dir.File("family.WRK"));
+        EXPECT_TRUE(p.console.ScriptEmpty());
+      } else {
+        EXPECT_EQ(store::Text(p.w.current), "1 SOUR X");
+        EXPECT_EQ(p.w.wrk.name, dir.File(c.folder + "family.WRK"));
+        EXPECT_EQ(ReadFile(dir.File("family.WRK.old")), oldWork);
+      }
+    }
+  }
 }
 
 }  // namespace
