@@ -1,4 +1,4 @@
-// Measures the integrity checks on a generated GEDCOM file of about 200 MB
+// Measures the checks (integrity and grammar) on a generated GEDCOM 5.5.1 file of about 200 MB
 // (about 7 million lines, 700,000 individuals and 350,000 families, the
 // sources at the end so that every citation points forwards): the import of
 // the file beside them, the check of the text (as `pelorin --check` runs
@@ -53,7 +53,13 @@ int64_t Generate(const std::string& path, int persons) {
   const int families = persons / 2, sources = 1000;
   line("0 HEAD");
   line("1 SOUR BENCH");
+  line("1 GEDC");
+  line("2 VERS 5.5.1");
+  line("2 FORM LINEAGE-LINKED");
   line("1 CHAR UTF-8");
+  line("1 SUBM @U1@");
+  line("0 @U1@ SUBM");
+  line("1 NAME Bench Submitter");
   for (int i = 1; i <= persons; ++i) {
     std::string id = std::to_string(i);
     line("0 @I" + id + "@ INDI");
@@ -226,7 +232,8 @@ int main(int argc, char** argv) {
   std::printf("%-28s %8.3f %10.1f %12.2f\n", "check of the work files", workS, workKb / 1024.0, workS / importS);
   std::printf("check of a written line: %zu calls, p50 %.1f us, p99 %.1f us, max %.1f us\n", lineCalls, lineP50,
               lineP99, lineMax);
-  std::printf("goals: each check at most 2 s and 2 x the import, peak at most 64 MB; a written line under 100 us at p99\n");
+  std::printf("goals: each check at most 2 s and 2 x the import, peak at most 64 MB; a written line under 100 us at p99;\n"
+              "       the text check with the grammar at most 1.2 x the one without it (1.3 s on 200 MB)\n");
   std::filesystem::remove_all(work);
   return 0;
 }

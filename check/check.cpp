@@ -480,7 +480,17 @@ void CheckLexical(Checker& c, const LineAt& x) {
   }
   if (s.size() > 1 && s[0] == '0' && s[1] >= '0' && s[1] <= '9')
     return Say(c, x, ProblemKind::kLexical, "the level " + std::string(s.substr(0, 2)) + " has a leading zero");
-  for (char ch : x.text) {
+  // Eight bytes at a time: a byte below 0x20 or one of 0x7F sends the
+  // search to the single bytes (a tab is allowed).
+  size_t from = 0;
+  for (; from + 8 <= x.text.size(); from += 8) {
+    uint64_t w;
+    std::memcpy(&w, x.text.data() + from, 8);
+    const uint64_t low = (w - 0x2020202020202020ULL) & ~w & 0x8080808080808080ULL;
+    const uint64_t del = w ^ 0x7F7F7F7F7F7F7F7FULL;
+    if (low | ((del - 0x0101010101010101ULL) & ~del & 0x8080808080808080ULL)) break;
+  }
+  for (char ch : x.text.substr(from)) {
     const uint8_t b = uint8_t(ch);
     if ((b < 0x20 && b != '\t') || b == 0x7F) {
       char hex[8];
@@ -611,6 +621,7 @@ void CheckContinuation(Checker& c, const LineAt& x, uint8_t parentTag, bool sepa
 void CheckPointerValue(Checker& c, const LineAt& x) {
   const CheckTables& t = *c.tables;
   if (x.p.value != "@@" && !NeedsPointer(x.tag, x.p.level, t.recordKind0)) return;
+  if (LineHasProblem(c)) return;  // the line's value is said to be broken already
   std::string m = PointerValueProblem(x.p, x.tag, t.recordKind0);
   if (!m.empty()) Say(c, x, ProblemKind::kEmptyPointer, std::move(m));
 }
@@ -666,27 +677,29 @@ void CheckGrammar(Checker& c, const LineAt& x) {
   const int level = x.p.level;
   CloseStructuresFrom(c, level);
   const int32_t parent = level == 0 ? kNotJudged : t.structureAt[level - 1];
-  const std::string_view version = VersionName(t.version);
+  auto version = [&t] { return std::string(VersionName(t.version)); };
   int32_t s = kNotJudged;
   if (IsExtensionTag(x.p.tag)) {
     CheckExtension(c, x);  // allowed anywhere; what stands under it is not judged
+  } else if (level == 0 && x.tag == kTagHead && t.headLine != x.line) {
+    // A second header: said by the record order, not judged again.
   } else if (level == 0) {
     s = RecordStructure(t.version, x.p.tag);
     if (s < 0 && !LineHasProblem(c) && x.tag != kTagCont && x.tag != kTagConc)
-      Say(c, x, ProblemKind::kSchema, std::string(x.p.tag) + " is not a record (" + std::string(version) + ")");
+      Say(c, x, ProblemKind::kSchema, std::string(x.p.tag) + " is not a record (" + version() + ")");
   } else if (level > 0 && !x.p.label.empty()) {
     if (!LineHasProblem(c)) Say(c, x, ProblemKind::kSchema, "a label stands only on a record's line (level 0)");
-  } else if (parent >= 0 && (x.tag == kTagConc || (x.tag == kTagCont && t.version == grammar::Version::k551))) {
-    // The continuation checks judge where these stand.
+  } else if (parent >= 0 && (x.tag == kTagConc || x.tag == kTagCont)) {
+    // The continuation checks judge where these stand; their value is text.
   } else if (parent >= 0) {
-    s = ChildStructure(t.version, parent, x.p.tag, x.p.value);
+    int at = -1;
+    s = ChildStructure(t.version, parent, x.p.tag, x.p.value, &at);
     if (s < 0) {
       if (!LineHasProblem(c))
         Say(c, x, ProblemKind::kSchema,
-            std::string(x.p.tag) + " is not allowed under " + grammar::kStructures[parent].tag + " (" +
-                std::string(version) + ")");
+            std::string(x.p.tag) + " is not allowed under " + grammar::kStructures[parent].tag + " (" + version() +
+                ")");
     } else {
-      const int at = ChildPosition(parent, s);
       if (at >= 0) {
         uint8_t& n = t.childCounts[level - 1][size_t(at)];
         if (n < 255) ++n;
@@ -694,7 +707,7 @@ void CheckGrammar(Checker& c, const LineAt& x) {
         if (max && n == max + 1 && !LineHasProblem(c))
           Say(c, x, ProblemKind::kSchema,
               std::string(x.p.tag) + " may stand " + TimesText(max) + " under " + grammar::kStructures[parent].tag +
-                  " (" + std::string(version) + ")");
+                  " (" + version() + ")");
       }
     }
   }
@@ -705,10 +718,16 @@ void CheckGrammar(Checker& c, const LineAt& x) {
   if (s < 0) return;
   t.childCounts[level].assign(grammar::kStructures[s].childCount, 0);
   if (LineHasProblem(c)) return;
+  const grammar::Payload type = grammar::kStructures[s].payload;
+  // The plain cases at once: most lines are text, or empty where nothing or Y may stand.
+  const std::string_view v = x.p.value;
+  if ((type == grammar::Payload::kString && (v.empty() || v[0] != '@')) ||
+      (v.empty() && (type == grammar::Payload::kNone || type == grammar::Payload::kYesOrEmpty)) ||
+      (type == grammar::Payload::kPointer && IsPointerValue(v)))
+    return;
   bool warning = false;
   std::string m = PayloadProblem(t.version, s, x.p.value, warning);
   if (m.empty()) return;
-  const grammar::Payload type = grammar::kStructures[s].payload;
   const bool date = type == grammar::Payload::kDate || type == grammar::Payload::kDateExact ||
                     type == grammar::Payload::kDatePeriod;
   // A pointer tag holding text is said by the pointer checks.

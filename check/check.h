@@ -178,9 +178,9 @@ const char* VersionName(grammar::Version version);
 int RecordStructure(grammar::Version version, std::string_view tag);
 // The structure a tag makes under `parent` (its value tells a pointer from
 // text where the tag stands for both), or -1 when it may not stand there.
-int ChildStructure(grammar::Version version, int parent, std::string_view tag, std::string_view value);
-// The place of `child` among its parent's substructures (kChildren order).
-int ChildPosition(int parent, int child);
+// position: where it is among the parent's substructures (-1: allowed anywhere).
+int ChildStructure(grammar::Version version, int parent, std::string_view tag, std::string_view value,
+                   int* position = nullptr);
 // What is wrong with a payload of `structure` ("" when nothing); warning:
 // the problem is a warning.
 std::string PayloadProblem(grammar::Version version, int structure, std::string_view value, bool& warning);

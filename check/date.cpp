@@ -50,8 +50,15 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// b is upper case; strict: a must be too.
-bool Equals(std::string_view a, std::string_view b, const Rules& r) { return r.strict ? a == b : EqualsNoCase(a, b); }
+// b is upper case; strict: a must be too. (Words are short: a loop of
+// their own, no library call.)
+bool Equals(std::string_view a, std::string_view b, const Rules& r) {
+  if (!r.strict) return EqualsNoCase(a, b);
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
 
 long Number(std::string_view digits) {
   long n = 0;

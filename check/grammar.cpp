@@ -187,6 +187,80 @@ bool ValidDegrees(std::string_view v, const char* signs, int max) {
   return deg < max || dot == std::string_view::npos || n.substr(dot + 1).find_first_not_of('0') == std::string_view::npos;
 }
 
+// ---- Looking tags up -----------------------------------------------------------
+//
+// Every (parent, tag) pair of the tables in one open-addressing table, so
+// that a line's structure is found with one hash and mostly one compare. A
+// tag of up to 8 characters is its own 64-bit key; the records of a version
+// and its structures allowed anywhere stand under pseudo-parents past the
+// last structure.
+
+uint64_t PackTag(std::string_view tag) {
+  if (tag.empty() || tag.size() > 8) return 0;
+  uint64_t k = 0;
+  std::memcpy(&k, tag.data(), tag.size());
+  return k;
+}
+
+uint32_t RecordsParent(grammar::Version v) { return grammar::kStructureCount + uint32_t(v); }
+uint32_t AnywhereParent(grammar::Version v) { return grammar::kStructureCount + 3 + uint32_t(v); }
+
+struct TagIndex {
+  struct Slot {
+    uint64_t tag = 0;    // 0: empty
+    uint32_t parent = 0;
+    uint16_t first = 0;  // the first structure of that tag: in kChildren, or (pseudo-parents) a structure
+    uint16_t count = 0;  // how many of that tag follow it
+  };
+  std::vector<Slot> slots;
+  size_t mask = 0;
+
+  static size_t Hash(uint32_t parent, uint64_t tag) {
+    uint64_t x = tag * 0x9E3779B97F4A7C15ULL ^ (uint64_t(parent) * 0xC2B2AE3D27D4EB4FULL);
+    x ^= x >> 29;
+    return size_t(x);
+  }
+  void Add(uint32_t parent, std::string_view tag, uint16_t first) {
+    const uint64_t key = PackTag(tag);
+    size_t at = Hash(parent, key) & mask;
+    while (slots[at].tag != 0 && !(slots[at].tag == key && slots[at].parent == parent)) at = (at + 1) & mask;
+    if (slots[at].tag == 0) slots[at] = Slot{key, parent, first, 1};
+    else ++slots[at].count;  // another structure of that tag (they stand together)
+  }
+  const Slot* Find(uint32_t parent, uint64_t key) const {
+    for (size_t at = Hash(parent, key) & mask;; at = (at + 1) & mask) {
+      const Slot& s = slots[at];
+      if (s.tag == 0) return nullptr;
+      if (s.tag == key && s.parent == parent) return &s;
+    }
+  }
+};
+
+const TagIndex& Tags() {
+  static const TagIndex index = [] {
+    TagIndex t;
+    // Half full at most: small enough to stay in the cache beside the labels.
+    size_t n = 1024;
+    while (n < 2u * (grammar::kChildCount + 64)) n *= 2;
+    t.slots.resize(n);
+    t.mask = n - 1;
+    for (uint16_t p = 0; p < grammar::kStructureCount; ++p) {
+      const grammar::Structure& st = kStructures[p];
+      for (uint16_t i = 0; i < st.childCount; ++i)
+        t.Add(p, kStructures[kChildren[st.firstChild + i].structure].tag, uint16_t(st.firstChild + i));
+    }
+    for (int v = 0; v < grammar::kVersionCount; ++v) {
+      const grammar::VersionTable& vt = grammar::kVersions[v];
+      for (uint16_t i = 0; i < vt.recordCount; ++i)
+        t.Add(RecordsParent(grammar::Version(v)), kStructures[vt.records[i]].tag, vt.records[i]);
+      for (uint16_t i = 0; i < vt.anywhereCount; ++i)
+        t.Add(AnywhereParent(grammar::Version(v)), kStructures[vt.anywhere[i]].tag, vt.anywhere[i]);
+    }
+    return t;
+  }();
+  return index;
+}
+
 }  // namespace
 
 bool VersionOf(std::string_view vers, grammar::Version& v) {
@@ -213,68 +287,59 @@ bool VersionOf(std::string_view vers, grammar::Version& v) {
 const char* VersionName(grammar::Version v) { return grammar::kVersions[int(v)].name; }
 
 int RecordStructure(grammar::Version v, std::string_view tag) {
-  const grammar::VersionTable& t = grammar::kVersions[int(v)];
-  for (uint16_t i = 0; i < t.recordCount; ++i)
-    if (tag == kStructures[t.records[i]].tag) return t.records[i];
-  return -1;
+  const uint64_t key = PackTag(tag);
+  if (!key) return -1;
+  const TagIndex::Slot* s = Tags().Find(RecordsParent(v), key);
+  return s ? s->first : -1;
 }
 
-int ChildStructure(grammar::Version v, int parent, std::string_view tag, std::string_view value) {
+int ChildStructure(grammar::Version v, int parent, std::string_view tag, std::string_view value, int* position) {
+  if (position) *position = -1;
   if (parent < 0) return -1;
-  const grammar::Structure& p = kStructures[parent];
-  const grammar::Child* b = kChildren + p.firstChild;
-  const grammar::Child* e = b + p.childCount;
-  // Sorted by tag: halve to the first of that tag.
-  while (b < e) {
-    const grammar::Child* m = b + (e - b) / 2;
-    if (std::string_view(kStructures[m->structure].tag) < tag) b = m + 1;
-    else e = m;
+  const uint64_t key = PackTag(tag);
+  if (!key) return -1;
+  const TagIndex& index = Tags();
+  if (const TagIndex::Slot* s = index.Find(uint32_t(parent), key)) {
+    uint16_t at = s->first;
+    if (s->count > 1) {
+      // One tag may stand for two structures (5.5.1 NOTE, SOUR and OBJE as
+      // a pointer or in place): the value says which.
+      const bool pointer = IsPointerValue(value) || value == "@VOID@";
+      for (uint16_t i = 0; i < s->count; ++i) {
+        if ((kStructures[kChildren[s->first + i].structure].payload == Payload::kPointer) == pointer) {
+          at = uint16_t(s->first + i);
+          break;
+        }
+      }
+    }
+    if (position) *position = at - kStructures[parent].firstChild;
+    return kChildren[at].structure;
   }
-  const grammar::Child* end = kChildren + p.firstChild + p.childCount;
-  int found = -1;
-  // One tag may stand for two structures (5.5.1 NOTE, SOUR and OBJE as a
-  // pointer or in place): the value says which.
-  const bool pointer = IsPointerValue(value) || value == "@VOID@";
-  for (const grammar::Child* c = b; c < end && tag == kStructures[c->structure].tag; ++c) {
-    const bool takesPointer = kStructures[c->structure].payload == Payload::kPointer;
-    if (found < 0 || takesPointer == pointer) found = c->structure;
-    if (takesPointer == pointer) break;
-  }
-  if (found >= 0) return found;
-  const grammar::VersionTable& t = grammar::kVersions[int(v)];
-  for (uint16_t i = 0; i < t.anywhereCount; ++i)
-    if (tag == kStructures[t.anywhere[i]].tag) return t.anywhere[i];
-  return -1;
-}
-
-int ChildPosition(int parent, int child) {
-  const grammar::Structure& p = kStructures[parent];
-  for (uint16_t i = 0; i < p.childCount; ++i)
-    if (kChildren[p.firstChild + i].structure == child) return i;
-  return -1;
+  const TagIndex::Slot* a = index.Find(AnywhereParent(v), key);
+  return a ? a->first : -1;
 }
 
 std::string PayloadProblem(grammar::Version v, int structure, std::string_view value, bool& warning) {
   warning = false;
   const grammar::Structure& s = kStructures[structure];
   const bool seven = v != grammar::Version::k551;
-  const std::string tag = s.tag;
+  auto Tag = [&s] { return std::string(s.tag); };  // made only for a message
   switch (s.payload) {
     case Payload::kNone:
-      return value.empty() ? "" : tag + " takes no value" + In(v) + Got(value);
+      return value.empty() ? std::string() : Tag() + " takes no value" + In(v) + Got(value);
     case Payload::kString:
     case Payload::kTextList:
     case Payload::kFilePath:
-      if (IsPointerValue(value)) return tag + " takes text, not a pointer" + In(v);
-      return "";
+      if (IsPointerValue(value)) return Tag() + " takes text, not a pointer" + In(v);
+      return {};
     case Payload::kYesOrEmpty:
-      return value.empty() || value == "Y" ? "" : tag + " takes Y or nothing" + In(v) + Got(value);
+      return value.empty() || value == "Y" ? std::string() : Tag() + " takes Y or nothing" + In(v) + Got(value);
     case Payload::kInteger:
-      return value.empty() || AllDigits(value) ? "" : tag + " must be a whole number" + In(v) + Got(value);
+      return value.empty() || AllDigits(value) ? std::string() : Tag() + " must be a whole number" + In(v) + Got(value);
     case Payload::kEnum: {
       const grammar::EnumSet& set = grammar::kEnumSets[s.enumSet];
-      if (value.empty() || InSet(set, value) || (seven && ExtensionTag(value))) return "";
-      return tag + " must be one of " + SetText(set) + In(v) + Got(value);
+      if (value.empty() || InSet(set, value) || (seven && ExtensionTag(value))) return {};
+      return Tag() + " must be one of " + SetText(set) + In(v) + Got(value);
     }
     case Payload::kEnumList: {
       const grammar::EnumSet& set = grammar::kEnumSets[s.enumSet];
@@ -285,22 +350,22 @@ std::string PayloadProblem(grammar::Version v, int structure, std::string_view v
         while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
         while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
         if (!InSet(set, item) && !(seven && ExtensionTag(item)))
-          return tag + " must be a list of " + SetText(set) + In(v) + Got(value);
+          return Tag() + " must be a list of " + SetText(set) + In(v) + Got(value);
         if (comma == std::string_view::npos) break;
         at = comma + 1;
       }
-      return "";
+      return {};
     }
     case Payload::kPointer:
       // An empty one or text is said by the pointer checks of the tags they know.
-      if (IsPointerValue(value) || (seven && value == "@VOID@")) return "";
-      return tag + " must be a pointer to a " + s.pointerTo + " record" + In(v) + Got(value);
+      if (IsPointerValue(value) || (seven && value == "@VOID@")) return {};
+      return Tag() + " must be a pointer to a " + s.pointerTo + " record" + In(v) + Got(value);
     case Payload::kDate:
     case Payload::kDateExact:
     case Payload::kDatePeriod: {
-      if (value.empty()) return "";
+      if (value.empty()) return {};
       const DateVerdict d = JudgeDate(value, v, s.payload);
-      if (d == DateVerdict::kValid) return "";
+      if (d == DateVerdict::kValid) return {};
       if (d == DateVerdict::kNoSuchDay) {
         warning = true;
         return "\"" + std::string(value) + "\" names a day its month does not have";
@@ -312,37 +377,37 @@ std::string PayloadProblem(grammar::Version v, int structure, std::string_view v
       return "\"" + std::string(value) + "\" is not a valid date";
     }
     case Payload::kAge:
-      if (value.empty() || ValidAge(value, seven)) return "";
-      return tag + " must be an age such as " + (seven ? "\"> 3y 2m\"" : "\"3y 2m 10d\" or CHILD") + In(v) + Got(value);
+      if (value.empty() || ValidAge(value, seven)) return {};
+      return Tag() + " must be an age such as " + (seven ? "\"> 3y 2m\"" : "\"3y 2m 10d\" or CHILD") + In(v) + Got(value);
     case Payload::kTime:
-      if (value.empty() || ValidTime(value, seven)) return "";
-      return tag + " must be a time hh:mm:ss" + In(v) + Got(value);
+      if (value.empty() || ValidTime(value, seven)) return {};
+      return Tag() + " must be a time hh:mm:ss" + In(v) + Got(value);
     case Payload::kPersonalName:
-      if (ValidName(value)) return "";
-      return tag + " must be a name with at most one surname between two slashes" + In(v) + Got(value);
+      if (ValidName(value)) return {};
+      return Tag() + " must be a name with at most one surname between two slashes" + In(v) + Got(value);
     case Payload::kLanguage:
-      if (value.empty() || ValidLanguage(value)) return "";
-      return tag + " must be a language tag such as en or de-AT" + In(v) + Got(value);
+      if (value.empty() || ValidLanguage(value)) return {};
+      return Tag() + " must be a language tag such as en or de-AT" + In(v) + Got(value);
     case Payload::kMediaType:
-      if (value.empty() || ValidMediaType(value)) return "";
-      return tag + " must be a media type such as image/jpeg" + In(v) + Got(value);
+      if (value.empty() || ValidMediaType(value)) return {};
+      return Tag() + " must be a media type such as image/jpeg" + In(v) + Got(value);
     case Payload::kUri:
-      if (value.empty() || ValidUri(value)) return "";
-      return tag + " must be a URI" + In(v) + Got(value);
+      if (value.empty() || ValidUri(value)) return {};
+      return Tag() + " must be a URI" + In(v) + Got(value);
     case Payload::kLatitude:
-      if (value.empty() || ValidDegrees(value, "NS", 90)) return "";
-      return tag + " must be N or S and degrees up to 90" + In(v) + Got(value);
+      if (value.empty() || ValidDegrees(value, "NS", 90)) return {};
+      return Tag() + " must be N or S and degrees up to 90" + In(v) + Got(value);
     case Payload::kLongitude:
-      if (value.empty() || ValidDegrees(value, "EW", 180)) return "";
-      return tag + " must be E or W and degrees up to 180" + In(v) + Got(value);
+      if (value.empty() || ValidDegrees(value, "EW", 180)) return {};
+      return Tag() + " must be E or W and degrees up to 180" + In(v) + Got(value);
     case Payload::kTagDef: {
       const size_t blank = value.find(' ');
       if (blank != std::string_view::npos && ExtensionTag(value.substr(0, blank)) && ValidUri(value.substr(blank + 1)))
-        return "";
-      return tag + " must be an extension tag and its URI" + In(v) + Got(value);
+        return {};
+      return Tag() + " must be an extension tag and its URI" + In(v) + Got(value);
     }
   }
-  return "";
+  return {};
 }
 
 }  // namespace check

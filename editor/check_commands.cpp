@@ -18,6 +18,7 @@ namespace {
 struct CheckSession {
   check::Checker checker;
   bool ready = false;            // a full check ran on the files now open
+  check::grammar::Version version = check::grammar::Version::k551;  // the grammar it read the file by
   int64_t recordsAtCheck = 0;    // the work file's size then (new structures come after)
   std::array<uint64_t, 2 * (check::kKindCount + 1)> counts{};  // problems of each severity and kind
   std::vector<check::Problem> problems;  // at most kCheckRowsPerKind of each kind, by kind and line
@@ -56,6 +57,7 @@ void RunFullCheck(EditorState& ed, CheckSession& s) {
   });
   const int error = check::CheckStoredDocument(s.checker, *ed.work);
   s.problems = check::SortedByKind(std::move(s.problems));
+  s.version = check::CheckedVersion(s.checker);
   s.ready = error == 0;
   s.recordsAtCheck = store::LineRecordCount(*ed.work);
   ui::ReportIoError(ed.frame, error);
@@ -287,11 +289,27 @@ bool HasLinkBack(const store::WorkFiles& w, int32_t record, const FamilyLink& li
 }
 
 std::string OneWayMessage(const FamilyLink& link, const std::string& self) {
-  std::string back = link.person ? (link.child ? "CHIL " : "HUSB or WIFE ") : (link.child ? "FAMC " : "FAMS ");
-  return link.target + " has no " + back + self + " back";
+  return check::OneWayLinkMessage(link.target, self, link.person, link.child);
 }
 
-// The problems of kinds 4, 5 and 1 that a line's text shows in its place.
+// The tags of the lines a page line stands under, from its level-0 line
+// down to its parent; false when the page does not show them all (a later
+// page section, or a level jump).
+bool TagPath(const EditorState& ed, int row, int level, std::vector<std::string>& path) {
+  path.assign(size_t(std::max(level, 0)), std::string());
+  int want = level - 1;
+  for (int r = row - 1; r >= 1 && want >= 0; --r) {
+    const check::LineParts p = check::ParseLine(WithoutMark(ed.page.lines[r]));
+    if (!p.valid || p.level > want) continue;
+    if (p.level < want) return false;
+    path[size_t(want)] = std::string(p.tag);
+    --want;
+  }
+  return want < 0;
+}
+
+// The problems of kinds 4, 5 and 1 that a line's text shows in its place,
+// and what the grammar of the file's version says of it there.
 std::vector<std::string> PlainProblems(EditorState& ed, CheckSession& s, int row, const std::string& text,
                                        check::RecordKind structure) {
   std::vector<std::string> out;
@@ -302,9 +320,11 @@ std::vector<std::string> PlainProblems(EditorState& ed, CheckSession& s, int row
   if (!parts.valid) return out;
   if (row < ed.page.lineCount && !IsFillerLine(ed.page.lines[row + 1])) {
     const int next = LevelOf(ed.page.lines[row + 1]);
-    if (next > parts.level + 1)
-      out.push_back("level " + std::to_string(next) + " follows level " + std::to_string(parts.level));
+    if (next >= 0 && !check::LevelMayFollow(next, parts.level)) out.push_back(check::LevelJumpMessage(next, parts.level));
   }
+  std::vector<std::string> path;
+  if (TagPath(ed, row, parts.level, path))
+    for (const check::Problem& p : check::CheckLineGrammar(text, s.version, path)) out.push_back(p.message);
   if (parts.label.empty() && check::IsPointerValue(parts.value)) {
     const std::string pointer(parts.value);
     const check::LabelInfo info = LookUp(ed, s, pointer);

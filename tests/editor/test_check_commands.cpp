@@ -149,6 +149,37 @@ TEST(CheckCommands, AWriteThatBreaksALinkIsNamedAtOnce) {
   }
 }
 
+// A line written against the grammar of the file's version is named at
+// once too: a value outside its enumeration, a date that does not parse, a
+// tag where it may not stand.
+TEST(CheckCommands, AWriteThatBreaksTheGrammarIsNamedAtOnce) {
+  struct Case {
+    const char* name;
+    const char* keys;  // from the first line of the document
+    int line;          // the line written
+    const char* record;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a bad SEX value", "<pgdn><down><a-d>1 SEX male<ret>", 2, "1 SEX male",
+       "SEX must be one of M, F, U (5.5.1), got \"male\""},
+      {"a tag out of place", "<pgdn><down><a-d>1 PHON 555<ret>", 2, "1 PHON 555",
+       "PHON is not allowed under INDI (5.5.1)"},
+      {"a date that does not parse", "<pgdn><pgdn><pgdn><down><down><down><down><a-d>2 DATE sometime<ret>", 11,
+       "2 DATE sometime", "\"sometime\" is not a valid date"},
+      {"a good value says nothing", "<pgdn><down><a-d>1 SEX F<ret>", 2, "1 SEX F", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditorFixture f;
+    f.Load(Family());
+    f.Edit(c.keys);
+    EXPECT_EQ(f.Record(c.line), c.record);
+    if (c.message) EXPECT_EQ(MessageLine(f), c.message);
+    else EXPECT_TRUE(test_support::TextAt(f.screen(), 2, 24, page::kNormalKeyBar, ui::kYellow, ui::kBlack));
+  }
+}
+
 TEST(CheckCommands, AWriteThatBreaksNothingSaysNothing) {
   EditorFixture f;
   f.Load(Family());
@@ -157,11 +188,12 @@ TEST(CheckCommands, AWriteThatBreaksNothingSaysNothing) {
   f.Edit("<pgdn><down><end>e<ret>");
   EXPECT_EQ(f.Record(2), "1 NAME Anne");
   EXPECT_TRUE(test_support::TextAt(f.screen(), 2, 24, page::kNormalKeyBar, ui::kYellow, ui::kBlack));
-  // A problem that was there before the edit is not news.
+  // A problem that was there before the edit is not news: FAMC @F9@
+  // becomes FAMS @F9@, which names no record either.
   EditorFixture g;
   g.Load(Family());
-  g.Edit("<pgdn><pgdn><pgdn><down><down><down><down><end> 1<ret>");
-  EXPECT_EQ(g.Record(11), "2 DATE 31 FEB 1900 1");
+  g.Edit("<a-c><down><ret><home><right><right><right><right><right><del>S<ret>");
+  EXPECT_EQ(g.Record(45), "1 FAMS @F9@");
   EXPECT_TRUE(test_support::TextAt(g.screen(), 2, 24, page::kNormalKeyBar, ui::kYellow, ui::kBlack));
 }
 
