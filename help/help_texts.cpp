@@ -31,8 +31,8 @@ const HelpPage kLoadPage{
     {
         "",
         " Pelorin works from a directory of your choice.",
-        " Its work files go to the directory it was",
-        " started from.",
+        " Work files go beside the file, in its own",
+        " directory (if it can be written; else here).",
         "",
         " Load first lists every file with the extension",
         " .GED in the current directory.",
@@ -130,8 +130,8 @@ const HelpPage kSavePage{
         " Always keep a backup copy of the GEDCOM file",
         " as it was before editing.",
         "",
-        "",
-        "",
+        " GEDCOM file writes the loaded file where it is;",
+        " one changed on disk meanwhile is asked about.",
     }};
 
 const HelpPage kSaveGedcomPage{
