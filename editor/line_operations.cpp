@@ -3,11 +3,11 @@
 
 #include <algorithm>
 #include <string>
-#include <unordered_set>
 
 #include "page/editor_screen.h"
 #include "page/structure_page.h"
 #include "store/line_model.h"
+#include "store/subtree.h"
 #include "store/work_files.h"
 #include "templates/tag_selection.h"
 #include "ui/frame.h"
@@ -59,87 +59,20 @@ void InsertBelowCursor(EditorState& ed, int row, const std::string& text) {
 
 bool LevelTooHigh(std::string_view level) { return store::LevelNumber(level) > kHighestLevel; }
 
-// A level text read as a number; false when it is not one (empty, blanks,
-// letters, the mark).
-bool NumericLevel(std::string_view level, int& number) {
-  if (level.empty() || level.size() > 2) return false;
-  number = 0;
-  for (char c : level) {
-    if (c < '0' || c > '9') return false;
-    number = number * 10 + (c - '0');
-  }
-  return true;
-}
-
 // ---- F4 -------------------------------------------------------------------------
 
-struct Deletion {
-  std::unordered_set<int32_t> records;  // the lines to unlink, the cursor line first
-  int32_t survivor = -1;                // the first line that stays (-1: the chain ends)
-  std::string survivorText;
-  bool heldMark = false;                // a deleted line carried the page-break mark
-  bool wholeStructure = false;          // a level-0 line went with its structure
-};
-
-// The lines F4 removes: the cursor line and every following line of a
-// deeper level (as numbers), never past an unmarked level-0 line, "0 TRLR",
-// the end of the chain or a cycle. A level-0 line takes its whole
-// structure, across its page-break marks. A line without a numeric level
-// (empty, one character, letters) takes only itself.
-Deletion FindDeletion(EditorState& ed, int32_t r, const std::string& pageText) {
-  Deletion d;
-  store::WorkFiles w = *ed.work;  // a walk of its own: the editor's current record stays
-  int64_t steps = store::LineRecordCount(w);
-  if (store::ReadLine(w, r) != 0) return d;
-  d.records.insert(r);
-  d.heldMark = store::IsMarked(store::Text(w.current));
-  int level = 0;
-  const bool deep = pageText.size() >= 2 && NumericLevel(store::LevelText(pageText), level);
-  d.wholeStructure = deep && level == 0;
-  while (store::ReadNextLine(w, steps)) {
-    const std::string text(store::Text(w.current));
-    if (d.records.count(w.currentNumber)) break;  // a cycle
-    d.survivor = w.currentNumber;
-    d.survivorText = text;
-    if (!deep || text == "0 TRLR" || IsLevelZero(text)) return d;
-    const bool marked = store::IsMarked(text);
-    int next = 0;
-    const bool numeric = NumericLevel(store::LevelText(marked ? text.substr(1) : text), next);
-    const bool below = level == 0 ? true : numeric && next > level;
-    if (!below) return d;
-    d.records.insert(w.currentNumber);
-    d.heldMark = d.heldMark || marked;
-  }
-  d.survivor = -1;
-  d.survivorText.clear();
-  return d;
-}
-
-// The survivor belongs to the structure of the deleted lines.
-bool SurvivorInStructure(const Deletion& d) {
-  return d.survivor >= 0 && d.survivorText != "0 TRLR" && !IsLevelZero(d.survivorText);
-}
-
-// The first surviving line of the structure takes the mark of a deleted
-// line, so its section stays within 95 lines. A line of 80 characters keeps
-// its end in a continuation line.
-int PassMarkOn(EditorState& ed, const Deletion& d) {
-  if (!d.heldMark || !SurvivorInStructure(d) || store::IsMarked(d.survivorText)) return 0;
-  return store::MarkLine(*ed.work, d.survivor, d.survivorText);
-}
-
 // Removes the chain entries that name deleted lines.
-void DropDeletedFromChain(EditorState& ed, const Deletion& d) {
+void DropDeletedFromChain(EditorState& ed, const store::Subtree& d) {
   Chain& chain = ed.chain;
   int kept = 0;
   for (int i = 1; i <= chain.length; ++i)
-    if (!d.records.count(chain.entries[size_t(i)])) chain.entries[size_t(++kept)] = chain.entries[size_t(i)];
+    if (!d.Holds(chain.entries[size_t(i)])) chain.entries[size_t(++kept)] = chain.entries[size_t(i)];
   for (int i = kept + 1; i <= chain.length; ++i) chain.entries[size_t(i)] = 0;
   chain.length = kept;
 }
 
-bool Live(EditorState& ed, const Deletion& d, int32_t n) {
-  return n >= 0 && !d.records.count(n) && IsLinkedRecord(ed, n);
+bool Live(EditorState& ed, const store::Subtree& d, int32_t n) {
+  return n >= 0 && !d.Holds(n) && IsLinkedRecord(ed, n);
 }
 
 }  // namespace
@@ -240,14 +173,14 @@ void DeleteLineWithSubordinates(EditorState& ed, int& row) {
     return;
   }
   const std::string pageText = ed.page.lines[row];
-  Deletion d = FindDeletion(ed, r, pageText);
-  if (d.records.empty()) {
+  const store::Subtree d = store::FindSubtree(*ed.work, r, pageText);
+  // A read that failed on the way leaves the subtree's end unknown: nothing
+  // is removed (rather than everything to the end of the chain).
+  if (d.records.empty() || d.readFailed) {
     ui::Beep(*ed.ui);
     return;
   }
-  int error = PassMarkOn(ed, d);
-  if (!error) error = store::UnlinkLines(*ed.work, r, d.survivor);
-  if (error) {
+  if (int error = store::DeleteSubtree(*ed.work, d)) {
     ui::ReportIoError(ed.frame, error);
     Redraw(ed);
     return;
@@ -263,7 +196,7 @@ void DeleteLineWithSubordinates(EditorState& ed, int& row) {
   int32_t target = -1;
   if (!structureGone) {
     if (Live(ed, d, firstOnScreen)) target = firstOnScreen;
-    else if (SurvivorInStructure(d)) target = d.survivor;
+    else if (d.SurvivorInStructure()) target = d.survivor;
     else if (Live(ed, d, start)) target = start;
     if (ed.chain.length > 0 && ChainTop(ed) == start) --ed.chain.length;  // the reload adds it again
   }

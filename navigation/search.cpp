@@ -11,6 +11,7 @@
 #include "store/journal.h"
 #include "store/line_cache.h"
 #include "store/line_model.h"
+#include "store/subtree.h"
 #include "text/codec.h"
 #include "ui/frame.h"
 #include "ui/screen.h"
@@ -347,56 +348,31 @@ int32_t SectionStartOf(const store::WorkFiles& files, int32_t n) {
   return w.currentNumber;
 }
 
-// A deleted page-break mark passes to the first surviving line of the
-// structure (as F4 passes it on), so its section stays within 95 lines; a
-// survivor of 80 characters keeps its end in a CONC line.
-int PassMarkOn(Walk& walk, Change& change) {
-  if (!change.heldMark || change.firstKept < 0) return 0;
-  const uint8_t* r = walk.Line(change.firstKept);
-  if (!r) return 0;
-  const std::string text(store::RawText(r));
-  if (text == "0 TRLR" || text.empty() || text[0] == '0' || store::IsMarked(text)) return 0;
-  int inserted = 0;
-  if (int error = store::MarkLine(walk.w, change.firstKept, text, &inserted)) return error;
-  change.markTakenBy = change.firstKept;
-  change.inserted += inserted;
-  walk.budget += inserted;
-  return 0;
-}
-
-// Line deletion: the line with its subordinate lines (deeper levels, its
-// continuations), never a level-0 line.
+// Line deletion: the line with its subordinate lines (the store's subtree
+// rule, as F4 deletes), never a level-0 line. A deleted page-break mark
+// passes to the first surviving line of the structure.
 ChangeResult DeleteLine(Walk& walk, const WalkLine& line, Change& change, int& error) {
   if (line.text.empty() || line.text[0] == '0') return ChangeResult::kRefused;
-  const int level = store::LevelNumber(LevelOf(line.text));
-  change.deleted.push_back(line.record);
-  change.heldMark = line.marked;
-  const uint8_t* r = walk.Line(line.record);
-  int64_t steps = store::CachedRecordCount(walk.w, walk.cache);
-  int32_t next = r ? store::RawNext(r) : -1;
   const int64_t records = store::CachedRecordCount(walk.w, walk.cache);
-  while (r && next >= 0 && next < records && steps-- > 0) {
-    r = walk.Line(next);
-    if (!r) break;
-    std::string_view text = store::RawText(r);
-    if (text == "0 TRLR") break;
-    // A line below a page-break mark keeps its own level behind the mark.
-    const bool marked = store::IsMarked(text);
-    if (marked) text.remove_prefix(1);
-    const std::string lineLevel = store::LevelText(text);
-    if (lineLevel.empty() || store::LevelNumber(lineLevel) <= level) break;
-    if (std::find(change.deleted.begin(), change.deleted.end(), next) != change.deleted.end()) break;
-    change.deleted.push_back(next);
-    change.heldMark = change.heldMark || marked;
-    next = store::RawNext(r);
-  }
-  if (walk.readError) return ChangeResult::kRefused;
-  change.firstKept = next >= 0 && next < records ? next : -1;
+  const store::Subtree subtree =
+      store::FindSubtree(line.record, line.text, records, [&walk](int32_t n, std::string& stored, int32_t& next) {
+        const uint8_t* r = walk.Line(n);
+        if (!r) return false;
+        stored = std::string(store::RawText(r));
+        next = store::RawNext(r);
+        return true;
+      });
+  if (walk.readError || subtree.readFailed || subtree.records.empty()) return ChangeResult::kRefused;
+  change.deleted = subtree.records;
+  change.heldMark = subtree.heldMark;
+  change.firstKept = subtree.survivor;
   ReadStateKeeper keep(walk.w);
   const uint8_t* own = walk.Line(line.record);
   const int32_t before = own ? store::RawPrevious(own) : -1;
-  error = store::UnlinkLines(walk.w, line.record, change.firstKept >= 0 ? change.firstKept : int32_t(records));
-  if (!error) error = PassMarkOn(walk, change);
+  int inserted = 0;
+  error = store::DeleteSubtree(walk.w, subtree, &inserted, &change.markTakenBy);
+  change.inserted += inserted;
+  walk.budget += inserted;
   if (error) return ChangeResult::kError;
   if (change.heldMark && change.markTakenBy < 0 && before >= 0) change.sectionBefore = SectionStartOf(walk.w, before);
   return ChangeResult::kWritten;
