@@ -132,6 +132,7 @@ void Measure(const std::string& gedcom, const std::string& dir) {
   w.files = &files;
   store::AssignNames(w, gedcom, dir);
   for (auto* f : {&w.wrk, &w.idx, &w.fdx}) std::filesystem::remove(f->name);
+  std::filesystem::remove(w.formsName);
   t0 = Clock::now();
   gedcom_io::ImportResult r = gedcom_io::ImportToWorkFiles(w, gedcom, dir);
   t1 = Clock::now();
@@ -167,8 +168,14 @@ void Measure(const std::string& gedcom, const std::string& dir) {
   t1 = Clock::now();
   double exportNoSync = Seconds(t0, t1);
   w.files = &files;
+  // Saved without an edit: the file read, byte for byte.
+  const bool identical = std::filesystem::file_size(out) == std::filesystem::file_size(gedcom) &&
+                         std::system(("cmp -s '" + gedcom + "' '" + out + "'").c_str()) == 0;
+  const double wrkBytes = static_cast<double>(std::filesystem::file_size(w.wrk.name));
+  const double formBytes = static_cast<double>(std::filesystem::file_size(w.formsName));
   store::CloseWorkFiles(w);
   for (auto* f : {&w.wrk, &w.idx, &w.fdx}) std::filesystem::remove(f->name);
+  store::DeleteOriginalForms(w);
   std::filesystem::remove(out);
 
   std::printf("%s: %.1f MB, %lld lines, %u persons, %u families, %lld records\n", gedcom.c_str(), mb,
@@ -180,6 +187,8 @@ void Measure(const std::string& gedcom, const std::string& dir) {
   row("import", import);
   row("export", exportTime);
   row("exp-nosync", exportNoSync);
+  std::printf("  side file  %9.0f bytes  (%.3f%% of the work file); saved file %s\n", formBytes,
+              100.0 * formBytes / wrkBytes, identical ? "identical" : "DIFFERS");
   if (e) std::printf("  export failed (error %d)\n", e);
   if (eNoSync) std::printf("  export without flush failed (error %d)\n", eNoSync);
   std::printf("  reopen     %9.3f ms\n", reopen * 1000);
@@ -222,6 +231,7 @@ void MeasureUtf16(const std::string& utf16, const std::string& dir) {
   t1 = Clock::now();
   const double import = Seconds(t0, t1);
   for (auto* f : {&w.wrk, &w.idx, &w.fdx}) std::filesystem::remove(f->name);
+  store::DeleteOriginalForms(w);
   std::printf("%s (UTF-16LE): %.1f MB, %lld records%s\n", utf16.c_str(),
               static_cast<double>(std::filesystem::file_size(utf16)) / 1e6, static_cast<long long>(r.records),
               r.utf16 ? "" : " (NOT read as UTF-16)");

@@ -323,6 +323,7 @@ class FormWriter {
       members_.push_back({next, std::string(store::Text(m))});
     }
     if (form.kind == store::FormKind::kNone && members_.empty()) {
+      if (n >= imported) return JoinUnsafeCuts(r, text, end, last);
       Plain(text, end);
       return 0;
     }
@@ -368,6 +369,41 @@ class FormWriter {
       return 0;
     }
     for (const std::string& piece : pieces) Out(piece, end);
+    return 0;
+  }
+
+  // Whether a piece ends where no cut may fall: inside a label or pointer
+  // ("@..." not closed), or after a level-0 label before its tag.
+  static bool EndsInsideALabel(std::string_view piece) {
+    const size_t blank = piece.find_last_of(' ');
+    const std::string_view word = blank == std::string_view::npos ? piece : piece.substr(blank + 1);
+    if (!word.empty() && word[0] == '@' && (word.size() == 1 || word.back() != '@')) return true;
+    return piece.size() > 2 && piece[0] == '0' && piece[1] == ' ' && piece[2] == '@' &&
+           piece.find(' ', 2) == std::string_view::npos;
+  }
+
+  // A line made after the import (no original form): written as it is
+  // stored, except that CONC lines made after the import that continue it
+  // from a cut inside a label or pointer are joined back onto it (the one
+  // split of the program cuts there only where no other place exists).
+  int JoinUnsafeCuts(const store::LineRecord& r, std::string_view text, std::string_view end, int32_t& last) {
+    std::string whole = store::StripEditorMarks(text);
+    store::LineRecord m = r;
+    bool joined = false;
+    for (int64_t steps = count_; EndsInsideALabel(whole) && steps > 0; --steps) {
+      const int32_t next = m.next;
+      if (next < static_cast<int64_t>(forms_.style().importRecords) || next >= count_) break;
+      if (int e = reader_.Read(next, m)) return e;
+      if (!store::IsConcLine(Unmarked(store::Text(m)))) break;
+      whole += store::StripEditorMarks(store::ConcText(store::Text(m)));
+      last = next;
+      joined = true;
+    }
+    if (!joined) {
+      Plain(text, end);
+      return 0;
+    }
+    if (!whole.empty() && whole[0] != ' ') Out(whole, end);
     return 0;
   }
 

@@ -15,6 +15,7 @@ namespace {
 constexpr int kHeaderSize = 48;
 constexpr size_t kEvery = 64;  // entries per block of the reader's cache
 constexpr char kMagic[] = "PELORG01";
+constexpr uint8_t kBlanks = 0x20;  // flag: lead and trail blanks follow
 
 void Put(std::string& out, uint64_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
@@ -66,12 +67,17 @@ uint64_t FormHash(std::string_view text) {
 }
 
 void OriginalFormsWriter::Add(const OriginalForm& f) {
-  Put(buffer_, static_cast<uint32_t>(f.record), 4);
-  buffer_ += static_cast<char>(static_cast<uint8_t>(f.lineEnd) | (static_cast<uint8_t>(f.kind) << 3));
+  PutVarint(buffer_, static_cast<uint32_t>(f.record - previous_));
+  previous_ = f.record;
+  const bool blanks = f.lead || f.trail;
+  buffer_ += static_cast<char>(static_cast<uint8_t>(f.lineEnd) | (static_cast<uint8_t>(f.kind) << 3) |
+                               (blanks ? kBlanks : 0));
   ++count_;
   if (f.kind == FormKind::kNone) return;
-  PutVarint(buffer_, f.lead);
-  PutVarint(buffer_, f.trail);
+  if (blanks) {
+    PutVarint(buffer_, f.lead);
+    PutVarint(buffer_, f.trail);
+  }
   PutVarint(buffer_, f.length);
   Put(buffer_, f.hash, 8);
   if (f.kind == FormKind::kPieces) PutVarint(buffer_, f.pieces);
@@ -106,18 +112,18 @@ int OriginalFormsWriter::Finish(const FileStyle& style) {
   return error_ = files_.WriteAt(fd_, 0, h.data(), h.size());
 }
 
-bool DecodeForm(const uint8_t*& p, const uint8_t* end, OriginalForm& f) {
-  if (end - p < 5) return false;
+bool DecodeForm(const uint8_t*& p, const uint8_t* end, int32_t previous, OriginalForm& f) {
   f = OriginalForm{};
-  f.record = static_cast<int32_t>(Get(p, 4));
-  uint8_t flags = p[4];
-  p += 5;
+  uint32_t delta = 0;
+  if (!GetVarint(p, end, delta) || delta == 0 || p >= end) return false;
+  f.record = previous + static_cast<int32_t>(delta);
+  const uint8_t flags = *p++;
+  if (((flags >> 3) & 3) == 3 || (flags & 0xC0)) return false;
   f.lineEnd = static_cast<LineEnd>(std::min<uint8_t>(flags & 7, 4));
-  if (((flags >> 3) & 3) == 3) return false;
   f.kind = static_cast<FormKind>((flags >> 3) & 3);
   if (f.kind == FormKind::kNone) return true;
-  if (!GetVarint(p, end, f.lead) || !GetVarint(p, end, f.trail) || !GetVarint(p, end, f.length)) return false;
-  if (end - p < 8) return false;
+  if ((flags & kBlanks) && (!GetVarint(p, end, f.lead) || !GetVarint(p, end, f.trail))) return false;
+  if (!GetVarint(p, end, f.length) || end - p < 8) return false;
   f.hash = Get(p, 8);
   p += 8;
   if (f.kind == FormKind::kPieces && !GetVarint(p, end, f.pieces)) return false;
@@ -156,6 +162,7 @@ int OriginalForms::Open(FileLayer& files, const std::string& name) {
   std::vector<uint8_t> chunk;
   int64_t at = kHeaderSize;
   uint32_t seen = 0;
+  int32_t previous = -1;
   size_t chunkSize = 1 << 16;
   while (seen < count_) {
     const size_t want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(chunkSize), entriesEnd_ - at));
@@ -168,11 +175,12 @@ int OriginalForms::Open(FileLayer& files, const std::string& name) {
     bool progressed = false;
     while (seen < count_) {
       const uint8_t* start = p;
-      if (!DecodeForm(p, end, f)) {
+      if (!DecodeForm(p, end, previous, f)) {
         p = start;
         break;
       }
-      if (seen % kEvery == 0) marks_.push_back({f.record, at + (start - chunk.data())});
+      if (seen % kEvery == 0) marks_.push_back({f.record, previous, at + (start - chunk.data())});
+      previous = f.record;
       ++seen;
       progressed = true;
     }
@@ -198,10 +206,12 @@ int OriginalForms::LoadBlock(size_t block) {
   if (int e = files_->ReadAt(fd_, from, bytes.data(), bytes.size())) return e;
   const uint8_t* p = bytes.data();
   const uint8_t* end = p + bytes.size();
+  int32_t previous = marks_[block].previous;
   while (p < end) {
     OriginalForm f;
-    if (!DecodeForm(p, end, f)) return kErrUnknown;
-    block_.push_back(std::move(f));
+    if (!DecodeForm(p, end, previous, f)) return kErrUnknown;
+    previous = f.record;
+    block_.push_back(f);
   }
   loaded_ = block;
   return 0;
@@ -212,18 +222,23 @@ int OriginalForms::Find(int32_t n, OriginalForm& form) {
   form.record = n;
   form.lineEnd = style_.lineEnd;
   if (n < 0 || static_cast<uint32_t>(n) >= style_.importRecords || marks_.empty()) return 0;
-  auto it = std::upper_bound(marks_.begin(), marks_.end(), n, [](int32_t v, const Mark& m) { return v < m.record; });
-  if (it == marks_.begin()) return 0;
-  if (int e = LoadBlock(static_cast<size_t>(it - marks_.begin() - 1))) return e;
-  // The last entry at or before n gives the line end; one for n its form.
-  const OriginalForm* last = nullptr;
-  for (const OriginalForm& f : block_) {
-    if (f.record > n) break;
-    last = &f;
+  // A save walks mostly in record order: the block loaded and the place in
+  // it serve the next record without a search.
+  const bool here = loaded_ != SIZE_MAX && n >= marks_[loaded_].record &&
+                    (loaded_ + 1 == marks_.size() || n < marks_[loaded_ + 1].record);
+  if (!here) {
+    auto it = std::upper_bound(marks_.begin(), marks_.end(), n, [](int32_t v, const Mark& m) { return v < m.record; });
+    if (it == marks_.begin()) return 0;
+    if (int e = LoadBlock(static_cast<size_t>(it - marks_.begin() - 1))) return e;
+    at_ = 0;
   }
-  if (!last) return 0;
-  form.lineEnd = last->lineEnd;
-  if (last->record == n) form = *last;
+  if (at_ >= block_.size() || block_[at_].record > n) at_ = 0;
+  // The last entry at or before n gives the line end; one for n its form.
+  while (at_ + 1 < block_.size() && block_[at_ + 1].record <= n) ++at_;
+  const OriginalForm& last = block_[at_];
+  if (last.record > n) return 0;
+  form.lineEnd = last.lineEnd;
+  if (last.record == n) form = last;
   return 0;
 }
 

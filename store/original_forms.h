@@ -36,10 +36,13 @@
 //    33  11  reserved (0)
 //    44   4  CRC-32 of bytes 0..43
 //   entries from byte 48 on, in increasing record order:
-//     0   4  record number
-//     4   1  line end (bits 0-2) and form kind (bits 3-4, FormKind)
-//   and with a form: lead blanks, trail blanks, text length (varints), the
-//   text's hash (8 bytes), then for kPieces the piece count (varint).
+//     the record number less the one of the entry before (varint; the
+//     first: the record number plus 1), then a byte: the line end (bits
+//     0-2), the form kind (bits 3-4, FormKind), bit 5 set when blanks were
+//     trimmed;
+//   and with a form: lead and trail blanks (varints, with bit 5 only), the
+//   text length (varint), the text's hash (8 bytes), then for kPieces the
+//   piece count (varint).
 //   the tail bytes (in the store's encoding: UTF-8 for a UTF-16 file).
 #pragma once
 
@@ -102,6 +105,7 @@ class OriginalFormsWriter {
   std::string buffer_;
   int64_t offset_ = 48;
   uint32_t count_ = 0;
+  int32_t previous_ = -1;  // the record of the entry before
   int error_ = 0;
 };
 
@@ -127,14 +131,17 @@ class OriginalForms {
   int64_t entriesEnd_ = 48;
   struct Mark {
     int32_t record;
+    int32_t previous;  // the record of the entry before it
     int64_t offset;
   };
   std::vector<Mark> marks_;  // every kEvery-th entry
   size_t loaded_ = SIZE_MAX;
   std::vector<OriginalForm> block_;
+  size_t at_ = 0;  // the entry of block_ the last Find stopped at
 };
 
-// Decodes one entry at `p` (up to `end`); false when it is cut or damaged.
-bool DecodeForm(const uint8_t*& p, const uint8_t* end, OriginalForm& f);
+// Decodes one entry at `p` (up to `end`) that follows the entry of record
+// `previous`; false when it is cut or damaged.
+bool DecodeForm(const uint8_t*& p, const uint8_t* end, int32_t previous, OriginalForm& f);
 
 }  // namespace store

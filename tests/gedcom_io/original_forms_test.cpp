@@ -192,6 +192,26 @@ TEST(OriginalForms, AnEditInsideASplitLineJoinsItsPiecesWithinTheVersionsLimit) 
   }
 }
 
+// A side file that is damaged, or made for other work files, is not used:
+// the work files then save as those of an earlier version.
+TEST(OriginalForms, ADamagedSideFileIsNotUsed) {
+  const std::string doc = "0 HEAD\n1 NOTE text   \n0 TRLR\n";
+  for (int damage = 0; damage < 3; ++damage) {
+    SCOPED_TRACE(damage);
+    Session s;
+    s.RoundTrip(doc);
+    store::CloseWorkFiles(s.w);
+    std::string side = test_support::ReadFile(s.w.formsName);
+    if (damage == 0) side[10] ^= 1;                       // the header's checksum fails
+    if (damage == 1) side.resize(side.size() - 1);        // cut short
+    if (damage == 2) side[8] = static_cast<char>(200);    // more records than the work file has
+    s.dir.Write(std::filesystem::path(s.w.formsName).filename().string(), side);
+    ASSERT_EQ(store::OpenWorkFiles(s.w), 0);
+    EXPECT_EQ(s.w.forms, nullptr);
+    EXPECT_EQ(Save(s), round_trip::ExpectedExport(doc));
+  }
+}
+
 TEST(OriginalForms, UndoBringsBackTheOriginalForm) {
   const std::string doc = "0 HEAD\n1 NOTE text   \n0 TRLR";
   Session s;
@@ -236,6 +256,31 @@ TEST(OriginalForms, LabelsAndPointersAreNeverCut) {
     }
     EXPECT_EQ(whole, c.line);
     EXPECT_TRUE(kept);  // the label or pointer stands whole in one piece
+  }
+}
+
+// Lines added after the import that the program had to cut inside a label
+// or a pointer (no other place) are saved whole.
+TEST(OriginalForms, AnAddedLineCutInsideALabelIsSavedWhole) {
+  const std::string label = "@THEXREF" + std::string(76, 'X') + "REFID@";
+  const std::string doc = "0 HEAD\r\n0 @I1@ INDI\r\n1 NAME Ann /Lee/\r\n0 TRLR\r\n";
+  for (const std::string& line : {"1 FAMC " + label, "0 " + label + " INDI", "1 NOTE see " + label + " and"}) {
+    SCOPED_TRACE(line);
+    Session s;
+    s.RoundTrip(doc);
+    bool unsafe = false;
+    std::vector<std::string> pieces = store::SplitLongLine(line, 80, 80, &unsafe);
+    ASSERT_TRUE(unsafe);
+    int32_t after = 2;
+    for (const std::string& piece : pieces) after = store::InsertLineAfter(s.w, after, piece);
+    // The label stands whole on one line, and the lines read as the line.
+    const std::string saved = Save(s);
+    EXPECT_NE(saved.find(label), std::string::npos);
+    std::vector<std::string> lines = round_trip::InputLines(saved);
+    ASSERT_GE(lines.size(), 5u);
+    std::string joined = lines[3];
+    for (size_t i = 4; i + 1 < lines.size(); ++i) joined += store::ConcText(lines[i]);
+    EXPECT_EQ(joined, line);
   }
 }
 
