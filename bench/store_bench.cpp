@@ -3,7 +3,8 @@
 // work file, the export, and beside them a raw-I/O baseline that reads the
 // same file line by line and writes one 89-byte record per line through a
 // buffered stream. Prints times, lines per second, ratios to the baseline
-// and the peak resident memory. The export is timed twice: as the program
+// and the peak resident memory, and what a resume costs (reopening, the
+// character set, the checksum of the whole file). The export is timed twice: as the program
 // runs it, ending with a flush to disk, and without that flush
 // ("exp-nosync"), like the baseline.
 //
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "gedcom_io/import_export.h"
+#include "store/source_identity.h"
 #include "store/work_files.h"
 #include "text/codec.h"
 
@@ -155,6 +157,14 @@ void Measure(const std::string& gedcom, const std::string& dir) {
   text::CharsetChoice charset = gedcom_io::ChooseDocumentCharset(w, nullptr, nullptr);
   t1 = Clock::now();
   double choose = Seconds(t0, t1);
+  // A resume also reads the whole GEDCOM file once, to see that its bytes
+  // are still those the work files were made from.
+  store::SourceIdentity measured;
+  t0 = Clock::now();
+  store::MeasureSource(files, gedcom, measured);
+  t1 = Clock::now();
+  double identity = Seconds(t0, t1);
+  if (!store::SameContent(measured, r.source)) std::printf("  the checksum of the resume differs from the import's\n");
 
   std::string out = dir + "/bench-out.ged";
   t0 = Clock::now();
@@ -193,6 +203,7 @@ void Measure(const std::string& gedcom, const std::string& dir) {
   if (eNoSync) std::printf("  export without flush failed (error %d)\n", eNoSync);
   std::printf("  reopen     %9.3f ms\n", reopen * 1000);
   std::printf("  charset    %9.3f ms  (%s, on a resume)\n", choose * 1000, charset.codec.name.c_str());
+  std::printf("  file check %9.3f ms  (the checksum of the file, on a resume)\n", identity * 1000);
   std::printf("  peak RSS so far %ld kB\n", PeakRssKb());
 }
 
