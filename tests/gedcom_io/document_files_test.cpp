@@ -124,7 +124,7 @@ TEST(Links, TheFileLayerNeverWritesThroughALinkOrIntoAPipe) {
 // A link planted under each name of the work files: the load refuses it
 // with a message and changes nothing.
 TEST(Links, ALinkInPlaceOfAWorkFileIsRefused) {
-  for (const char* ext : {".WRK", ".IDX", ".FDX", ".JNL"}) {
+  for (const char* ext : {".WRK", ".IDX", ".FDX", ".JNL", ".ORG", ".LCK", ".SRC"}) {
     SCOPED_TRACE(ext);
     test_support::TempDir dir;
     dir.Write("family.ged", kFamily);
@@ -184,6 +184,27 @@ TEST(Links, ALinkedGedcomFileIsSavedIntoItsTarget) {
 }  // namespace
 
 namespace {
+
+// A link planted under a name the old work files would be set aside as:
+// they go to the next free name, and the link's target stays as it was.
+TEST(Links, SettingWorkFilesAsideGoesPastAPlantedLink) {
+  test_support::TempDir dir;
+  dir.Write("family.ged", kFamily);
+  dir.Write("victim", "precious");
+  {
+    Instance p(dir.path());
+    ASSERT_TRUE(p.Load("family.ged"));
+  }
+  const std::string work = ReadFile(dir.File("family.WRK"));
+  fs::create_symlink(dir.File("victim"), dir.File("family.IDX.old"));
+  dir.Write("family.ged", "0 HEAD\r\n1 SOUR New\r\n0 TRLR\r\n");
+  Instance p(dir.path());
+  ASSERT_TRUE(p.Load("family.ged", "s"));
+  EXPECT_EQ(ReadFile(dir.File("victim")), "precious");
+  EXPECT_TRUE(fs::is_symlink(dir.File("family.IDX.old")));
+  EXPECT_FALSE(fs::exists(dir.File("family.WRK.old")));
+  EXPECT_EQ(ReadFile(dir.File("family.WRK.old2")), work);
+}
 
 // ---- Folders --------------------------------------------------------------------
 
