@@ -335,6 +335,7 @@ LineParts ParseLine(std::string_view text) {
   LineParts p;
   size_t i = 0, n = text.size();
   while (i < n && text[i] == ' ') ++i;
+  p.irregular = i > 0;
   size_t d = i;
   while (i < n && text[i] >= '0' && text[i] <= '9') ++i;
   if (i == d) {
@@ -346,12 +347,17 @@ LineParts ParseLine(std::string_view text) {
     return p;
   }
   p.level = text[d] - '0';
-  if (i - d == 2) p.level = p.level * 10 + (text[d + 1] - '0');
+  if (i - d == 2) {
+    p.irregular |= p.level == 0;
+    p.level = p.level * 10 + (text[d + 1] - '0');
+  }
   if (i < n && text[i] != ' ') {
     p.why = "it has no level";
     return p;
   }
+  const size_t afterLevel = i;
   while (i < n && text[i] == ' ') ++i;
+  p.irregular |= i > afterLevel + 1;
   if (i < n && text[i] == '@') {
     size_t close = text.find('@', i + 1);
     if (close == std::string_view::npos || (close + 1 < n && text[close + 1] != ' ')) {
@@ -364,7 +370,9 @@ LineParts ParseLine(std::string_view text) {
     }
     p.label = text.substr(i, close + 1 - i);
     i = close + 1;
+    const size_t afterLabel = i;
     while (i < n && text[i] == ' ') ++i;
+    p.irregular |= i > afterLabel + 1;
   }
   size_t t = i;
   while (i < n && text[i] != ' ') ++i;
@@ -380,6 +388,7 @@ LineParts ParseLine(std::string_view text) {
     }
   }
   if (i < n) p.value = text.substr(i + 1);
+  p.irregular |= i + 1 == n;  // a blank after the tag, and nothing
   p.valid = true;
   return p;
 }
@@ -473,12 +482,14 @@ void CheckLexical(Checker& c, const LineAt& x) {
   const CheckTables& t = *c.tables;
   const bool seven = t.version != grammar::Version::k551;
   std::string_view s = x.text;
-  if (s[0] == ' ') {
+  if (!x.p.irregular) {
+    // The common line: only its bytes, label and value to look at.
+  } else if (s[0] == ' ') {
     // 5.5.1 asks readers to pass over blanks before the level, and writers not to write them.
     Say(c, x, ProblemKind::kLexical, "blanks before the level", seven ? Severity::kError : Severity::kWarning);
     while (!s.empty() && s[0] == ' ') s.remove_prefix(1);
   }
-  if (s.size() > 1 && s[0] == '0' && s[1] >= '0' && s[1] <= '9')
+  if (x.p.irregular && s.size() > 1 && s[0] == '0' && s[1] >= '0' && s[1] <= '9')
     return Say(c, x, ProblemKind::kLexical, "the level " + std::string(s.substr(0, 2)) + " has a leading zero");
   // Eight bytes at a time: a byte below 0x20 or one of 0x7F sends the
   // search to the single bytes (a tab is allowed).
@@ -499,13 +510,15 @@ void CheckLexical(Checker& c, const LineAt& x) {
                  std::string("a control character (") + hex + ") in \"" + std::string(x.text.substr(0, 60)) + "\"");
     }
   }
-  // One blank between the parts: the label and the tag begin right after one.
-  const size_t tagAt = size_t(x.p.tag.data() - x.text.data());
-  const size_t labelAt = x.p.label.empty() ? tagAt : size_t(x.p.label.data() - x.text.data());
-  if ((labelAt >= 2 && x.text[labelAt - 2] == ' ') || (tagAt >= 2 && x.text[tagAt - 2] == ' '))
-    return Say(c, x, ProblemKind::kLexical, "two blanks where one parts the line");
-  if (tagAt + x.p.tag.size() < x.text.size() && x.p.value.empty())
-    return Say(c, x, ProblemKind::kLexical, "a blank after " + std::string(x.p.tag) + " but no value");
+  if (x.p.irregular) {
+    // One blank between the parts: the label and the tag begin right after one.
+    const size_t tagAt = size_t(x.p.tag.data() - x.text.data());
+    const size_t labelAt = x.p.label.empty() ? tagAt : size_t(x.p.label.data() - x.text.data());
+    if ((labelAt >= 2 && x.text[labelAt - 2] == ' ') || (tagAt >= 2 && x.text[tagAt - 2] == ' '))
+      return Say(c, x, ProblemKind::kLexical, "two blanks where one parts the line");
+    if (tagAt + x.p.tag.size() < x.text.size() && x.p.value.empty())
+      return Say(c, x, ProblemKind::kLexical, "a blank after " + std::string(x.p.tag) + " but no value");
+  }
   if (!x.p.label.empty()) {
     const std::string_view inner = x.p.label.substr(1, x.p.label.size() - 2);
     if (seven && x.p.label == "@VOID@")
@@ -633,10 +646,10 @@ std::string TimesText(int max) { return max == 1 ? "once" : "at most " + std::to
 // The structure at `level` ends: the substructures it must have.
 void CloseStructure(Checker& c, int level) {
   CheckTables& t = *c.tables;
+  if (!t.requiredAt[level]) return;
   const int32_t s = t.structureAt[level];
-  if (s < 0 || !grammar::kStructures[s].required) return;
   const grammar::Structure& st = grammar::kStructures[s];
-  const std::vector<uint8_t>& counts = t.childCounts[level];
+  const uint8_t* counts = &t.childCounts[size_t(level) * grammar::kMaxChildCount];
   for (uint16_t i = 0; i < st.childCount; ++i) {
     const grammar::Child& ch = grammar::kChildren[st.firstChild + i];
     if (ch.min == 0 || counts[i] != 0) continue;
@@ -672,6 +685,45 @@ void CheckExtension(Checker& c, const LineAt& x) {
       Severity::kWarning);
 }
 
+// A DATE where the grammar knows no structure (under an extension, say) is
+// still read as a date value.
+void CheckLooseDate(Checker& c, const LineAt& x) {
+  const CheckTables& t = *c.tables;
+  if (!IsDateTag(x.tag) || x.p.value.empty() || LineHasProblem(c)) return;
+  if (x.p.level > 0 && t.structureAt[x.p.level - 1] < 0 && !IsExtensionTag(t.tagTextAt[x.p.level - 1])) {
+    // Under a structure out of place (said there): the lenient reading.
+    if (!IsValidGedcomDate(x.p.value)) Say(c, x, ProblemKind::kDate, DateMessage(x.p.value));
+    return;
+  }
+  const DateVerdict d = JudgeDate(x.p.value, t.version, grammar::Payload::kDate);
+  if (d == DateVerdict::kInvalid) Say(c, x, ProblemKind::kDate, DateMessage(x.p.value));
+  else if (d == DateVerdict::kNoSuchDay)
+    Say(c, x, ProblemKind::kDate, "\"" + std::string(x.p.value) + "\" names a day its month does not have",
+        Severity::kWarning);
+}
+
+// The structure `tag` makes under `parent` (-1: as a record), and its place
+// among the parent's substructures, through the memo.
+int32_t StructureOf(CheckTables& t, int32_t parent, std::string_view tag, std::string_view value, int& position) {
+  if (tag.empty() || tag.size() > 7) {
+    position = -1;
+    return parent < 0 ? RecordStructure(t.version, tag) : ChildStructure(t.version, parent, tag, value, &position);
+  }
+  uint64_t key = 0;
+  for (size_t i = 0; i < tag.size(); ++i) key |= uint64_t(uint8_t(tag[i])) << (8 * i);
+  if (!value.empty() && value[0] == '@' && (IsPointerValue(value) || value == "@VOID@")) key |= uint64_t(1) << 63;
+  CheckTables::TagMemo& m = t.memo[(key * 0x9E3779B97F4A7C15ULL + uint64_t(parent) * 0x85EBCA6BULL) >> 56];
+  if (m.tag != key || m.parent != parent) {
+    m.tag = key;
+    m.parent = parent;
+    int at = -1;
+    m.structure = int16_t(parent < 0 ? RecordStructure(t.version, tag) : ChildStructure(t.version, parent, tag, value, &at));
+    m.position = int16_t(at);
+  }
+  position = m.position;
+  return m.structure;
+}
+
 void CheckGrammar(Checker& c, const LineAt& x) {
   CheckTables& t = *c.tables;
   const int level = x.p.level;
@@ -684,7 +736,8 @@ void CheckGrammar(Checker& c, const LineAt& x) {
   } else if (level == 0 && x.tag == kTagHead && t.headLine != x.line) {
     // A second header: said by the record order, not judged again.
   } else if (level == 0) {
-    s = RecordStructure(t.version, x.p.tag);
+    int unused;
+    s = StructureOf(t, -1, x.p.tag, x.p.value, unused);
     if (s < 0 && !LineHasProblem(c) && x.tag != kTagCont && x.tag != kTagConc)
       Say(c, x, ProblemKind::kSchema, std::string(x.p.tag) + " is not a record (" + version() + ")");
   } else if (level > 0 && !x.p.label.empty()) {
@@ -693,7 +746,7 @@ void CheckGrammar(Checker& c, const LineAt& x) {
     // The continuation checks judge where these stand; their value is text.
   } else if (parent >= 0) {
     int at = -1;
-    s = ChildStructure(t.version, parent, x.p.tag, x.p.value, &at);
+    s = StructureOf(t, parent, x.p.tag, x.p.value, at);
     if (s < 0) {
       if (!LineHasProblem(c))
         Say(c, x, ProblemKind::kSchema,
@@ -701,7 +754,7 @@ void CheckGrammar(Checker& c, const LineAt& x) {
                 ")");
     } else {
       if (at >= 0) {
-        uint8_t& n = t.childCounts[level - 1][size_t(at)];
+        uint8_t& n = t.childCounts[size_t(level - 1) * grammar::kMaxChildCount + size_t(at)];
         if (n < 255) ++n;
         const int max = grammar::kChildren[grammar::kStructures[parent].firstChild + at].max;
         if (max && n == max + 1 && !LineHasProblem(c))
@@ -715,8 +768,13 @@ void CheckGrammar(Checker& c, const LineAt& x) {
   t.structureLine[level] = x.line;
   t.structureRecord[level] = x.record;
   t.grammarDepth = level + 1;
-  if (s < 0) return;
-  t.childCounts[level].assign(grammar::kStructures[s].childCount, 0);
+  t.requiredAt[level] = s >= 0 && grammar::kStructures[s].required;
+  if (s < 0) {
+    CheckLooseDate(c, x);
+    return;
+  }
+  uint8_t* counts = &t.childCounts[size_t(level) * grammar::kMaxChildCount];
+  for (uint16_t i = 0, n = grammar::kStructures[s].childCount; i < n; ++i) counts[i] = 0;
   if (LineHasProblem(c)) return;
   const grammar::Payload type = grammar::kStructures[s].payload;
   // The plain cases at once: most lines are text, or empty where nothing or Y may stand.
@@ -734,23 +792,6 @@ void CheckGrammar(Checker& c, const LineAt& x) {
   if (type == grammar::Payload::kPointer && NeedsPointer(x.tag, level, t.recordKind0)) return;
   Say(c, x, date ? ProblemKind::kDate : ProblemKind::kPayload, std::move(m),
       warning ? Severity::kWarning : Severity::kError);
-}
-
-// A DATE where the grammar knows no structure (under an extension, say) is
-// still read as a date value.
-void CheckLooseDate(Checker& c, const LineAt& x) {
-  const CheckTables& t = *c.tables;
-  if (!IsDateTag(x.tag) || x.p.value.empty() || t.structureAt[x.p.level] >= 0 || LineHasProblem(c)) return;
-  if (x.p.level > 0 && t.structureAt[x.p.level - 1] < 0 && !IsExtensionTag(t.tagTextAt[x.p.level - 1])) {
-    // Under a structure out of place (said there): the lenient reading.
-    if (!IsValidGedcomDate(x.p.value)) Say(c, x, ProblemKind::kDate, DateMessage(x.p.value));
-    return;
-  }
-  const DateVerdict d = JudgeDate(x.p.value, t.version, grammar::Payload::kDate);
-  if (d == DateVerdict::kInvalid) Say(c, x, ProblemKind::kDate, DateMessage(x.p.value));
-  else if (d == DateVerdict::kNoSuchDay)
-    Say(c, x, ProblemKind::kDate, "\"" + std::string(x.p.value) + "\" names a day its month does not have",
-        Severity::kWarning);
 }
 
 // ---- Kinds 1 and 2: pointers and family links -------------------------------
@@ -849,10 +890,13 @@ void CheckOneLine(Checker& c, std::string_view text, uint64_t line, int32_t reco
     CheckGrammar(c, x);
   } else {
     CloseStructuresFrom(c, judgedLevel);
-    for (int l = judgedLevel; l <= level; ++l) t.structureAt[l] = kNotJudged;
+    for (int l = judgedLevel; l <= level; ++l) {
+      t.structureAt[l] = kNotJudged;
+      t.requiredAt[l] = false;
+    }
     t.grammarDepth = level + 1;
+    CheckLooseDate(c, x);
   }
-  CheckLooseDate(c, x);
   CheckPointers(c, x);
 }
 
@@ -987,6 +1031,7 @@ std::vector<Problem> CheckLineGrammar(std::string_view text, grammar::Version ve
 void StartCheck(Checker& c, ProblemSink sink) {
   c.sink = std::move(sink);
   c.tables = std::make_unique<CheckTables>();
+  c.tables->childCounts.assign(size_t(100) * grammar::kMaxChildCount, 0);
   c.line = 0;
   c.problems = 0;
   c.errors = 0;

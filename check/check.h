@@ -123,6 +123,10 @@ struct LineParts {
   std::string_view label;  // "@I1@" or empty
   std::string_view tag;
   std::string_view value;
+  // Its parts are not set apart the one way the line grammar has: blanks
+  // before the level, more than one blank between parts, a blank after the
+  // tag and no value, a level with a leading zero.
+  bool irregular = false;
 };
 LineParts ParseLine(std::string_view text);
 

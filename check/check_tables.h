@@ -155,8 +155,18 @@ struct CheckTables {
   int32_t structureAt[100] = {};
   uint64_t structureLine[100] = {};
   int32_t structureRecord[100] = {};
-  std::vector<uint8_t> childCounts[100];
+  bool requiredAt[100] = {};    // it has substructures it must have
+  std::vector<uint8_t> childCounts;  // 100 rows of grammar::kMaxChildCount
   int grammarDepth = 0;         // levels open
+  // The last structures found by parent and tag: most lines repeat a few
+  // dozen of them, found here without the tables' hash.
+  struct TagMemo {
+    uint64_t tag = 0;       // packed, with the pointer bit of the value in bit 63
+    int32_t parent = -2;    // -1: a record
+    int16_t structure = -1;
+    int16_t position = -1;
+  };
+  TagMemo memo[256];
 };
 constexpr int32_t kNotJudged = -1;
 

@@ -220,7 +220,7 @@ bool IsEpoch(std::string_view w, const Rules& r) {
 
 bool IsKeyword(std::string_view w, const Rules& r) {
   using namespace std::string_view_literals;
-  if (w.size() < 2 || w.size() > 4) return false;
+  if (w.size() < 2 || w.size() > 4 || (w[0] >= '0' && w[0] <= '9')) return false;  // days and years at once
   for (std::string_view k : {"AND"sv, "TO"sv, "FROM"sv, "BET"sv, "ABT"sv, "CAL"sv, "EST"sv, "BEF"sv, "AFT"sv, "INT"sv})
     if (Equals(w, k, r)) return true;
   return false;

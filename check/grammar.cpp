@@ -127,8 +127,11 @@ bool ValidTime(std::string_view v, bool seven) {
 }
 
 // A name with at most one surname between two slashes.
-bool ValidName(std::string_view v) { return std::count(v.begin(), v.end(), '/') % 2 == 0 &&
-                                            std::count(v.begin(), v.end(), '/') <= 2; }
+bool ValidName(std::string_view v) {
+  int slashes = 0;
+  for (size_t at = v.find('/'); at != std::string_view::npos && slashes < 3; at = v.find('/', at + 1)) ++slashes;
+  return slashes == 0 || slashes == 2;
+}
 
 // A language tag: a primary language of 2 to 8 letters and subtags of 1 to
 // 8 letters or digits after hyphens.
@@ -197,8 +200,8 @@ bool ValidDegrees(std::string_view v, const char* signs, int max) {
 
 uint64_t PackTag(std::string_view tag) {
   if (tag.empty() || tag.size() > 8) return 0;
-  uint64_t k = 0;
-  std::memcpy(&k, tag.data(), tag.size());
+  uint64_t k = 0;  // in registers: no store of bytes read back as a word
+  for (size_t i = 0; i < tag.size(); ++i) k |= uint64_t(uint8_t(tag[i])) << (8 * i);
   return k;
 }
 

@@ -74,6 +74,7 @@ struct VersionTable {
 
 extern const Structure kStructures[];
 extern const uint16_t kStructureCount;
+extern const uint16_t kMaxChildCount;  // the most substructures any structure has
 extern const Child kChildren[];
 extern const uint16_t kChildCount;
 extern const EnumSet kEnumSets[];

@@ -386,7 +386,10 @@ int main(int argc, char** argv) {
         << Quote(s.pointerTo) << ", " << firstChild[i] << ", " << s.children.size() << ", "
         << (required ? "true" : "false") << "},\n";
   }
-  out << "};\nconst uint16_t kStructureCount = " << order.size() << ";\n\n";
+  size_t maxChildren = 0;
+  for (const std::string& uri : order) maxChildren = std::max(maxChildren, structures[uri].children.size());
+  out << "};\nconst uint16_t kStructureCount = " << order.size() << ";\n";
+  out << "const uint16_t kMaxChildCount = " << maxChildren << ";\n\n";
   for (int v = 0; v < 3; ++v) {
     out << "static const uint16_t kRecords" << v << "[] = {";
     for (const auto& [tag, uri] : versionRoots[size_t(v)])
