@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
 #include <filesystem>
 
@@ -172,6 +173,7 @@ bool TakeDocument(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w) {
     case store::LockOutcome::kHeld: {
       std::string who = "process " + std::to_string(holder.pid);
       if (!holder.terminal.empty()) who += ", " + holder.terminal;
+      if (!holder.host.empty() && holder.host != store::HostName()) who += " on " + holder.host;
       Notice(ui, frame, BaseName(frame.currentFileName) + " is being edited in another Pelorin (" + who + ")");
       break;
     }
@@ -179,6 +181,26 @@ bool TakeDocument(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w) {
   }
   LoadNothing(frame, w);
   return false;
+}
+
+// Temporary files an import or a record of the file left when the program
+// died in the middle (their names are family.WRK.tmp and six characters of
+// mkstemp): removed before a fresh import. Only under the document's lock,
+// so that no other program can be building them now; only plain files.
+void RemoveLeftTemporaries(store::WorkFiles& w) {
+  const std::string dir = DirName(w.wrk.name);
+  std::vector<std::string> stems;
+  for (const std::string* name : {&w.wrk.name, &w.idx.name, &w.fdx.name, &w.formsName, &w.sourceName})
+    if (!name->empty()) stems.push_back(BaseName(TempStem(*name)));
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    const std::string n = entry.path().filename().string();
+    for (const std::string& stem : stems) {
+      if (n.size() != stem.size() + 6 || !n.starts_with(stem)) continue;
+      struct stat st;
+      if (lstat(entry.path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) store::FilesOf(w).Delete(entry.path().string());
+    }
+  }
 }
 
 // Sets the work files of w aside under the first free suffix of ".old",
@@ -339,6 +361,7 @@ void ImportChosenGedcom(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w) 
   }
   std::optional<text::CharsetEvidence> imported;
   if (!exists) {
+    RemoveLeftTemporaries(w);
     if (place.fallback)
       Notice(ui, frame, ShownPath(DirName(real), frame.startDirectory, 36) + " cannot be written: work files in the start folder");
     Message(ui, frame, frame.blankLine);

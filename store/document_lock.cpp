@@ -24,20 +24,31 @@ std::string Terminal() {
 
 LockHolder ReadHolder(int fd) {
   LockHolder h;
-  char buf[512];
-  ssize_t n = pread(fd, buf, sizeof buf - 1, 0);
+  char buf[1024];
+  ssize_t n = pread(fd, buf, sizeof buf, 0);
   if (n <= 0) return h;
   std::string text(buf, size_t(n));
-  const size_t nl = text.find('\n');
-  h.pid = std::strtol(text.c_str(), nullptr, 10);
-  if (nl != std::string::npos) {
-    h.terminal = text.substr(nl + 1);
-    if (size_t end = h.terminal.find('\n'); end != std::string::npos) h.terminal.resize(end);
+  std::string fields[3];
+  size_t at = 0;
+  for (std::string& f : fields) {
+    const size_t nl = text.find('\n', at);
+    if (nl == std::string::npos) break;
+    f = text.substr(at, nl - at);
+    at = nl + 1;
   }
+  h.pid = std::strtol(fields[0].c_str(), nullptr, 10);
+  h.terminal = fields[1];
+  h.host = fields[2];
   return h;
 }
 
 }  // namespace
+
+std::string HostName() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0) return "";
+  return name;
+}
 
 bool DocumentLocked(const WorkFiles& w) { return w.lockFd >= 0; }
 
@@ -77,7 +88,7 @@ LockOutcome LockDocument(WorkFiles& w, LockHolder& holder, int* error) {
       ::close(fd);  // locked a file its holder had just removed
       continue;
     }
-    const std::string text = std::to_string(long(getpid())) + "\n" + Terminal() + "\n";
+    const std::string text = std::to_string(long(getpid())) + "\n" + Terminal() + "\n" + HostName() + "\n";
     if (ftruncate(fd, 0) != 0 || pwrite(fd, text.data(), text.size(), 0) != ssize_t(text.size())) {
       // The holder's name is only for the message of the next program.
     }

@@ -4,7 +4,8 @@
 // way, a crash or kill -9 included, so a lock never outlives its holder; a
 // lock file left by a crash holds no lock and is simply taken by the next
 // load. The file names the holder (its process number and terminal) for
-// the message the next program shows.
+// the message the next program shows: its process number, terminal and
+// machine, one a line.
 #pragma once
 
 #include <string>
@@ -16,7 +17,11 @@ namespace store {
 struct LockHolder {
   long pid = 0;
   std::string terminal;  // "" when it had none
+  std::string host;      // the machine it runs on (files shared over a network)
 };
+
+// The name of this machine ("" when it cannot be had).
+std::string HostName();
 
 enum class LockOutcome {
   kTaken,     // w.lockFd holds the lock

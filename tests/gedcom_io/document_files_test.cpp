@@ -206,6 +206,26 @@ TEST(Links, SettingWorkFilesAsideGoesPastAPlantedLink) {
   EXPECT_EQ(ReadFile(dir.File("family.WRK.old2")), work);
 }
 
+// What a program killed in the middle of an import leaves (temporaries of
+// mkstemp names) is cleared by the next fresh import of the file; a link
+// of such a name is left alone, and so is its target.
+TEST(Links, TemporariesLeftByAKilledImportAreCleared) {
+  test_support::TempDir dir;
+  dir.Write("family.ged", kFamily);
+  dir.Write("victim", "precious");
+  dir.Write("family.WRK.tmpAbC123", "half an import");
+  dir.Write("family.SRC.tmpQ1w2E3", "half a record");
+  dir.Write("family.WRK.tmpAbC123x", "not of that form");
+  fs::create_symlink(dir.File("victim"), dir.File("family.IDX.tmpXyZ789"));
+  Instance p(dir.path());
+  ASSERT_TRUE(p.Load("family.ged"));
+  EXPECT_FALSE(dir.Exists("family.WRK.tmpAbC123"));
+  EXPECT_FALSE(dir.Exists("family.SRC.tmpQ1w2E3"));
+  EXPECT_TRUE(dir.Exists("family.WRK.tmpAbC123x"));
+  EXPECT_TRUE(fs::is_symlink(dir.File("family.IDX.tmpXyZ789")));
+  EXPECT_EQ(ReadFile(dir.File("victim")), "precious");
+}
+
 // ---- Folders --------------------------------------------------------------------
 
 // a/family.ged and b/family.ged loaded from one start folder: each has its
