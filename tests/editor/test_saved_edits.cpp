@@ -63,5 +63,16 @@ TEST(SavedEdits, ANameTypedInTheEditorChangesThatLineOnly) {
                            "\n0 TRLR\n");
 }
 
+TEST(SavedEdits, AnEditInAPieceOfASplitLineSavesTheLineJoined) {
+  const std::string note = "1 NOTE " + std::string(70, 'a') + " " + std::string(72, 'b');  // 150 characters
+  const std::string doc = "0 HEAD\n1 GEDC\n2 VERS 5.5.1\n0 @I1@ INDI\n" + note + "\n1 SEX F\n0 TRLR\n";
+  EditorFixture f;
+  f.Load(doc);
+  ASSERT_TRUE(f.Record(5).starts_with("2 CONC "));
+  f.Edit("<pgdn><down><down><end>Z<ret><wait:1>");
+  ASSERT_TRUE(f.Record(5).ends_with("bZ"));
+  EXPECT_EQ(SaveOf(f), "0 HEAD\n1 GEDC\n2 VERS 5.5.1\n0 @I1@ INDI\n" + note + "Z\n1 SEX F\n0 TRLR\n");
+}
+
 }  // namespace
 }  // namespace editor_test

@@ -192,6 +192,16 @@ TEST(OriginalForms, AnEditInsideASplitLineJoinsItsPiecesWithinTheVersionsLimit) 
   }
 }
 
+// A file without a trailer: a line added after the import is saved once,
+// in its place, and no trailer is added.
+TEST(OriginalForms, AFileWithoutATrailerStaysWithoutOne) {
+  const std::string doc = "0 HEAD\n1 SOUR x\n0 @I1@ INDI\n1 NAME Ann";
+  Session s;
+  EXPECT_EQ(s.RoundTrip(doc), doc);
+  ASSERT_GE(store::InsertLineAfter(s.w, 1, "1 NOTE added"), 0);
+  EXPECT_EQ(Save(s), "0 HEAD\n1 SOUR x\n1 NOTE added\n0 @I1@ INDI\n1 NAME Ann");
+}
+
 // A side file that is damaged, or made for other work files, is not used:
 // the work files then save as those of an earlier version.
 TEST(OriginalForms, ADamagedSideFileIsNotUsed) {
