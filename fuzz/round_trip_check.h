@@ -113,7 +113,22 @@ inline std::string ExpectedExport(std::string_view bytes) {
 inline std::string ExpectedUtf8Export(std::string_view bytes) {
   std::vector<std::string> lines = InputLines(bytes);
   // A GEDCOM 7 file gets its CONC lines joined back onto the line before.
-  const bool gedcom7 = IsGedcom7(bytes);
+  // The save reads the version from the stored header, up to the first
+  // stored level-0 line (a piece of a long line may be one).
+  bool gedcom7 = false;
+  {
+    gedcom_io::HeaderVersionScan scan;
+    store::SectionCounter sections;
+    bool more = true;
+    for (size_t i = 0; i < lines.size() && more; ++i) {
+      std::string_view text = store::TrimLeadingBlanks(lines[i]);
+      bool concFollows = i + 1 < lines.size() && store::IsConcLine(store::TrimLeadingBlanks(lines[i + 1]));
+      if (!concFollows) text = store::TrimBlanks(text);
+      for (const std::string& piece : store::StoredPieces(text, sections))
+        if (more) more = scan.Next(store::StripEditorMarks(piece));
+    }
+    gedcom7 = scan.gedcom7;
+  }
   std::vector<std::string> saved;
   auto out = [&](const std::string& line) {
     if (gedcom7 && !saved.empty() && store::IsConcLine(line)) store::JoinConcLine(saved.back(), line);
