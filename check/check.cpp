@@ -448,6 +448,7 @@ struct LineAt {
   TagCode tag;
   uint64_t line;
   int32_t record;
+  bool pointer;  // the value is a pointer "@X@"
 };
 
 void Say(Checker& c, const LineAt& x, ProblemKind kind, std::string message,
@@ -531,7 +532,7 @@ void CheckLexical(Checker& c, const LineAt& x) {
   }
   const std::string_view v = x.p.value;
   if (x.p.level > 0 && v.size() >= 1 && v[0] == '@' && !(v.size() > 1 && v[1] == '@') &&
-      !(!seven && v.size() > 1 && v[1] == '#') && !IsPointerValue(v) && v != "@VOID@" && v != "@")
+      !(!seven && v.size() > 1 && v[1] == '#') && !x.pointer && v != "@VOID@" && v != "@")
     return Say(c, x, ProblemKind::kLexical,
                "the value of " + std::string(x.p.tag) + " begins with @ but is no pointer closed by @");
 }
@@ -704,14 +705,15 @@ void CheckLooseDate(Checker& c, const LineAt& x) {
 
 // The structure `tag` makes under `parent` (-1: as a record), and its place
 // among the parent's substructures, through the memo.
-int32_t StructureOf(CheckTables& t, int32_t parent, std::string_view tag, std::string_view value, int& position) {
+int32_t StructureOf(CheckTables& t, int32_t parent, std::string_view tag, std::string_view value, bool pointer,
+                    int& position) {
   if (tag.empty() || tag.size() > 7) {
     position = -1;
     return parent < 0 ? RecordStructure(t.version, tag) : ChildStructure(t.version, parent, tag, value, &position);
   }
   uint64_t key = 0;
   for (size_t i = 0; i < tag.size(); ++i) key |= uint64_t(uint8_t(tag[i])) << (8 * i);
-  if (!value.empty() && value[0] == '@' && (IsPointerValue(value) || value == "@VOID@")) key |= uint64_t(1) << 63;
+  if (pointer || value == "@VOID@") key |= uint64_t(1) << 63;
   CheckTables::TagMemo& m = t.memo[(key * 0x9E3779B97F4A7C15ULL + uint64_t(parent) * 0x85EBCA6BULL) >> 56];
   if (m.tag != key || m.parent != parent) {
     m.tag = key;
@@ -737,7 +739,7 @@ void CheckGrammar(Checker& c, const LineAt& x) {
     // A second header: said by the record order, not judged again.
   } else if (level == 0) {
     int unused;
-    s = StructureOf(t, -1, x.p.tag, x.p.value, unused);
+    s = StructureOf(t, -1, x.p.tag, x.p.value, x.pointer, unused);
     if (s < 0 && !LineHasProblem(c) && x.tag != kTagCont && x.tag != kTagConc)
       Say(c, x, ProblemKind::kSchema, std::string(x.p.tag) + " is not a record (" + version() + ")");
   } else if (level > 0 && !x.p.label.empty()) {
@@ -746,7 +748,7 @@ void CheckGrammar(Checker& c, const LineAt& x) {
     // The continuation checks judge where these stand; their value is text.
   } else if (parent >= 0) {
     int at = -1;
-    s = StructureOf(t, parent, x.p.tag, x.p.value, at);
+    s = StructureOf(t, parent, x.p.tag, x.p.value, x.pointer, at);
     if (s < 0) {
       if (!LineHasProblem(c))
         Say(c, x, ProblemKind::kSchema,
@@ -781,7 +783,7 @@ void CheckGrammar(Checker& c, const LineAt& x) {
   const std::string_view v = x.p.value;
   if ((type == grammar::Payload::kString && (v.empty() || v[0] != '@')) ||
       (v.empty() && (type == grammar::Payload::kNone || type == grammar::Payload::kYesOrEmpty)) ||
-      (type == grammar::Payload::kPointer && IsPointerValue(v)))
+      (type == grammar::Payload::kPointer && x.pointer))
     return;
   bool warning = false;
   std::string m = PayloadProblem(t.version, s, x.p.value, warning);
@@ -800,7 +802,7 @@ void CheckPointers(Checker& c, const LineAt& x) {
   CheckTables& t = *c.tables;
   const int level = x.p.level;
   const TagCode tag = x.tag;
-  if (!x.p.label.empty() || !IsPointerValue(x.p.value)) return;
+  if (!x.p.label.empty() || !x.pointer) return;
   uint32_t target = Intern(t, Inner(x.p.value));
   if (target == kNoId) return;
   const bool familyLink = level == 1 && t.currentLinked != kNoId &&
@@ -858,7 +860,7 @@ void CheckOneLine(Checker& c, std::string_view text, uint64_t line, int32_t reco
     Emit(c, ProblemKind::kBadLine, line, record, "not a GEDCOM line: " + std::string(p.why));
     return;
   }
-  const LineAt x{p, text, CodeOf(p.tag), line, record};
+  const LineAt x{p, text, CodeOf(p.tag), line, record, !p.value.empty() && p.value[0] == '@' && IsPointerValue(p.value)};
   const int level = p.level;
   CheckLexical(c, x);
   CheckLevel(c, x);
