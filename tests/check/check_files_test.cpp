@@ -135,6 +135,17 @@ struct SampleCase {
 };
 
 const std::vector<SampleCase>& SampleCases() {
+  // The 5.5 torture test, with CR line ends and with LF ones.
+  static const std::vector<Confirmed> kTorture55 = {
+      {40, R"x(2 CONT )x", R"x(error: a blank after CONT but no value)x"},
+      {173, R"x(2 FORM jpeg)x", R"x(error: FORM is not allowed under OBJE (5.5.1))x"},
+      {175, R"x(2 FILE ImgFile.JPG)x", R"x(error: FILE must have a FORM line (5.5.1))x"},
+      {180, R"x(2 DATE 7 Sep 2000)x", R"x(error: "7 Sep 2000" is not an exact date (day, month, year) (5.5.1))x"},
+      {453, R"x(4 NOTE @N26@)x", R"x(error: NOTE is not allowed under OBJE (5.5.1))x"},
+      {485, R"x(3 SOUR @SOURCE1@)x", R"x(error: SOUR is not allowed under PLAC (5.5.1))x"},
+      {486, R"x(2 AGE 76)x", R"x(error: AGE must be an age such as "3y 2m 10d" or CHILD (5.5.1), got "76")x"},
+      {513, R"x(1 BAPM Y)x", R"x(error: BAPM takes no value (5.5.1), got "Y")x"},
+  };
   static const std::vector<SampleCase> cases = {
     {"EnglishTudorRoyalFamily.ged", 1179, 0, {
       {9, R"x(1 DATE 4 Jan 2026)x", R"x(error: "4 Jan 2026" is not an exact date (day, month, year) (5.5.1))x"},
@@ -173,26 +184,8 @@ const std::vector<SampleCase>& SampleCases() {
       {491, R"x(1 BAPM Y)x", R"x(error: BAPM takes no value (5.5.1), got "Y")x"},
       {581, R"x(1 ADOP Y)x", R"x(error: ADOP takes no value (5.5.1), got "Y")x"},
     }},
-    {"TGC55C.ged", 285, 0, {
-      {40, R"x(2 CONT )x", R"x(error: a blank after CONT but no value)x"},
-      {173, R"x(2 FORM jpeg)x", R"x(error: FORM is not allowed under OBJE (5.5.1))x"},
-      {175, R"x(2 FILE ImgFile.JPG)x", R"x(error: FILE must have a FORM line (5.5.1))x"},
-      {180, R"x(2 DATE 7 Sep 2000)x", R"x(error: "7 Sep 2000" is not an exact date (day, month, year) (5.5.1))x"},
-      {453, R"x(4 NOTE @N26@)x", R"x(error: NOTE is not allowed under OBJE (5.5.1))x"},
-      {485, R"x(3 SOUR @SOURCE1@)x", R"x(error: SOUR is not allowed under PLAC (5.5.1))x"},
-      {486, R"x(2 AGE 76)x", R"x(error: AGE must be an age such as "3y 2m 10d" or CHILD (5.5.1), got "76")x"},
-      {513, R"x(1 BAPM Y)x", R"x(error: BAPM takes no value (5.5.1), got "Y")x"},
-    }},
-    {"TGC55CLF.ged", 285, 0, {
-      {40, R"x(2 CONT )x", R"x(error: a blank after CONT but no value)x"},
-      {173, R"x(2 FORM jpeg)x", R"x(error: FORM is not allowed under OBJE (5.5.1))x"},
-      {175, R"x(2 FILE ImgFile.JPG)x", R"x(error: FILE must have a FORM line (5.5.1))x"},
-      {180, R"x(2 DATE 7 Sep 2000)x", R"x(error: "7 Sep 2000" is not an exact date (day, month, year) (5.5.1))x"},
-      {453, R"x(4 NOTE @N26@)x", R"x(error: NOTE is not allowed under OBJE (5.5.1))x"},
-      {485, R"x(3 SOUR @SOURCE1@)x", R"x(error: SOUR is not allowed under PLAC (5.5.1))x"},
-      {486, R"x(2 AGE 76)x", R"x(error: AGE must be an age such as "3y 2m 10d" or CHILD (5.5.1), got "76")x"},
-      {513, R"x(1 BAPM Y)x", R"x(error: BAPM takes no value (5.5.1), got "Y")x"},
-    }},
+    {"TGC55C.ged", 285, 0, kTorture55},
+    {"TGC55CLF.ged", 285, 0, kTorture55},
     {"cont-conc.ged", 17, 0, {
       {1, R"x(0 HEAD)x", R"x(error: HEAD must have a SOUR line (5.5.1))x"},
       {1, R"x(0 HEAD)x", R"x(error: HEAD must have a SUBM line (5.5.1))x"},
