@@ -210,6 +210,7 @@ struct Importer {
   bool diskFull = false;
   int error = 0;
   std::string lastLevel0{};  // for the progress display
+  std::vector<std::string> pieces_{};  // the records of the line being stored
 
   void ShowProgress(int64_t lines, bool final) {
     if (!hooks.onProgress) return;
@@ -286,7 +287,18 @@ struct Importer {
     form.trail = static_cast<uint32_t>(raw.size() - text.size() - form.lead);
     form.length = static_cast<uint32_t>(text.size());
     bool unsafe = false;
-    std::vector<std::string> pieces = store::StoredPieces(text, sections, &unsafe);
+    // Most lines fit a record even with a mark: no split to work out.
+    const bool fits = text.size() < static_cast<size_t>(store::kMaxLineText);
+    if (fits) {
+      const bool marked = sections.Next(text);
+      pieces_.resize(1);
+      pieces_[0].clear();
+      if (marked) pieces_[0] += static_cast<char>(store::kPageBreak);
+      pieces_[0].append(text);
+    } else {
+      pieces_ = store::StoredPieces(text, sections, &unsafe);
+    }
+    const std::vector<std::string>& pieces = pieces_;
     if (pieces.size() > 1) {
       form.kind = store::FormKind::kPieces;
       form.pieces = static_cast<uint32_t>(pieces.size());

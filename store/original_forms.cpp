@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kHeaderSize = 48;
 constexpr size_t kEvery = 64;  // entries per block of the reader's cache
-constexpr char kMagic[] = "PELORG01";
+constexpr char kMagic[] = "PELORG02";
 constexpr uint8_t kBlanks = 0x20;  // flag: lead and trail blanks follow
 
 void Put(std::string& out, uint64_t v, int bytes) {
@@ -57,13 +57,20 @@ std::string_view LineEndBytes(LineEnd e) {
 }
 
 uint64_t FormHash(std::string_view text) {
-  // FNV-1a, 64 bits.
-  uint64_t h = 1469598103934665603ull;
-  for (char c : text) {
-    h ^= static_cast<uint8_t>(c);
-    h *= 1099511628211ull;
-  }
-  return h;
+  // Eight bytes at a time (read little-endian), each word mixed by a
+  // multiplication and shifts; the length goes in first.
+  auto mix = [](uint64_t v) {
+    v *= 0x9E3779B97F4A7C15ull;
+    return v ^ (v >> 29);
+  };
+  uint64_t h = 0x243F6A8885A308D3ull ^ mix(text.size() + 1);
+  const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+  size_t n = text.size();
+  for (; n >= 8; n -= 8, p += 8) h = (h ^ mix(Get(p, 8))) * 0xBF58476D1CE4E5B9ull;
+  if (n) h = (h ^ mix(Get(p, static_cast<int>(n)))) * 0x94D049BB133111EBull;
+  h ^= h >> 31;
+  h *= 0xD6E8FEB86659FD93ull;
+  return h ^ (h >> 32);
 }
 
 void OriginalFormsWriter::Add(const OriginalForm& f) {

@@ -23,7 +23,7 @@
 //
 // File, little-endian:
 //   header, 48 bytes:
-//     0   8  "PELORG01"
+//     0   8  "PELORG02"
 //     8   4  records of the work file the import wrote
 //    12   4  entry count
 //    16   8  offset of the tail bytes
