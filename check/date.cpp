@@ -81,6 +81,7 @@ int MonthOf(std::string_view word, Calendar cal, const Rules& r) {
   static const std::string_view kFren[] = {"VEND", "BRUM", "FRIM", "NIVO", "PLUV", "VENT", "GERM",
                                       "FLOR", "PRAI", "MESS", "THER", "FRUC", "COMP"};
   auto find = [&](const std::string_view* names, int n) {
+    if (word.empty() || word.size() != names[0].size()) return 0;  // a day or a year at once
     for (int i = 0; i < n; ++i)
       if (Equals(word, names[i], r)) return i + 1;
     return 0;
@@ -219,11 +220,18 @@ bool IsEpoch(std::string_view w, const Rules& r) {
 }
 
 bool IsKeyword(std::string_view w, const Rules& r) {
-  using namespace std::string_view_literals;
   if (w.size() < 2 || w.size() > 4 || (w[0] >= '0' && w[0] <= '9')) return false;  // days and years at once
-  for (std::string_view k : {"AND"sv, "TO"sv, "FROM"sv, "BET"sv, "ABT"sv, "CAL"sv, "EST"sv, "BEF"sv, "AFT"sv, "INT"sv})
-    if (Equals(w, k, r)) return true;
-  return false;
+  // By the first letter, which names the keywords it may be.
+  switch (r.strict ? w[0] : Upper(w[0])) {
+    case 'A': return Equals(w, "AND", r) || Equals(w, "ABT", r) || Equals(w, "AFT", r);
+    case 'B': return Equals(w, "BET", r) || Equals(w, "BEF", r);
+    case 'C': return Equals(w, "CAL", r);
+    case 'E': return Equals(w, "EST", r);
+    case 'F': return Equals(w, "FROM", r);
+    case 'I': return Equals(w, "INT", r);
+    case 'T': return Equals(w, "TO", r);
+    default: return false;
+  }
 }
 
 // date := [calendar] [[day] month] year [epoch]: the tokens up to the next
