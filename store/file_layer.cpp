@@ -263,6 +263,7 @@ void FaultyFileLayer::Crash() {
 int FaultyFileLayer::Open(const std::string& path, int& fd, bool readOnly) {
   fd = -1;
   if (crashed) return kErrUnknown;
+  if (OperationFails()) return operationError;
   int e = FileLayer::Open(path, fd, readOnly);
   if (e == 0) Track(fd, path);
   return e;
@@ -271,6 +272,7 @@ int FaultyFileLayer::Open(const std::string& path, int& fd, bool readOnly) {
 int FaultyFileLayer::Create(const std::string& path, int& fd) {
   fd = -1;
   if (crashed) return kErrUnknown;
+  if (OperationFails()) return operationError;
   if (createError) return createError;
   int e = FileLayer::Create(path, fd);
   if (e == 0 && crashAt > 0) {
@@ -284,6 +286,7 @@ int FaultyFileLayer::CreateUnique(const std::string& stem, int& fd, std::string&
   fd = -1;
   path.clear();
   if (crashed) return kErrUnknown;
+  if (OperationFails()) return operationError;
   if (createError) return createError;
   int e = FileLayer::CreateUnique(stem, fd, path);
   if (e == 0 && crashAt > 0) {
@@ -295,20 +298,23 @@ int FaultyFileLayer::CreateUnique(const std::string& stem, int& fd, std::string&
 
 int FaultyFileLayer::ReadAt(int fd, int64_t offset, void* buf, size_t n) {
   if (crashed) return kErrUnknown;
-  if (++reads == failReadAt) return readError;
+  if (OperationFails()) return operationError;
+  if (Fails(reads, failReadAt)) return readError;
   return FileLayer::ReadAt(fd, offset, buf, n);
 }
 
 int FaultyFileLayer::ReadSome(int fd, void* buf, size_t n, size_t& got) {
   got = 0;
   if (crashed) return kErrUnknown;
-  if (++reads == failReadAt) return readError;
+  if (OperationFails()) return operationError;
+  if (Fails(reads, failReadAt)) return readError;
   return FileLayer::ReadSome(fd, buf, n, got);
 }
 
 int FaultyFileLayer::WriteAt(int fd, int64_t offset, const void* buf, size_t n) {
   if (crashed) return kErrUnknown;
-  if (++writes == failWriteAt) return writeError;
+  if (OperationFails()) return operationError;
+  if (Fails(writes, failWriteAt)) return writeError;
   ++changes;
   auto p = paths_.find(fd);
   if (p != paths_.end()) {
@@ -324,11 +330,14 @@ int FaultyFileLayer::WriteAt(int fd, int64_t offset, const void* buf, size_t n) 
 int FaultyFileLayer::Size(int fd, int64_t& bytes) {
   bytes = 0;
   if (crashed) return kErrUnknown;
+  if (OperationFails()) return operationError;
   return FileLayer::Size(fd, bytes);
 }
 
 int FaultyFileLayer::Truncate(int fd, int64_t bytes) {
   if (crashed) return kErrUnknown;
+  if (OperationFails()) return operationError;
+  if (Fails(truncates, failTruncateAt)) return syncError;
   ++changes;
   auto p = paths_.find(fd);
   if (p != paths_.end()) {
@@ -343,6 +352,8 @@ int FaultyFileLayer::Truncate(int fd, int64_t bytes) {
 
 int FaultyFileLayer::Sync(int fd) {
   if (crashed) return kErrUnknown;
+  if (OperationFails()) return operationError;
+  if (Fails(syncs, failSyncAt)) return syncError;
   ++changes;
   auto p = paths_.find(fd);
   if (p != paths_.end()) {
@@ -365,12 +376,15 @@ int FaultyFileLayer::Close(int fd) {
 
 int FaultyFileLayer::Delete(const std::string& path) {
   if (crashed) return kErrUnknown;
+  if (OperationFails()) return operationError;
   tracked_.erase(path);
   return FileLayer::Delete(path);
 }
 
 int FaultyFileLayer::Rename(const std::string& from, const std::string& to) {
   if (crashed) return kErrUnknown;
+  if (OperationFails()) return operationError;
+  if (Fails(renames, failRenameAt)) return syncError;
   int e = FileLayer::Rename(from, to);
   if (e == 0 && tracked_.count(from)) {
     tracked_[to] = std::move(tracked_[from]);

@@ -91,8 +91,22 @@ class FaultyFileLayer : public FileLayer {
 
   int failWriteAt = 0;       // make the Nth WriteAt fail (0: never)
   int failReadAt = 0;        // make the Nth ReadAt or ReadSome fail (0: never)
+  int failSyncAt = 0;        // make the Nth Sync fail (0: never)
+  int failRenameAt = 0;      // make the Nth Rename fail (0: never)
+  int failTruncateAt = 0;    // make the Nth Truncate fail (0: never)
+  // Make the Nth operation of any kind fail (0: never): Open, Create,
+  // CreateUnique, ReadAt, ReadSome, WriteAt, Size, Truncate, Sync, Delete
+  // and Rename count, one call each; Close, FreeBytes, Exists and CanWriteIn
+  // do not. A failed call does nothing. operationError is its error.
+  int failOperationAt = 0;
+  int operationError = kErrUnknown;
+  // A fault above, once reached, stays: from the Nth call of its kind on,
+  // every call fails (a disk gone, a file system turned read-only).
+  bool persistent = false;
   int writeError = kErrShortWrite;
   int readError = kErrShortRead;
+  int syncError = kErrShortWrite;    // what a failed Sync, Rename or Truncate returns
+  int syncs = 0, renames = 0, truncates = 0, operations = 0;  // calls counted so far
   int64_t freeBytes = -1;    // the free-space figure to report (-1: the real one)
   int freeBytesError = 0;    // make FreeBytes fail with this error
   int createError = 0;       // make every Create fail with this error (an unwritable directory)
@@ -115,6 +129,10 @@ class FaultyFileLayer : public FileLayer {
   bool CanWriteIn(const std::string& dir) override;
 
  private:
+  // Counts a call and says whether it is to fail (the Nth, or any from the
+  // Nth on when persistent).
+  bool Fails(int& count, int at) const { return ++count, at > 0 && (count == at || (persistent && count > at)); }
+  bool OperationFails() { return Fails(operations, failOperationAt); }
   struct Change {
     bool truncate = false;
     int64_t offset = 0;  // the write's offset, or the truncation's size

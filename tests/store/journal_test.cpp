@@ -630,3 +630,46 @@ TEST(Journal, AnEntryTooLongToReadIsSetAsideNotDroppedInSilence) {
 }
 
 }  // namespace
+
+// Every call of a commit made to fail in turn, once and for good: the group
+// is either lost whole (and said to have failed) or kept whole once the
+// journal is opened again, and the store's checker finds the files sound.
+TEST(Journal, EachCallOfACommitFailingInTurn) {
+  for (bool persistent : {false, true}) {
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE(std::string(persistent ? "from" : "at") + " call " + std::to_string(n));
+      TempDir dir;
+      MakeWorkFiles(dir, 3);
+      FaultyFileLayer layer;
+      WorkFiles w;
+      ASSERT_EQ(Open(w, dir, &layer), "");
+      const Doc before = Read(w);
+      BeginGroup(w, "edit");
+      ASSERT_EQ(ReadLine(w, 2), 0);
+      SetText(w.current, "1 NOTE changed");
+      ASSERT_EQ(WriteLine(w, 2), 0);
+      layer.persistent = persistent;
+      layer.failOperationAt = layer.operations + n;
+      const int error = EndGroup(w);
+      const bool reached = layer.operations >= layer.failOperationAt;
+      layer.failOperationAt = 0;
+      CloseWorkFiles(w);
+      WorkFiles again;
+      Open(again, dir);
+      const Doc after = Read(again);
+      EXPECT_EQ(CheckWorkFiles(again), std::vector<std::string>{});
+      Doc changed = before;
+      changed[2] = "1 NOTE changed";
+      if (error != 0) {
+        EXPECT_TRUE(after == before || after == changed);
+      } else {
+        EXPECT_EQ(after, changed);  // said to be done: it is
+      }
+      CloseWorkFiles(again);
+      if (!reached) {
+        EXPECT_EQ(error, 0);
+        break;
+      }
+    }
+  }
+}
