@@ -150,7 +150,7 @@ bool OverLoadedFile(store::WorkFiles& w, const std::string& path, const std::str
   if (real != ResolveLinks(loaded)) return false;
   store::SourceIdentity recorded, now;
   if (store::ReadSourceIdentity(w, recorded) != 0) return false;
-  if (store::MeasureSource(store::FilesOf(w), real, now) != 0) return false;  // gone: nothing to lose
+  if (store::MeasureSource(store::FilesOf(w), real, now, &recorded) != 0) return false;  // gone: nothing to lose
   return !store::SameContent(recorded, now);
 }
 
@@ -317,7 +317,7 @@ void ImportChosenGedcom(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w) 
     // the user says what to do.
     store::SourceIdentity recorded, now;
     const bool known = store::ReadSourceIdentity(w, recorded) == 0;
-    if (int me = store::MeasureSource(files, real, now)) {
+    if (int me = store::MeasureSource(files, real, now, known ? &recorded : nullptr)) {
       ui::ReportIoError(&frame, me);
       LoadNothing(frame, w);
       return;

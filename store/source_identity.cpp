@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "store/file_layer.h"
@@ -16,12 +17,19 @@ namespace {
 constexpr const char* kMagic = "PELSRC 1";
 
 std::string Format(const SourceIdentity& id) {
-  char tail[160];
+  char tail[200];
   std::snprintf(tail, sizeof tail, "device %llu\ninode %llu\nsize %lld\nmtime %lld.%09lld\ncrc32 %08x\n",
                 static_cast<unsigned long long>(id.device), static_cast<unsigned long long>(id.inode),
                 static_cast<long long>(id.size), static_cast<long long>(id.mtimeSeconds),
                 static_cast<long long>(id.mtimeNanoseconds), id.crc);
-  return std::string(kMagic) + "\npath " + id.path + "\n" + tail;
+  std::string text = std::string(kMagic) + "\npath " + id.path + "\n" + tail;
+  if (id.ctimeSeconds >= 0) {
+    char ctime[64];
+    std::snprintf(ctime, sizeof ctime, "ctime %lld.%09lld\n", static_cast<long long>(id.ctimeSeconds),
+                  static_cast<long long>(id.ctimeNanoseconds));
+    text += ctime;
+  }
+  return text;
 }
 
 bool Parse(const std::string& text, SourceIdentity& id) {
@@ -50,7 +58,21 @@ bool Parse(const std::string& text, SourceIdentity& id) {
   id.mtimeSeconds = sec;
   id.mtimeNanoseconds = nsec;
   id.crc = crc;
+  // The change time, when the record has it.
+  const size_t c = rest.find("\nctime ");
+  long long csec = 0, cnsec = 0;
+  if (c != std::string::npos && std::sscanf(rest.c_str() + c + 1, "ctime %lld.%lld", &csec, &cnsec) == 2 &&
+      csec >= 0) {
+    id.ctimeSeconds = csec;
+    id.ctimeNanoseconds = cnsec;
+  }
   return true;
+}
+
+bool SameStat(const SourceIdentity& a, const SourceIdentity& b) {
+  return a.ctimeSeconds >= 0 && a.device == b.device && a.inode == b.inode && a.size == b.size &&
+         a.mtimeSeconds == b.mtimeSeconds && a.mtimeNanoseconds == b.mtimeNanoseconds &&
+         a.ctimeSeconds == b.ctimeSeconds && a.ctimeNanoseconds == b.ctimeNanoseconds;
 }
 
 }  // namespace
@@ -65,15 +87,27 @@ int StatSource(int fd, SourceIdentity& id) {
   id.size = st.st_size;
   id.mtimeSeconds = st.st_mtim.tv_sec;
   id.mtimeNanoseconds = st.st_mtim.tv_nsec;
+  id.ctimeSeconds = -1;
+  id.ctimeNanoseconds = 0;
+  struct timespec now;
+  if (clock_gettime(CLOCK_REALTIME, &now) == 0 && now.tv_sec - st.st_ctim.tv_sec >= kSettledSeconds) {
+    id.ctimeSeconds = st.st_ctim.tv_sec;
+    id.ctimeNanoseconds = st.st_ctim.tv_nsec;
+  }
   return 0;
 }
 
-int MeasureSource(FileLayer& files, const std::string& path, SourceIdentity& id) {
+int MeasureSource(FileLayer& files, const std::string& path, SourceIdentity& id, const SourceIdentity* known) {
   id = SourceIdentity{};
   id.path = path;
   int fd = -1;
   if (int e = files.Open(path, fd, true)) return e;
   int e = StatSource(fd, id);
+  if (!e && known && SameStat(*known, id)) {
+    id.crc = known->crc;
+    files.Close(fd);
+    return 0;
+  }
   std::vector<char> buf(1 << 18);
   int64_t bytes = 0;
   for (size_t got = 1; !e && got > 0;) {

@@ -16,6 +16,8 @@
 #include "gedcom_io/import_export.h"
 #include "store/document_lock.h"
 #include "store/file_layer.h"
+#include "store/source_identity.h"
+#include "tests/support/outside_checks.h"
 #include "tests/support/screen_expect.h"
 #include "tests/support/temp_dir.h"
 
@@ -466,6 +468,43 @@ TEST(Identity, AnUnchangedFileResumesInSilence) {
   EXPECT_EQ(store::Text(p.w.current), "1 SOUR Edited");
   EXPECT_FALSE(p.Shown(kAnswers));
   EXPECT_TRUE(ReadFile(dir.File("family.SRC")).starts_with("PELSRC 1\npath " + dir.File("family.ged") + "\n"));
+}
+
+// A file whose stat is all as recorded, change time included, is not read
+// again: a resume of a large file costs one stat. A record made within a
+// tick of the file's last change keeps no change time, so that file is
+// always read.
+TEST(Identity, OnlyAFileWhoseStatChangedIsReadAgain) {
+  test_support::TempDir dir;
+  dir.Write("family.ged", kFamily);
+  store::FileLayer files;
+  store::SourceIdentity fresh, now;
+  ASSERT_EQ(store::MeasureSource(files, dir.File("family.ged"), fresh), 0);
+  EXPECT_EQ(fresh.ctimeSeconds, -1) << "written just now: no change time kept";
+  store::SourceIdentity wrong = fresh;
+  wrong.crc ^= 1;  // a checksum the bytes do not give: kept only when the file is not read
+  ASSERT_EQ(store::MeasureSource(files, dir.File("family.ged"), now, &wrong), 0);
+  EXPECT_EQ(now.crc, fresh.crc);
+
+  // A file that has long been as it is (the corpus's files).
+  PELORIN_NEED_SAMPLES(samples);
+  const std::string settled = samples + "/royal92.ged";
+  store::SourceIdentity recorded;
+  ASSERT_EQ(store::MeasureSource(files, settled, recorded), 0);
+  ASSERT_GE(recorded.ctimeSeconds, 0);
+  wrong = recorded;
+  wrong.crc ^= 1;
+  ASSERT_EQ(store::MeasureSource(files, settled, now, &wrong), 0);
+  EXPECT_EQ(now.crc, wrong.crc) << "the stat as recorded: not read again";
+  for (auto change : {+[](store::SourceIdentity& r) { r.ctimeNanoseconds ^= 1; },
+                      +[](store::SourceIdentity& r) { r.mtimeNanoseconds ^= 1; },
+                      +[](store::SourceIdentity& r) { r.inode ^= 1; },
+                      +[](store::SourceIdentity& r) { r.ctimeSeconds = -1; }}) {
+    store::SourceIdentity other = wrong;
+    change(other);
+    ASSERT_EQ(store::MeasureSource(files, settled, now, &other), 0);
+    EXPECT_EQ(now.crc, recorded.crc) << "any other stat: the bytes are read";
+  }
 }
 
 // Work files of an earlier version (no record of their file): beside the
