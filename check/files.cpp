@@ -20,7 +20,7 @@ int CheckGedcomFile(Checker& c, store::FileLayer& files, const std::string& path
   if (path != "-") {
     if (int e = files.Open(path, fd, true)) return e;
   }
-  gedcom_io::GedcomLineReader reader(files, fd);
+  gedcom_io::GedcomLineReader reader(files, fd, /*checksummed=*/false);
   std::string line;
   // The reader hands a UTF-16 file out as UTF-8 lines, as the import stores it.
   while (reader.Next(line)) CheckLine(c, line);

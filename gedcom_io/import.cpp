@@ -16,7 +16,7 @@ using store::FileLayer;
 // ---- Reading lines ----
 
 void GedcomLineReader::Count(const char* data, size_t n) {
-  crc_ = store::Crc32(data, n, crc_);
+  if (checksummed_) crc_ = store::Crc32(data, n, crc_);
   bytes_ += int64_t(n);
 }
 

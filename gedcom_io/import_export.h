@@ -37,7 +37,10 @@ std::string LineTooLongText(int64_t line);
 
 class GedcomLineReader {
  public:
-  GedcomLineReader(store::FileLayer& files, int fd) : files_(files), fd_(fd) {}
+  // `checksummed` false: the bytes are counted but no CRC is made (a
+  // reader that only checks the text has no use for it).
+  GedcomLineReader(store::FileLayer& files, int fd, bool checksummed = true)
+      : files_(files), fd_(fd), checksummed_(checksummed) {}
   // False at the end of the file (then error() tells whether a read failed,
   // or a line was too long).
   bool Next(std::string& line);
@@ -64,6 +67,7 @@ class GedcomLineReader {
   bool Convert(std::string_view raw, bool last);
   store::FileLayer& files_;
   int fd_;
+  bool checksummed_;
   std::string buffer_ = std::string(1 << 18, '\0');
   size_t pos_ = 0, end_ = 0;
   bool started_ = false, ended_ = false;
