@@ -157,7 +157,7 @@ int CheckIndexEntry(Checker& c, const store::IndexRecord& entry, store::IndexKin
   CheckTables& t = *c.tables;
   const std::string label(store::Label(entry));
   const int32_t r = entry.record;
-  const bool whole = !label.empty() && label.back() == '@';  // not cut at 10 characters
+  const bool whole = !label.empty() && label.back() == '@' && !store::IsLongEntry(entry);  // not cut at 10 characters
   if (whole) {
     uint32_t id = FindLabel(t, std::string_view(label).substr(0, label.size() - 1));
     if (id != kNoId && (t.labels[id].flags & kDefined) && t.defRecord[id] == r &&
@@ -178,7 +178,7 @@ int CheckIndexEntry(Checker& c, const store::IndexRecord& entry, store::IndexKin
   const uint32_t id = parts.valid && parts.level == 0 && parts.label.size() > 2
                           ? FindLabel(t, parts.label.substr(1, parts.label.size() - 2))
                           : kNoId;
-  if (store::IndexEntryKind(text) == kind && store::IndexLabelOf(text, kind) == label) {
+  if (store::IndexEntryKind(text) == kind && store::EntryMayHold(entry, store::IndexLabelOf(text, kind))) {
     // A label cut in the index, or the second line of a label used twice.
     if (id != kNoId && t.defRecord[id] == r) CountEntry(t, id);
     return 0;

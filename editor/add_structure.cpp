@@ -2,6 +2,7 @@
 #include "editor/add_structure.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "editor/line_operations.h"
@@ -9,6 +10,7 @@
 #include "page/editor_screen.h"
 #include "page/structure_page.h"
 #include "store/file_layer.h"
+#include "store/label_index.h"
 #include "store/line_cache.h"
 #include "store/line_model.h"
 #include "store/work_files.h"
@@ -289,6 +291,53 @@ IndexSurvey SurveyIndex(store::WorkFiles& w, store::RecordFile& f, char kind) {
   return survey;
 }
 
+// Whether a label is taken in either index: an entry holds it, or (work
+// files of an older import) an entry holds a start of it, cut short.
+bool LabelInUse(store::WorkFiles& w, const std::string& label) {
+  for (store::RecordFile* f : {&w.idx, &w.fdx}) {
+    const bool whole = store::ForEachCandidate(w, *f, label, [&](int64_t, const store::IndexRecord& entry) {
+      return !store::IsLongEntry(entry) || store::EntryLabel(w, entry) == label;
+    });
+    if (whole) return true;
+    for (size_t n = 1; n + 1 < label.size() && n <= size_t(store::kMaxLabel); ++n)
+      if (store::ForEachCandidate(w, *f, label.substr(0, n), [](int64_t, const store::IndexRecord&) { return true; }))
+        return true;
+  }
+  return false;
+}
+
+constexpr int kLabelTries = 64;  // numbers taken past the greatest (a label used by the other kind)
+
+// The next label of a person or family: the greatest number of its kind
+// plus one, in that label's shape ("I392005955647@" -> "I392005955648@",
+// "33076125@" -> "33076126@", "I0099@" -> "I0100@"), from the index's
+// number file without reading the index. With no numbered label, or no
+// number that fits the head line, the smallest free "I<n>@" ("F<n>@").
+// `greatestEntry` gets the index entry with the greatest label (-1: none).
+std::string NextIndexLabel(store::WorkFiles& w, store::RecordFile& index, const RecordType& type,
+                           store::IndexRecord& greatestEntry, bool& haveGreatest) {
+  haveGreatest = false;
+  store::GreatestLabel g;
+  const size_t room = size_t(store::kMaxLineText) - std::string_view("0 @ ").size() - std::strlen(type.tag);
+  if (store::FindGreatestLabel(w, index, g) == 0 && g.entry >= 0 && store::ReadIndex(w, index, g.entry) == 0) {
+    greatestEntry = w.indexBuffer;
+    haveGreatest = true;
+    const std::optional<store::LabelNumberParts> parts = store::SplitLabelNumber(store::EntryLabel(w, greatestEntry));
+    int64_t number = g.number;
+    for (int tries = 0; parts && tries < kLabelTries && number < std::numeric_limits<int64_t>::max() / 10; ++tries) {
+      std::string digits = std::to_string(++number);
+      if (digits.size() < size_t(parts->digits)) digits.insert(0, size_t(parts->digits) - digits.size(), '0');
+      const std::string candidate = parts->prefix + digits + "@";
+      if (candidate.size() > room) break;
+      if (!LabelInUse(w, candidate)) return candidate;
+    }
+  }
+  for (int64_t n = 1;; ++n) {
+    const std::string candidate = std::string(1, type.kind) + std::to_string(n) + "@";
+    if (!LabelInUse(w, candidate)) return candidate;
+  }
+}
+
 void ShowMessage(EditorState& ed, const std::string& text) {
   ui::Ui& u = *ed.ui;
   ui::Beep(u);
@@ -316,10 +365,14 @@ int32_t WriteStructure(EditorState& ed, const RecordType& type, const std::strin
     store::SetLabel(entry, label);
     entry.record = headRecord;
     w.indexBuffer = entry;
+    const int64_t number = store::IndexRecordCount(index);
     if ((error = store::AppendIndex(w, index))) {
       ui::ReportIoError(ed.frame, error);
     } else {
       (type.kind == 'I' ? w.personCount : w.familyCount) += 1;
+      // The greatest label known at once by the next F7; a number file that
+      // cannot be written is rebuilt then.
+      store::NoteAppendedEntry(w, index, number, label);
     }
   }
   int32_t at = headRecord;
@@ -412,14 +465,21 @@ void AddStructure(EditorState& ed, int& row) {
     label = FreshLabel(walk.submitterLabels, 'S', kNoLimit);
     start = walk.greatestSubmitter;
   } else {
-    IndexSurvey survey = SurveyIndex(w, type->kind == 'I' ? w.idx : w.fdx, type->kind);
-    label = FreshLabel(survey.labels, type->kind, size_t(store::kMaxLabel));
-    start = survey.greatestLive;
+    store::RecordFile& index = type->kind == 'I' ? w.idx : w.fdx;
+    store::IndexRecord greatest;
+    bool haveGreatest = false;
+    label = NextIndexLabel(w, index, *type, greatest, haveGreatest);
+    // After the structure with the greatest label; when F4 deleted it, the
+    // live one with the greatest number (a reading of the whole index).
+    if (haveGreatest && navigation::IsLiveStructureStart(w, greatest.record, store::EntryLabel(w, greatest)))
+      start = greatest.record;
+    else if (haveGreatest)
+      start = SurveyIndex(w, index, type->kind).greatestLive;
     if (start < 0) walk = WalkDocument(w, cache);  // the place is before the trailer
   }
   if (label.empty()) {
     ed.parent = before;
-    ShowMessage(ed, std::string("No new ") + type->tag + " label fits the index (10 characters). Press any key.");
+    ShowMessage(ed, std::string("No new ") + type->tag + " label can be made. Press any key.");
     DrawEditorScreen(ed);
     return;
   }

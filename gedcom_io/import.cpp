@@ -7,6 +7,7 @@
 
 #include "gedcom_io/import_export.h"
 #include "store/journal.h"
+#include "store/label_index.h"
 #include "store/line_model.h"
 
 namespace gedcom_io {
@@ -434,6 +435,7 @@ ImportResult ImportToWorkFiles(store::WorkFiles& w, const std::string& gedcomPat
   if (ok) {
     // A journal left from earlier work files would not fit the new ones.
     if ((im.error = store::DeleteJournal(w))) ok = false;
+    store::DeleteLabelNumberFiles(w);  // derived from the old index files
     // The work file last: its name is what makes the import complete.
     for (int i : {0, 1, 3, 2}) {
       if (!ok) break;

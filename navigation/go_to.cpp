@@ -122,10 +122,8 @@ void GoToLabel(page::EditorState& ed, int row) {
   if (answer.find('@') == std::string::npos) answer += '@';
   ed.goToLabel = answer;
 
-  if (IndexFileFor(*ed.work, answer)) {
-    const int32_t record = FindIndexedRecord(*ed.work, answer);
-    if (record >= 0 && LoadIndexedRecord(ed, record)) return;
-  }
+  // Persons and families by their index, whatever their label's shape.
+  if (const int32_t record = FindIndexedRecord(*ed.work, answer); record >= 0 && LoadIndexedRecord(ed, record)) return;
   // A placeholder a template left ("F???@") names no structure.
   if (answer.find('?') != std::string::npos) return;
 

@@ -2,9 +2,12 @@
 // of the persons (.IDX) and the families (.FDX), and loading it.
 //
 // Index labels are the form the index files store: without the leading
-// "@", with the closing one ("I21@", "F3@"). Labels compare whole and
-// case-sensitively; a label longer than an index record holds (10
-// characters) is never found through an index.
+// "@", with the closing one ("I21@", "F3@", "I392005955647@"). Labels compare
+// whole and case-sensitively, of any length. A record's kind is its tag's:
+// "0 @FATHER@ INDI" is in the persons' index, "0 @33076125@ FAM" in the
+// families'; a lookup that does not name a kind looks in both, persons
+// first. Each lookup takes the same few reads whatever the index's size and
+// order (store/label_index.h).
 //
 // An index entry is trusted only when the work file agrees with it
 // (IsLiveStructureStart): its record is in the file, is linked into the
@@ -34,12 +37,14 @@
 #include <string_view>
 
 #include "page/editor_state.h"
+#include "store/line_model.h"
 #include "store/work_files.h"
 
 namespace navigation {
 
-// The index file a label belongs in: .IDX for "I...", .FDX for "F..."
-// (capitals only); nullptr for any other label.
+// The index file a label's first letter names: .IDX for "I...", .FDX for
+// "F..." (capitals only); nullptr for any other label. Only the "not found"
+// message goes by it: the lookups go by the records' tags.
 store::RecordFile* IndexFileFor(store::WorkFiles& w, std::string_view label);
 
 // The number written between the label's first character and its first
@@ -52,14 +57,13 @@ std::optional<int64_t> LabelNumber(std::string_view label);
 // were, so it can be called in the middle of a walk or a load.
 bool IsLiveStructureStart(store::WorkFiles& w, int32_t record, std::string_view label);
 
-// The record number of the structure that carries `label`, from its index,
-// or -1 when no trusted entry holds it (also for labels not of an indexed
-// kind, labels longer than 10 characters, missing index files). First the
-// direct probe: for label number n with 1 <= n <= the index's record count,
-// index record n - 1; then the index in file order, the first trusted entry
-// with that label winning. The index buffer is left as it was. File errors
-// are not reported (they count as "not in the index").
-int32_t FindIndexedRecord(store::WorkFiles& w, std::string_view label);
+// The record number of the structure that carries `label`, from the index
+// of `kind` (kNone: the persons', then the families'), or -1 when no trusted
+// entry holds it (also for missing index files). The first trusted entry in
+// index order wins. The index buffer is left as it was. File errors are not
+// reported (they count as "not in the index").
+int32_t FindIndexedRecord(store::WorkFiles& w, std::string_view label,
+                          store::IndexKind kind = store::IndexKind::kNone);
 
 // Loads the structure that begins at work-file record `record` into the
 // page with a navigation load (the page is filled first). The chain grows
@@ -74,14 +78,14 @@ bool LoadIndexedRecord(page::EditorState& ed, int32_t record);
 // returned (the F7 handler looks at it).
 ui::Key ShowLabelNotFound(page::EditorState& ed, std::string_view label);
 
-// The service of the index lookup. Labels that do not begin with "I" or
-// "F" are ignored (false, no message). Otherwise, when the label is in its
-// index (FindIndexedRecord), its structure is loaded (LoadIndexedRecord)
-// and true is returned; when not, the "not found" message is shown (unless
-// quietWhenMissing) and false is returned with the page, the chain and the
-// work file's current record unchanged. lastKey, when given, receives the
+// The service of the index lookup. When the label is in the index of
+// `kind` (FindIndexedRecord), its structure is loaded (LoadIndexedRecord)
+// and true is returned; when not, false is returned with the page, the
+// chain and the work file's current record unchanged, after the "not found"
+// message (unless quietWhenMissing) for a lookup of a named kind or a label
+// that begins with "I" or "F". lastKey, when given, receives the
 // key that answered the message (a found label leaves it alone).
 bool LookUpIndexedStructure(page::EditorState& ed, std::string_view label, bool quietWhenMissing = false,
-                            ui::Key* lastKey = nullptr);
+                            ui::Key* lastKey = nullptr, store::IndexKind kind = store::IndexKind::kNone);
 
 }  // namespace navigation

@@ -3,6 +3,7 @@
 #include "navigation/index_lookup.h"
 #include "page/editor_screen.h"
 #include "page/structure_page.h"
+#include "store/label_index.h"
 #include "store/line_model.h"
 #include "ui/frame.h"
 #include "ui/screen.h"
@@ -103,7 +104,8 @@ bool ShowIndexList(EditorState& ed, IndexKind kind) {
       continue;
     }
     const store::IndexRecord& entry = page.records[size_t(state.chosenRow - 1)];
-    const std::string label(store::Label(entry));
+    std::string label = store::EntryLabel(w, entry);  // a long label's whole text is on its line
+    if (label.empty()) label = std::string(store::Label(entry));
     if (IsLiveStructureStart(w, entry.record, label)) {
       ed.goToLabel = label;
       return LoadIndexedRecord(ed, entry.record);

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "page/editor_screen.h"
+
+#include "store/line_model.h"
 #include "store/file_layer.h"
 #include "ui/frame.h"
 #include "ui/screen.h"
@@ -24,16 +26,43 @@ int64_t FreeBytes(EditorState& ed) {
 std::string GoToLabelFrom(const std::string& line) {
   size_t at = line.find('@');
   if (at == std::string::npos) return {};
-  std::string rest = line.substr(at + 1, 10);
+  std::string rest = line.substr(at + 1);
   size_t close = rest.find('@');
   if (close == std::string::npos) return {};
   return rest.substr(0, close + 1);
 }
 
+namespace {
+
+// The tag of a line "level tag ..." or "level @label@ tag ...".
+std::string_view TagOf(std::string_view line) {
+  size_t at = line.find(' ');
+  if (at == std::string_view::npos) return {};
+  std::string_view rest = line.substr(at + 1);
+  if (rest.starts_with('@')) {
+    const size_t close = rest.find("@ ", 1);
+    if (close == std::string_view::npos) return {};
+    rest = rest.substr(close + 2);
+  }
+  return rest.substr(0, rest.find(' '));
+}
+
+// A marked line points at a family: by its tag (FAMC, FAMS), whatever the
+// label; a pointer of a person's tag never; any other line by its "@F".
+bool PointsAtFamily(const std::string& line) {
+  const std::string_view tag = TagOf(line);
+  if (tag == "FAMC" || tag == "FAMS") return line.find('@') != std::string::npos;
+  if (tag == "HUSB" || tag == "WIFE" || tag == "CHIL" || tag == "ASSO" || tag == "ALIA") return false;
+  return line.find("@F") != std::string::npos;
+}
+
+}  // namespace
+
 int FamilyKeyBarLine(const EditorState& ed) {
   const int mark = ed.crossReferenceMark;
-  if (mark >= 1 && mark <= kPageLines && ed.page.lines[mark].find("@F") != std::string::npos) return mark;
-  if (ed.page.lines[1].starts_with("0 @F")) return 1;
+  if (mark >= 1 && mark <= kPageLines && PointsAtFamily(ed.page.lines[mark])) return mark;
+  // The structure is a family by its tag: "0 @F1@ FAM", "0 @33076125@ FAM".
+  if (store::IndexEntryKind(ed.page.lines[1]) == store::IndexKind::kFamily) return 1;
   return 0;
 }
 

@@ -33,10 +33,12 @@ void AltBarIdle(EditorState& ed);
 // Shows the Alt key bar on the message line.
 void ShowAltKeyBar(EditorState& ed);
 // The page line the key bar's family variant is taken from (1 or the marked
-// row), or 0 when the normal variant shows.
+// row), or 0 when the normal variant shows. A structure is a family by its
+// tag ("0 @33076125@ FAM"); a marked line points at one by its tag (FAMC,
+// FAMS) or, for tags that name no kind, by "@F".
 int FamilyKeyBarLine(const EditorState& ed);
-// The go-to label taken from a line: after its first "@", at most 10
-// characters, cut after the next "@"; empty when no "@" remains.
+// The go-to label taken from a line: after its first "@", cut after the
+// next "@"; empty when no "@" closes it.
 std::string GoToLabelFrom(const std::string& line);
 
 }  // namespace page

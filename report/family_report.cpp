@@ -22,6 +22,8 @@ using page::kPageLines;
 using page::StructurePage;
 
 constexpr size_t kEventWordEnd = 40;  // the date part of an event line ends at column 40
+constexpr int kLongestLabel = 78;      // the family label asked for, as long as F5 takes
+constexpr int kLabelFieldWidth = 20;   // what its field shows; longer labels scroll
 constexpr size_t kHeadingEnd = 50;    // "OCC: " starts at column 51
 constexpr std::string_view kNoteIndent = "     ";
 
@@ -61,14 +63,16 @@ struct ReportRun {
   void Print(std::string_view line) { PrintReportLine(ed, out, line); }
   void Send(std::string_view bytes) { out.bytes.append(bytes); }
 
-  // Loads the record with this label, of the kind its first letter says
-  // ('I' or 'F'); the lookup shows its message for a label it cannot find.
+  // Loads the person ('I') or family ('F') with this label, from the index
+  // of that kind whatever the label's shape; the lookup shows its message
+  // for a label it cannot find.
   Record Load(const std::string& label, char kind) {
     Record r;
     r.placeholder = label.find('?') != std::string::npos;
-    if (label.empty() || label[0] != kind) return r;
+    if (label.empty()) return r;
     ed.goToLabel = label;
-    if (navigation::LookUpIndexedStructure(ed, label)) {
+    if (navigation::LookUpIndexedStructure(ed, label, false, nullptr,
+                                           kind == 'F' ? store::IndexKind::kFamily : store::IndexKind::kPerson)) {
       r.page = ed.page;
       r.found = true;
     }
@@ -255,13 +259,19 @@ struct ReportRun {
     if (asked) {
       if (!ed.familyId.empty()) label = ed.familyId;
       if (label.find('F') == std::string::npos) label = "F1@";
-      std::string answer = CutText(label, 6);
-      if (!ui::InputPrompt(u, 20, 10, 6, "FAMily ID @", answer, true, true)) return;
+      std::string answer = CutText(label, kLongestLabel);
+      ui::InputOptions options;
+      options.upperCase = true;
+      options.upperCasePreset = true;
+      options.maxLength = kLongestLabel;  // as long as F5 takes; the field scrolls
+      if (!ui::InputPrompt(u, 20, 10, kLabelFieldWidth, "FAMily ID @", answer, options)) return;
       label = answer;
       if (!label.ends_with("@")) label += "@";
       ed.goToLabel = label;
     }
-    if (label.empty() || label[0] != 'F') {
+    // A family by its tag: "@F..." as ever, or any label the families'
+    // index holds ("@33076125@", "@PARENTS@").
+    if (label.empty() || (label[0] != 'F' && navigation::FindIndexedRecord(*ed.work, label, store::IndexKind::kFamily) < 0)) {
       ui::Beep(u);
       ui::ClearMessageLine(u, *ed.frame);
       ui::WriteText(u.screen, 2, ed.frame->MessageRow(), ui::kYellow, ui::kBlack,

@@ -236,25 +236,32 @@ void JoinConcLine(std::string& line, std::string_view conc) {
   line.append(text);
 }
 
+// The tag of a level-0 line "0 @label@ TAG ...": where it starts, or npos.
+static size_t RecordTagAt(std::string_view text) {
+  if (!text.starts_with("0 @")) return std::string_view::npos;
+  const size_t close = text.find("@ ", 3);
+  if (close == std::string_view::npos) return std::string_view::npos;
+  return close + 2;
+}
+
 IndexKind IndexEntryKind(std::string_view text) {
-  if (text.find("@ INDI") != std::string_view::npos) return IndexKind::kPerson;
-  if (text.find("FAMC") == std::string_view::npos && text.find("FAMS") == std::string_view::npos &&
-      text.find("@ FAM") != std::string_view::npos)
-    return IndexKind::kFamily;
+  const size_t at = RecordTagAt(text);
+  if (at == std::string_view::npos) return IndexKind::kNone;
+  std::string_view tag = text.substr(at);
+  tag = tag.substr(0, tag.find(' '));
+  if (tag == "INDI") return IndexKind::kPerson;
+  if (tag == "FAM") return IndexKind::kFamily;
   return IndexKind::kNone;
 }
 
-// The characters from the third up to and including the "@" that begins
-// the marker, at most 8 of them, blanks removed, the first one dropped.
+// The characters after "0 @" up to and including the "@" that closes the
+// label, blanks removed.
 std::string IndexLabelOf(std::string_view text, IndexKind kind) {
-  size_t at = text.find(kind == IndexKind::kPerson ? "@ INDI" : "@ FAM");
-  if (kind == IndexKind::kNone || at == std::string_view::npos || at < 2) return {};
-  // "@" and the label with its closing "@", as much as an index record holds.
-  std::string_view span = text.substr(2, at - 2 + 1).substr(0, size_t(kMaxLabel) + 1);
+  const size_t at = RecordTagAt(text);
+  if (kind == IndexKind::kNone || at == std::string_view::npos || IndexEntryKind(text) != kind) return {};
   std::string label;
-  for (char ch : span)
+  for (char ch : text.substr(3, at - 1 - 3))
     if (ch != ' ') label += ch;
-  if (!label.empty()) label.erase(0, 1);
   return label;
 }
 

@@ -75,12 +75,14 @@ void JoinConcLine(std::string& line, std::string_view conc);
 std::string_view ConcText(std::string_view piece);
 
 enum class IndexKind { kNone, kPerson, kFamily };
-// Whether a stored line opens an individual ("@ INDI") or a family ("@ FAM",
-// without "FAMC" or "FAMS"), and its index label ("I21@"). The label is kept
-// whole up to the index record's 10 characters, closing "@" included
-// ("@I1234567@" gives "I1234567@"); a longer one is cut there and so never
-// matches a lookup of the whole label. (Work files made by earlier versions
-// hold labels cut to 7 characters; lookups treat those as not indexed.)
+// Whether a stored line opens an individual or a family: a level-0 line
+// "0 @label@ INDI" or "0 @label@ FAM", by its tag whatever the label
+// ("0 @FATHER@ INDI" is a person, "0 @33076125@ FAM" a family); and its
+// index label, whole, closing "@" included ("I392005955647@"). An index
+// record keeps a label of up to 10 characters as it is and a longer one by
+// its length and last characters (store.h). (Work files made by earlier
+// versions hold labels cut to 7 or 10 characters; lookups of the whole label
+// miss those, and F5 offers the scan.)
 IndexKind IndexEntryKind(std::string_view text);
 std::string IndexLabelOf(std::string_view text, IndexKind kind);
 

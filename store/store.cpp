@@ -38,7 +38,22 @@ std::string_view Label(const IndexRecord& r) {
   return std::string_view(r.label, std::min<size_t>(r.length, kMaxLabel));
 }
 
-void SetLabel(IndexRecord& r, std::string_view l) { r.length = SetCounted(r.label, l); }
+void SetLabel(IndexRecord& r, std::string_view l) {
+  if (l.size() <= size_t(kMaxLabel)) {
+    r.length = SetCounted(r.label, l);
+    return;
+  }
+  SetCounted(r.label, l.substr(l.size() - kMaxLabel));
+  r.length = static_cast<uint8_t>(std::min<size_t>(l.size(), kMaxLongLabel));
+}
+
+bool IsLongEntry(const IndexRecord& r) { return r.length > kMaxLabel; }
+
+bool EntryMayHold(const IndexRecord& r, std::string_view label) {
+  IndexRecord want;
+  SetLabel(want, label);
+  return want.length == r.length && Label(want) == Label(r);
+}
 
 void EncodeLine(const LineRecord& r, uint8_t out[kLineRecordSize]) {
   out[0] = r.length;
@@ -64,7 +79,7 @@ void EncodeIndex(const IndexRecord& r, uint8_t out[kIndexRecordSize]) {
 
 IndexRecord DecodeIndex(const uint8_t in[kIndexRecordSize]) {
   IndexRecord r;
-  r.length = std::min<uint8_t>(in[0], kMaxLabel);
+  r.length = in[0];  // over 10: a long label's length (Label gives its last 10 characters)
   std::memcpy(r.label, in + 1, kMaxLabel);
   r.record = GetInt32(in + 11);
   return r;

@@ -19,9 +19,13 @@
 //  81   4  next record number (int32)
 //  85   4  previous record number (int32)
 // Index record, 15 bytes; record n at n * 15:
-//   0   1  label length (0..10)
+//   0   1  label length (0..10; 11..255 for a longer label, see below)
 //   1  10  label (e.g. "I21@")
 //  11   4  record number (int32) of the structure's level-0 line
+// A label longer than 10 characters ("I392005955647@") is kept by its length
+// (at most 255) and its last 10 characters (14 and "005955647@"); its whole
+// text is on the line the record names. Lookups compare the two, then the
+// line (store/label_index.h).
 #pragma once
 
 #include <cstdint>
@@ -36,6 +40,7 @@ constexpr int kLineRecordSize = 89;
 constexpr int kIndexRecordSize = 15;
 constexpr int kMaxLineText = 80;
 constexpr int kMaxLabel = 10;
+constexpr int kMaxLongLabel = 255;  // the length byte of a long label saturates here
 using text::kFiller;     // 176: fills unused page lines
 using text::kPageBreak;  // 16: starts a new page section
 
@@ -53,8 +58,15 @@ struct IndexRecord {
 
 std::string_view Text(const LineRecord& r);      // length clamped to 80
 void SetText(LineRecord& r, std::string_view t); // cut at 80
-std::string_view Label(const IndexRecord& r);    // length clamped to 10
+std::string_view Label(const IndexRecord& r);    // length clamped to 10: a long label's last 10 characters
+// Sets the label: as it is up to 10 characters; a longer one by its length
+// and its last 10 characters.
 void SetLabel(IndexRecord& r, std::string_view l);
+// The record holds a label longer than 10 characters.
+bool IsLongEntry(const IndexRecord& r);
+// The record's length and characters agree with `label` (for a long label
+// the line it names has the last word).
+bool EntryMayHold(const IndexRecord& r, std::string_view label);
 void EncodeLine(const LineRecord& r, uint8_t out[kLineRecordSize]);
 LineRecord DecodeLine(const uint8_t in[kLineRecordSize]);
 void EncodeIndex(const IndexRecord& r, uint8_t out[kIndexRecordSize]);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "store/file_layer.h"
+#include "store/label_index.h"
 #include "store/line_model.h"
 #include "store/original_forms.h"
 
@@ -59,6 +60,11 @@ void CloseRecordFile(WorkFiles& w, RecordFile& f) {
 
 int DeleteRecordFile(WorkFiles& w, RecordFile& f) {
   CloseRecordFile(w, f);
+  // An index's number file goes with it.
+  if ((&f == &w.idx || &f == &w.fdx) && !f.name.empty()) {
+    ResetLabelIndex(w);
+    FilesOf(w).Delete(LabelNumberFileName(f));
+  }
   return f.name.empty() ? 0 : FilesOf(w).Delete(f.name);
 }
 
@@ -93,6 +99,7 @@ WorkFilesPlace PlaceWorkFiles(FileLayer& files, const std::string& realPath, con
 bool IsOpen(const WorkFiles& w) { return w.wrk.fd >= 0; }
 
 int OpenWorkFiles(WorkFiles& w) {
+  ResetLabelIndex(w);
   int e1 = OpenRecordFile(w, w.idx);
   int e2 = OpenRecordFile(w, w.fdx);
   int e3 = OpenRecordFile(w, w.wrk);
@@ -117,6 +124,7 @@ int DeleteOriginalForms(WorkFiles& w) {
 void CloseWorkFiles(WorkFiles& w) {
   CloseJournal(w);
   w.forms.reset();
+  ResetLabelIndex(w);
   CloseRecordFile(w, w.wrk);
   CloseRecordFile(w, w.idx);
   CloseRecordFile(w, w.fdx);
@@ -387,7 +395,9 @@ std::vector<std::string> CheckWorkFiles(WorkFiles& w) {
       int32_t r = w.indexBuffer.record;
       if (r < 0 || r >= count || ReadLine(w, r)) {
         problem(f->name + " entry " + std::to_string(i) + " points outside the work file");
-      } else if (std::string_view(Text(w.current)).find("@" + label) == std::string_view::npos) {
+      } else if (IsLongEntry(w.indexBuffer)
+                     ? !EntryMayHold(w.indexBuffer, IndexLabelOf(Text(w.current), IndexEntryKind(Text(w.current))))
+                     : std::string_view(Text(w.current)).find("@" + label) == std::string_view::npos) {
         problem(f->name + " entry " + label + " does not match record " + std::to_string(r));
       }
     }

@@ -29,6 +29,19 @@ struct RecordFile {
   int64_t groupRecords = -1;  // while a journal group is open: the records it sees (else -1)
 };
 
+// The lookup tables and the number files of the two index files
+// (label_index.h), shared by every copy of a WorkFiles.
+struct LabelIndexState {
+  struct Table {
+    bool built = false;
+    std::vector<uint32_t> slots;  // entry number + 1 (0: empty), open addressing
+    int64_t covered = 0;          // entries 0..covered-1 are in the table
+    uint8_t last[kIndexRecordSize] = {};  // entry covered-1 as it was added
+  };
+  Table tables[2];            // .IDX, .FDX
+  int numberFd[2] = {-1, -1}; // .IDN, .FDN when open
+};
+
 struct WorkFiles {
   FileLayer* files = nullptr;  // never null once the program runs
   RecordFile wrk, idx, fdx;
@@ -60,6 +73,7 @@ struct WorkFiles {
   // files made before it existed, which then save as that version did.
   std::string formsName;
   std::shared_ptr<OriginalForms> forms;
+  std::shared_ptr<LabelIndexState> labelIndex = std::make_shared<LabelIndexState>();
 };
 
 // Names of the three files (and the journal) for a GEDCOM path, in directory `dir`:

@@ -7,6 +7,7 @@
 
 #include "editor/add_structure.h"
 #include "navigation/index_lookup.h"
+#include "store/label_index.h"
 #include "tests/editor/editor_fixture.h"
 
 namespace editor_test {
@@ -158,15 +159,72 @@ TEST(AddStructure, TheLabelNumber) {
   EXPECT_EQ(editor::LabelNumberOf("I9223372036854775807@", 'I'), INT64_MAX);
 }
 
-TEST(AddStructure, ALabelThatDoesNotFitIsRefusedWithAMessage) {
+TEST(AddStructure, ALabelLongerThanAnIndexRecordHoldsIsMade) {
   EditorFixture f;
   f.Load(Gedcom(Individual("I99999999", 2)));
-  const std::vector<std::string> before = f.Document();
-  f.Edit(kIndividual + Tag({1}) + "x");
-  EXPECT_TRUE(f.console.EverShown(24, "No new INDI label fits the index (10 characters). Press any key."));
-  EXPECT_EQ(f.Document(), before);
-  EXPECT_EQ(f.work.personCount, 1u);
+  f.Edit(kIndividual + Tag({1}));
+  EXPECT_EQ(f.Document(), (std::vector<std::string>{"0 HEAD", "0 @I99999999@ INDI", "1 NOTE I99999999 line 2",
+                                                    "0 @I100000000@ INDI", "1 NAME ", "0 TRLR"}));
+  EXPECT_EQ(f.work.personCount, 2u);
+  EXPECT_EQ(navigation::FindIndexedRecord(f.work, "I100000000@"), 4);  // appended after the trailer
   ExpectClean(f);
+}
+
+// The head line F7 makes, for persons (and families) of every label shape.
+TEST(AddStructure, TheNextLabelTable) {
+  const std::string seventy(70, 'P');  // "0 @" + 70 + "9@ INDI" fills a line
+  struct Case {
+    std::vector<std::string> lines;
+    std::string keys;  // after the load
+    std::string head;  // the new structure's head line
+  } cases[] = {
+      {{"0 @392005955647@ INDI", "0 @392005955640@ INDI"}, kIndividual, "0 @392005955648@ INDI"},  // numeric
+      {{"0 @I392005955647@ INDI"}, kIndividual, "0 @I392005955648@ INDI"},                        // prefixed
+      {{"0 @I0099@ INDI", "0 @I7@ INDI"}, kIndividual, "0 @I0100@ INDI"},                          // its width kept
+      {{"0 @33076125@ FAM", "0 @33076124@ FAM"}, kFamily, "0 @33076126@ FAM"},
+      {{"0 @FATHER@ INDI", "0 @MOTHER@ INDI"}, kIndividual, "0 @I1@ INDI"},  // no number
+      {{"0 @PARENTS@ FAM"}, kFamily, "0 @F1@ FAM"},
+      {{"0 @I1@ INDI", "0 @FATHER@ INDI", "0 @I2@ INDI"}, kIndividual, "0 @I3@ INDI"},
+      // Overflowing: 18 digits whose successor has 19; a number that would
+      // not leave the head line room. The smallest free label is taken.
+      {{"0 @I999999999999999999@ INDI", "0 @I1@ INDI"}, kIndividual, "0 @I2@ INDI"},
+      {{"0 @" + seventy + "9@ INDI"}, kIndividual, "0 @I1@ INDI"},
+      // A number the other kind uses is skipped.
+      {{"0 @7@ INDI", "0 @8@ FAM"}, kIndividual, "0 @9@ INDI"},
+      // After deletions: a number once given is not given again.
+      {{"0 @I1@ INDI", "0 @I2@ INDI"}, "<pgdn><pgdn><F4><wait:1000>" + kIndividual, "0 @I3@ INDI"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.head);
+    EditorFixture f;
+    f.Load(Gedcom(c.lines));
+    f.Edit(c.keys + Tag({1}));
+    EXPECT_EQ(f.Field(1), c.head);
+    EXPECT_EQ(f.console.beeps, 0);
+    ExpectClean(f);
+  }
+}
+
+TEST(AddStructure, TheGreatestLabelFollowsAppendsAndUndos) {
+  EditorFixture f;
+  f.Load(Gedcom(Individual("I392005955647", 2)));
+  ASSERT_EQ(store::OpenJournal(f.work), "");
+  f.Edit(kIndividual + Tag({1}) + kIndividual + Tag({1}));
+  EXPECT_EQ(f.Field(1), "0 @I392005955649@ INDI");
+  // Undo the second: the next one is that label again; undo both: the first.
+  f.More("<c-z>" + kIndividual + Tag({1}));
+  EXPECT_EQ(f.Field(1), "0 @I392005955649@ INDI");
+  f.More("<c-z><c-z>" + kIndividual + Tag({1}));
+  EXPECT_EQ(f.Field(1), "0 @I392005955648@ INDI");
+  ExpectClean(f);
+  // Work files whose number file is gone (or from an earlier version): it is
+  // made again from the index.
+  store::DeleteLabelNumberFiles(f.work);
+  f.More(kIndividual + Tag({1}));
+  EXPECT_EQ(f.Field(1), "0 @I392005955649@ INDI");
+  store::GreatestLabel g;
+  ASSERT_EQ(store::FindGreatestLabel(f.work, f.work.idx, g), 0);
+  EXPECT_EQ(g.number, 392005955649);
 }
 
 TEST(AddStructure, StarredRowsExpandInPlace) {
@@ -233,6 +291,8 @@ TEST(AddStructure, AFailedInsertStopsBeforeTheIndexEntry) {
   f.Load(Gedcom(Individual("I1", 2)));
   f.Edit("");
   const std::vector<std::string> before = f.Document();
+  store::GreatestLabel greatest;  // the index's number file made beforehand
+  ASSERT_EQ(store::FindGreatestLabel(f.work, f.work.idx, greatest), 0);
   f.files.writes = 0;
   f.files.failWriteAt = 1;
   f.More(kIndividual + Tag({1}));

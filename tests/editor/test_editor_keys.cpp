@@ -333,7 +333,7 @@ TEST(Screen, MarkDoesNotOutliveItsStructure) {
 TEST(Screen, GoToLabelTable) {
   struct Case { std::string line, label; } cases[] = {
       {"0 @F12@ FAM", "F12@"}, {"1 FAMS @F3@", "F3@"}, {"1 NOTE no label", ""},
-      {"1 FAMS @F123456789012@", ""}, {"1 FAMS @F12345678@", "F12345678@"},
+      {"1 FAMS @F123456789012@", "F123456789012@"}, {"1 FAMS @F12345678@", "F12345678@"},
   };
   for (const Case& c : cases) EXPECT_EQ(page::GoToLabelFrom(c.line), c.label) << c.line;
 }

@@ -158,7 +158,7 @@ TEST(Import, IndexEntriesAndCounts) {
       "1 NOTE see @X@ FAM\r\n0 TRLR\r\n");
   ASSERT_EQ(r.outcome, ImportOutcome::kImported);
   EXPECT_EQ(r.persons, 2u);
-  EXPECT_EQ(r.families, 2u);
+  EXPECT_EQ(r.families, 1u);  // "1 NOTE see @X@ FAM" opens no family
   ASSERT_EQ(store::OpenWorkFiles(s.w), 0);
   const std::pair<std::string, int32_t> persons[] = {{"I1@", 1}, {"I1234567@", 4}};
   for (int i = 0; i < 2; ++i) {

@@ -34,13 +34,17 @@ std::vector<std::string> Persons(int n) {
   return out;
 }
 
-TEST(IndexLookup, DirectProbeReadsOneIndexRecordAndTheLinesItChecks) {
+TEST(IndexLookup, ALookupReadsOneIndexRecordAndTheLinesItChecks) {
   LookupFixture f;
   f.Open(Persons(9));
-  const int readsBefore = f.files.reads;
-  EXPECT_EQ(f.Find("I7@"), 7);
-  // One index record, the line, the line before it: nothing else.
-  EXPECT_EQ(f.files.reads - readsBefore, 3);
+  EXPECT_EQ(f.Find("I1@"), 1);  // the first lookup reads the index once
+  for (const char* label : {"I7@", "I3@", "I9@"}) {
+    const int readsBefore = f.files.reads;
+    EXPECT_NE(f.Find(label), -1);
+    // The last index entry the table knows (unchanged?), the entry, the
+    // line and the line before it: nothing else.
+    EXPECT_EQ(f.files.reads - readsBefore, 4) << label;
+  }
 }
 
 TEST(IndexLookup, LabelsOutOfOrderAndBadNumbersFallBackToTheSearch) {
@@ -63,14 +67,25 @@ TEST(IndexLookup, LabelsOutOfOrderAndBadNumbersFallBackToTheSearch) {
   EXPECT_EQ(navigation::LabelNumber("I0021@"), 21);
 }
 
-TEST(IndexLookup, LongLabelsAreKeptWholeUpToTenCharacters) {
+TEST(IndexLookup, LabelsOfAnyLengthAndShapeAreFoundByTheRecordsTag) {
   LookupFixture f;
-  f.Open({"0 @I100000@ INDI", "0 @I12345678@ INDI", "0 @I123456789@ INDI", "0 @F20000001@ FAM"});
-  EXPECT_EQ(f.Find("I100000@"), 1);
-  EXPECT_EQ(f.Find("I12345678@"), 2);  // 10 characters, the most a record holds
-  EXPECT_EQ(f.Find("I123456789@"), -1);  // 11: never through an index
-  EXPECT_EQ(f.Find("I123456789"), 3);    // the cut text as stored (a list entry) still names its line
-  EXPECT_EQ(f.Find("F20000001@"), 4);
+  f.Open({"0 @I100000@ INDI", "0 @I12345678@ INDI", "0 @I123456789@ INDI", "0 @F20000001@ FAM",
+          "0 @I392005955647@ INDI", "0 @I392005955648@ INDI", "0 @33076125@ FAM", "0 @FATHER@ INDI",
+          "0 @PARENTS@ FAM", "0 @X392005955647@ INDI"});
+  const std::pair<std::string, int32_t> cases[] = {
+      {"I100000@", 1}, {"I12345678@", 2}, {"I123456789@", 3}, {"F20000001@", 4},
+      {"I392005955647@", 5}, {"I392005955648@", 6},  // the same length and much the same end
+      {"33076125@", 7}, {"FATHER@", 8}, {"PARENTS@", 9},
+      {"X392005955647@", 10},                         // the same last ten characters as record 5
+      {"I392005955649@", -1}, {"392005955647@", -1}, {"I123456789", -1}, {"FATHER", -1},
+  };
+  for (const auto& [label, record] : cases) EXPECT_EQ(f.Find(label), record) << label;
+  // The kind is the tag's: FATHER is a person, 33076125 a family.
+  EXPECT_EQ(navigation::FindIndexedRecord(f.work, "FATHER@", store::IndexKind::kPerson), 8);
+  EXPECT_EQ(navigation::FindIndexedRecord(f.work, "FATHER@", store::IndexKind::kFamily), -1);
+  EXPECT_EQ(navigation::FindIndexedRecord(f.work, "33076125@", store::IndexKind::kFamily), 7);
+  EXPECT_EQ(navigation::FindIndexedRecord(f.work, "33076125@", store::IndexKind::kPerson), -1);
+  ExpectClean(f);
 }
 
 TEST(IndexLookup, LabelsCutByAnOlderImportMissTheWholeLabel) {

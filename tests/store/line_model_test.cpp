@@ -205,14 +205,18 @@ TEST(IndexLabels, FromTheLinesThatOpenAStructure) {
       {"0 @I21@ INDI", IndexKind::kPerson, "I21@"},
       {"0 @I1234567@ INDI", IndexKind::kPerson, "I1234567@"},
       {"0 @I12345678@ INDI", IndexKind::kPerson, "I12345678@"},   // 10 characters: whole
-      {"0 @I123456789@ INDI", IndexKind::kPerson, "I123456789"},  // 11: cut to what a record holds
+      {"0 @I123456789@ INDI", IndexKind::kPerson, "I123456789@"},  // longer ones too (a record keeps their end)
+      {"0 @FATHER@ INDI", IndexKind::kPerson, "FATHER@"},          // the tag tells the kind
+      {"0 @33076125@ FAM", IndexKind::kFamily, "33076125@"},
+      {"0 @I1@ INDIX", IndexKind::kNone, ""},
+      {"0 @F1@ FAMC", IndexKind::kNone, ""},
       {"0 @F1234@ FAM", IndexKind::kFamily, "F1234@"},
       {"0 @I1@ INDI", IndexKind::kPerson, "I1@"},
       {"0 @F1@ FAM", IndexKind::kFamily, "F1@"},
       {"1 FAMS @F1@", IndexKind::kNone, ""},
       {"1 FAMC @F1@", IndexKind::kNone, ""},
-      {"1 NOTE see @X9@ FAM", IndexKind::kFamily, "OTEsee@X"},
-      {"@ INDI", IndexKind::kPerson, ""},
+      {"1 NOTE see @X9@ FAM", IndexKind::kNone, ""},  // only a level-0 line opens a record
+      {"@ INDI", IndexKind::kNone, ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(IndexEntryKind(c.text), c.kind) << c.text;

@@ -1,0 +1,283 @@
+#include "store/label_index.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "store/file_layer.h"
+#include "store/journal.h"
+#include "store/line_model.h"
+
+namespace store {
+namespace {
+
+constexpr int kNumberRecordSize = 16;
+constexpr int kMaxLabelDigits = 18;  // a number of up to 18 digits and its successor fit int64
+constexpr int64_t kBlockEntries = 4096;
+
+int TableOf(const WorkFiles& w, const RecordFile& f) { return &f == &w.fdx ? 1 : 0; }
+
+uint64_t KeyHash(uint8_t length, std::string_view stored) {
+  uint64_t h = 1469598103934665603ull ^ length;
+  for (char c : stored) h = (h ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+  return h ^ (h >> 29);
+}
+
+uint64_t EntryHash(const IndexRecord& r) { return KeyHash(r.length, Label(r)); }
+
+// Reads entries first..first+n-1 of f as the store sees them (an open
+// group's images over the file's bytes) into out (n * 15 bytes).
+int ReadEntries(const WorkFiles& w, const RecordFile& f, int64_t first, int64_t n, std::vector<uint8_t>& out) {
+  out.assign(static_cast<size_t>(n * kIndexRecordSize), 0);
+  FileLayer& files = FilesOf(w);
+  int64_t bytes = 0;
+  const int64_t inFile = files.Size(f.fd, bytes) == 0 ? bytes / kIndexRecordSize : 0;
+  const int64_t fromFile = std::clamp<int64_t>(inFile - first, 0, n);
+  if (fromFile > 0)
+    if (int e = files.ReadAt(f.fd, first * kIndexRecordSize, out.data(), static_cast<size_t>(fromFile * kIndexRecordSize)))
+      return e;
+  if (GroupOpen(w)) {
+    const int file = JournalFileOf(w, &f);
+    for (int64_t i = 0; i < n; ++i)
+      if (const JournalImage* image = GroupImage(w, file, first + i))
+        std::copy_n(image->after.data(), kIndexRecordSize, out.data() + i * kIndexRecordSize);
+  }
+  return 0;
+}
+
+void Insert(LabelIndexState::Table& t, const IndexRecord& r, int64_t entry) {
+  const size_t mask = t.slots.size() - 1;
+  for (size_t i = EntryHash(r) & mask;; i = (i + 1) & mask) {
+    if (t.slots[i] == 0) {
+      t.slots[i] = static_cast<uint32_t>(entry + 1);
+      return;
+    }
+  }
+}
+
+// Brings the table of f up to the index as it stands.
+int Follow(WorkFiles& w, RecordFile& f, LabelIndexState::Table& t) {
+  const int64_t count = IndexRecordCount(f);
+  std::vector<uint8_t> block;
+  if (t.built && t.covered > 0 && t.covered <= count) {
+    // Still the entries the table was built from? Entries are only
+    // appended and dropped from the end, so the last one known tells.
+    if (int e = ReadEntries(w, f, t.covered - 1, 1, block)) return e;
+    if (std::memcmp(block.data(), t.last, kIndexRecordSize) != 0) t.built = false;
+  } else if (t.built && t.covered > count) {
+    t.built = false;
+  }
+  if (!t.built) {
+    t = LabelIndexState::Table{};
+    t.built = true;
+  }
+  if (t.covered == count) return 0;
+  size_t want = 16;
+  while (want < static_cast<size_t>(count) * 2) want *= 2;
+  if (want > t.slots.size()) {
+    // Grown: every entry again into the larger table.
+    t.slots.assign(want, 0);
+    t.covered = 0;
+  }
+  for (int64_t first = t.covered; first < count; first += kBlockEntries) {
+    const int64_t n = std::min(kBlockEntries, count - first);
+    if (int e = ReadEntries(w, f, first, n, block)) {
+      t.built = false;
+      return e;
+    }
+    for (int64_t i = 0; i < n; ++i) Insert(t, DecodeIndex(block.data() + i * kIndexRecordSize), first + i);
+    std::copy_n(block.data() + (n - 1) * kIndexRecordSize, kIndexRecordSize, t.last);
+  }
+  t.covered = count;
+  return 0;
+}
+
+// ---- Number files ----------------------------------------------------------
+
+struct NumberRecord {
+  int64_t number = -1;
+  int32_t entry = -1;
+  uint32_t crc = 0;
+};
+
+void EncodeNumber(const NumberRecord& r, uint8_t* out) {
+  for (int i = 0; i < 8; ++i) out[i] = static_cast<uint8_t>(static_cast<uint64_t>(r.number) >> (8 * i));
+  for (int i = 0; i < 4; ++i) out[8 + i] = static_cast<uint8_t>(static_cast<uint32_t>(r.entry) >> (8 * i));
+  for (int i = 0; i < 4; ++i) out[12 + i] = static_cast<uint8_t>(r.crc >> (8 * i));
+}
+
+NumberRecord DecodeNumber(const uint8_t* in) {
+  NumberRecord r;
+  uint64_t n = 0;
+  for (int i = 7; i >= 0; --i) n = n << 8 | in[i];
+  r.number = static_cast<int64_t>(n);
+  uint32_t e = 0, c = 0;
+  for (int i = 3; i >= 0; --i) e = e << 8 | in[8 + i];
+  for (int i = 3; i >= 0; --i) c = c << 8 | in[12 + i];
+  r.entry = static_cast<int32_t>(e);
+  r.crc = c;
+  return r;
+}
+
+int NumberFile(WorkFiles& w, RecordFile& f, int& fd) {
+  int& open = w.labelIndex->numberFd[TableOf(w, f)];
+  if (open < 0) {
+    FileLayer& files = FilesOf(w);
+    const std::string name = LabelNumberFileName(f);
+    if (files.Open(name, open) != 0)
+      if (int e = files.Create(name, open)) {
+        open = -1;
+        return e;
+      }
+  }
+  fd = open;
+  return 0;
+}
+
+// The number of an entry's whole label (-1: none).
+int64_t NumberOf(const WorkFiles& w, const IndexRecord& entry) {
+  const std::string label = IsLongEntry(entry) ? EntryLabel(w, entry) : std::string(Label(entry));
+  const std::optional<LabelNumberParts> parts = SplitLabelNumber(label);
+  return parts ? parts->number : -1;
+}
+
+NumberRecord Next(const NumberRecord& before, int64_t number, int64_t entry, const uint8_t* entryBytes) {
+  NumberRecord r = before;
+  if (number > r.number) {
+    r.number = number;
+    r.entry = static_cast<int32_t>(entry);
+  }
+  r.crc = Crc32(entryBytes, kIndexRecordSize);
+  return r;
+}
+
+// Writes the number records of entries 0..count-1 from the index.
+int Rebuild(WorkFiles& w, RecordFile& f, int fd, int64_t count, NumberRecord& last) {
+  FileLayer& files = FilesOf(w);
+  std::vector<uint8_t> block, out;
+  NumberRecord r;
+  for (int64_t first = 0; first < count; first += kBlockEntries) {
+    const int64_t n = std::min(kBlockEntries, count - first);
+    if (int e = ReadEntries(w, f, first, n, block)) return e;
+    out.resize(static_cast<size_t>(n * kNumberRecordSize));
+    for (int64_t i = 0; i < n; ++i) {
+      const uint8_t* raw = block.data() + i * kIndexRecordSize;
+      r = Next(r, NumberOf(w, DecodeIndex(raw)), first + i, raw);
+      EncodeNumber(r, out.data() + i * kNumberRecordSize);
+    }
+    if (int e = files.WriteAt(fd, first * kNumberRecordSize, out.data(), out.size())) return e;
+  }
+  last = r;
+  return files.Truncate(fd, count * kNumberRecordSize);
+}
+
+// The number record of entry n, when the file holds one that agrees with it.
+bool ReadAgreeing(WorkFiles& w, RecordFile& f, int fd, int64_t n, NumberRecord& r) {
+  uint8_t raw[kNumberRecordSize];
+  std::vector<uint8_t> entry;
+  if (FilesOf(w).ReadAt(fd, n * kNumberRecordSize, raw, sizeof raw) != 0) return false;
+  if (ReadEntries(w, f, n, 1, entry) != 0) return false;
+  r = DecodeNumber(raw);
+  return r.crc == Crc32(entry.data(), kIndexRecordSize) && r.entry <= n;
+}
+
+}  // namespace
+
+std::optional<LabelNumberParts> SplitLabelNumber(std::string_view label) {
+  if (label.ends_with('@')) label.remove_suffix(1);
+  size_t start = label.size();
+  while (start > 0 && label[start - 1] >= '0' && label[start - 1] <= '9') --start;
+  const size_t digits = label.size() - start;
+  if (digits == 0 || digits > size_t(kMaxLabelDigits)) return std::nullopt;
+  LabelNumberParts parts;
+  parts.prefix = std::string(label.substr(0, start));
+  parts.digits = static_cast<int>(digits);
+  for (char c : label.substr(start)) parts.number = parts.number * 10 + (c - '0');
+  return parts;
+}
+
+std::string EntryLabel(const WorkFiles& w, const IndexRecord& entry) {
+  if (!IsLongEntry(entry)) return std::string(Label(entry));
+  LineRecord line;
+  if (entry.record < 0 || entry.record >= LineRecordCount(w) || PeekLine(w, entry.record, line) != 0) return {};
+  const std::string_view text = Text(line);
+  const IndexKind kind = IndexEntryKind(text);
+  std::string label = IndexLabelOf(text, kind);
+  return EntryMayHold(entry, label) ? label : std::string();
+}
+
+bool ForEachCandidate(WorkFiles& w, RecordFile& f, std::string_view label,
+                      const std::function<bool(int64_t, const IndexRecord&)>& fn) {
+  if (f.fd < 0 || label.empty()) return false;
+  LabelIndexState::Table& t = w.labelIndex->tables[TableOf(w, f)];
+  if (Follow(w, f, t) != 0 || t.slots.empty()) return false;
+  IndexRecord want;
+  SetLabel(want, label);
+  const size_t mask = t.slots.size() - 1;
+  std::vector<int64_t> hits;
+  for (size_t i = EntryHash(want) & mask; t.slots[i] != 0; i = (i + 1) & mask) hits.push_back(int64_t(t.slots[i]) - 1);
+  std::sort(hits.begin(), hits.end());
+  std::vector<uint8_t> raw;
+  for (int64_t entry : hits) {
+    if (ReadEntries(w, f, entry, 1, raw) != 0) continue;
+    const IndexRecord r = DecodeIndex(raw.data());
+    if (EntryMayHold(r, label) && fn(entry, r)) return true;
+  }
+  return false;
+}
+
+int FindGreatestLabel(WorkFiles& w, RecordFile& f, GreatestLabel& out) {
+  out = GreatestLabel{};
+  if (f.fd < 0) return 0;
+  const int64_t count = IndexRecordCount(f);
+  if (count == 0) return 0;
+  int fd = -1;
+  if (int e = NumberFile(w, f, fd)) return e;
+  NumberRecord r;
+  if (!ReadAgreeing(w, f, fd, count - 1, r))
+    if (int e = Rebuild(w, f, fd, count, r)) return e;
+  out.entry = r.number >= 0 ? r.entry : -1;
+  out.number = r.number;
+  return 0;
+}
+
+int NoteAppendedEntry(WorkFiles& w, RecordFile& f, int64_t n, std::string_view label) {
+  int fd = -1;
+  if (int e = NumberFile(w, f, fd)) return e;
+  NumberRecord before;
+  if (n > 0 && !ReadAgreeing(w, f, fd, n - 1, before)) {
+    NumberRecord last;
+    return Rebuild(w, f, fd, n + 1, last);
+  }
+  std::vector<uint8_t> raw;
+  if (int e = ReadEntries(w, f, n, 1, raw)) return e;
+  const std::optional<LabelNumberParts> parts = SplitLabelNumber(label);
+  const NumberRecord r = Next(before, parts ? parts->number : -1, n, raw.data());
+  uint8_t out[kNumberRecordSize];
+  EncodeNumber(r, out);
+  return FilesOf(w).WriteAt(fd, n * kNumberRecordSize, out, sizeof out);
+}
+
+std::string LabelNumberFileName(const RecordFile& f) {
+  std::string name = f.name;
+  if (name.ends_with('X')) name.back() = 'N';
+  else name += 'N';
+  return name;
+}
+
+void ResetLabelIndex(WorkFiles& w) {
+  LabelIndexState& s = *w.labelIndex;
+  for (int& fd : s.numberFd) {
+    if (fd >= 0) FilesOf(w).Close(fd);
+    fd = -1;
+  }
+  for (LabelIndexState::Table& t : s.tables) t = LabelIndexState::Table{};
+}
+
+void DeleteLabelNumberFiles(WorkFiles& w) {
+  ResetLabelIndex(w);
+  for (const RecordFile* f : {&w.idx, &w.fdx})
+    if (!f->name.empty()) FilesOf(w).Delete(LabelNumberFileName(*f));
+}
+
+}  // namespace store
