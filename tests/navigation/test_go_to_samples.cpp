@@ -26,7 +26,7 @@ TEST(GoToSamples, PersonsFamiliesAndSourcesAreFound) {
       {"Queen.ged", "i11382", "0 @I11382@ INDI", false},   // the last person
       {"Queen.ged", "f6078", "0 @F6078@ FAM", false},      // the last family
       {"TGC551LF.ged", "source1", "0 @SOURCE1@ SOUR", true},
-      {"TGC551LF.ged", "adoptive_parents", "0 @ADOPTIVE_PARENTS@ FAM", true},  // 17 characters
+      {"TGC551LF.ged", "adoptive_parents", "0 @ADOPTIVE_PARENTS@ FAM", false},  // 17 characters: a family by its tag
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file + " " + c.typed);
