@@ -39,7 +39,9 @@ bool IsLiveStructureStart(store::WorkFiles& w, int32_t record, std::string_view 
   if (record < 0 || record >= count) return false;
   store::LineRecord line;
   if (store::PeekLine(w, record, line) != 0) return false;
-  std::string_view text = store::Text(line);
+  // A label longer than its first record holds goes on in CONC pieces.
+  const std::string joined = label.size() + 3 > store::Text(line).size() ? store::HeadLineText(w, line) : std::string();
+  std::string_view text = joined.empty() ? store::Text(line) : std::string_view(joined);
   if (!text.starts_with("0 @") || text.substr(3).substr(0, label.size()) != label) return false;
   if (record == 0) return true;
   const int32_t before = line.previous;

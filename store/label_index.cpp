@@ -14,6 +14,7 @@ namespace {
 constexpr int kNumberRecordSize = 16;
 constexpr int kMaxLabelDigits = 18;  // a number of up to 18 digits and its successor fit int64
 constexpr int64_t kBlockEntries = 4096;
+constexpr size_t kMaxPieceJoin = 512;  // a label holds at most 255 characters
 
 int TableOf(const WorkFiles& w, const RecordFile& f) { return &f == &w.fdx ? 1 : 0; }
 
@@ -196,11 +197,24 @@ std::optional<LabelNumberParts> SplitLabelNumber(std::string_view label) {
   return parts;
 }
 
+std::string HeadLineText(const WorkFiles& w, const LineRecord& first) {
+  std::string text(Text(first));
+  if (!text.starts_with("0 @")) return text;
+  LineRecord piece = first;
+  const int64_t count = LineRecordCount(w);
+  while (text.find("@ ", 3) == std::string::npos && text.size() < kMaxPieceJoin) {
+    const int32_t next = piece.next;
+    if (next < 0 || next >= count || PeekLine(w, next, piece) != 0 || !IsConcLine(Text(piece))) break;
+    text.append(ConcText(Text(piece)));
+  }
+  return text;
+}
+
 std::string EntryLabel(const WorkFiles& w, const IndexRecord& entry) {
   if (!IsLongEntry(entry)) return std::string(Label(entry));
   LineRecord line;
   if (entry.record < 0 || entry.record >= LineRecordCount(w) || PeekLine(w, entry.record, line) != 0) return {};
-  const std::string_view text = Text(line);
+  const std::string text = HeadLineText(w, line);
   const IndexKind kind = IndexEntryKind(text);
   std::string label = IndexLabelOf(text, kind);
   return EntryMayHold(entry, label) ? label : std::string();

@@ -44,6 +44,12 @@ struct LabelNumberParts {
 };
 std::optional<LabelNumberParts> SplitLabelNumber(std::string_view label);
 
+// The text of a level-0 line whose label goes on in CONC pieces (a label
+// longer than a record holds is cut where no cut is safe): the first
+// piece's text with the pieces' texts joined on while the label is not
+// closed. Any other line's text as it is.
+std::string HeadLineText(const WorkFiles& w, const LineRecord& first);
+
 // The whole label an entry stands for: its characters, or for a long entry
 // the label of the level-0 line it names ("" when that line does not hold a
 // label the entry agrees with).

@@ -396,7 +396,7 @@ std::vector<std::string> CheckWorkFiles(WorkFiles& w) {
       if (r < 0 || r >= count || ReadLine(w, r)) {
         problem(f->name + " entry " + std::to_string(i) + " points outside the work file");
       } else if (IsLongEntry(w.indexBuffer)
-                     ? !EntryMayHold(w.indexBuffer, IndexLabelOf(Text(w.current), IndexEntryKind(Text(w.current))))
+                     ? EntryLabel(w, w.indexBuffer).empty()
                      : std::string_view(Text(w.current)).find("@" + label) == std::string_view::npos) {
         problem(f->name + " entry " + label + " does not match record " + std::to_string(r));
       }

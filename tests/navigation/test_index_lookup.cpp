@@ -88,6 +88,15 @@ TEST(IndexLookup, LabelsOfAnyLengthAndShapeAreFoundByTheRecordsTag) {
   ExpectClean(f);
 }
 
+TEST(IndexLookup, ALabelLongerThanALineRecordIsFoundOnItsPieces) {
+  LookupFixture f;
+  const std::string label = "THEXREF" + std::string(76, 'X') + "REFID@";  // the line: 92 bytes
+  f.Open({"0 @I1@ INDI", "0 @" + label + " INDI", "1 NAME Long /Label/"});
+  EXPECT_EQ(f.Find(label), 2);
+  EXPECT_EQ(f.Find("THEXREF" + std::string(76, 'X') + "REFIX@"), -1);
+  ExpectClean(f);
+}
+
 TEST(IndexLookup, LabelsCutByAnOlderImportMissTheWholeLabel) {
   LookupFixture f;
   f.Open({"0 @I1234567@ INDI"});
