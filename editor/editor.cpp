@@ -23,7 +23,6 @@ namespace {
 
 using ui::Key;
 
-constexpr int kMaxLinesToGrow = 93;  // F2 and F3 only on a page of at most this many lines
 
 void Consume(Key& key) { key = Key{}; }
 
@@ -202,9 +201,9 @@ void Run(EditorState& ed, Key& key, int& row) {
   Consume(key);
 }
 
-bool CanGrowPage(const EditorState& ed, int row) {
-  return ed.page.lineCount <= kMaxLinesToGrow && OnStructureLine(ed, row);
-}
+// F2 and F3 on any line: a full section is split to take the new line
+// (line_operations.h).
+bool CanGrowPage(const EditorState& ed, int row) { return OnStructureLine(ed, row); }
 
 bool NotOnHeader(const EditorState& ed, int row) {
   return OnStructureLine(ed, row) && !ed.page.lines[row].starts_with("0 HEAD");

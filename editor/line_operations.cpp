@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "editor/undo.h"
 #include "page/editor_screen.h"
 #include "page/structure_page.h"
 #include "store/line_model.h"
@@ -39,20 +40,68 @@ void Redraw(EditorState& ed) {
   DrawEditorScreen(ed);
 }
 
-// The gate of F2 and F3: the section of the cursor line has room for one
-// more line. Refused with the beep.
-bool SectionHasRoom(EditorState& ed, int32_t n) {
-  if (SectionLineCount(ed, n, kMostLinesToGrow) <= kMostLinesToGrow) return true;
-  ui::Beep(*ed.ui);
-  return false;
+// Where F2 and F3 put their line: after `after` (the cursor line's record,
+// or the last piece of it when marking it split it), and the section to
+// show afterwards when the cursor line now opens a section of its own.
+struct Room {
+  bool made = false;
+  int32_t after = -1;
+  int32_t newSection = -1;
+};
+
+// Makes room for one line below the cursor line in its section. A section
+// that would grow past 94 lines is split in two by one new page-break mark:
+// on the line after the cursor line, so that the cursor line and the new
+// one stay on the page; when the cursor line ends its section, on the
+// cursor line itself, which then opens the section it shares with the new
+// line. No other mark moves, and both sections stay within 95 lines. Where
+// no room can be made, the message line says why.
+Room MakeRoom(EditorState& ed, int row) {
+  Room room;
+  const int32_t r = ed.page.recordNumbers[row];
+  room.after = r;
+  if (SectionLineCount(ed, r, kMostLinesToGrow) <= kMostLinesToGrow) {
+    room.made = true;
+    return room;
+  }
+  store::WorkFiles w = *ed.work;  // a walk of its own
+  int64_t steps = store::LineRecordCount(w);
+  int error = store::ReadLine(w, r);
+  const std::string cursorText = error ? std::string() : std::string(store::Text(w.current));
+  if (!error && store::ReadNextLine(w, steps, &error)) {
+    const std::string next(store::Text(w.current));
+    if (!store::IsMarked(next) && !IsLevelZero(next)) {
+      error = store::MarkLine(*ed.work, w.currentNumber, next);
+      room.made = error == 0;
+    }
+  }
+  if (!room.made && !error && !store::IsMarked(cursorText) && !IsLevelZero(cursorText)) {
+    error = store::MarkLine(*ed.work, r, cursorText, nullptr, &room.after);
+    room.made = error == 0;
+    room.newSection = r;
+  }
+  if (error) {
+    ui::ReportIoError(ed.frame, error);
+  } else if (!room.made) {
+    ui::Beep(*ed.ui);
+    ed.message = "No room: this section holds 95 lines and its first line cannot begin another";
+    DrawEditorScreen(ed);
+  }
+  return room;
 }
 
-// Inserts `text` after the cursor line's record and shows the structure
-// again with the new line below the cursor line.
-void InsertBelowCursor(EditorState& ed, int row, const std::string& text) {
+// Inserts `text` below the cursor line and shows the structure again with
+// the new line below the cursor line.
+void InsertBelowCursor(EditorState& ed, int& row, const Room& room, const std::string& text) {
   ShowWorking(ed);
   int error = 0;
-  if (store::InsertLineAfter(*ed.work, ed.page.recordNumbers[row], text, &error) < 0) ui::ReportIoError(ed.frame, error);
+  if (store::InsertLineAfter(*ed.work, room.after, text, &error) < 0) ui::ReportIoError(ed.frame, error);
+  if (room.newSection >= 0) {
+    // The cursor line opens the next section now: that one is shown.
+    ShowSectionAt(ed, room.newSection, room.newSection, row);
+    Redraw(ed);
+    return;
+  }
   ReloadSameScreen(ed);
   Redraw(ed);
 }
@@ -130,17 +179,17 @@ void ResolveParentContext(EditorState& ed) {
 }
 
 void AddContinuationLine(EditorState& ed, int& row) {
-  if (!SectionHasRoom(ed, ed.page.recordNumbers[row])) return;
   const int level = store::continuationLevel(ed.page.lines[row]);
   if (level > kHighestLevel) {
     ui::Beep(*ed.ui);  // "100 CONT" would read as level 10
     return;
   }
-  InsertBelowCursor(ed, row, std::to_string(level) + " CONT ");
+  const Room room = MakeRoom(ed, row);
+  if (!room.made) return;
+  InsertBelowCursor(ed, row, room, std::to_string(level) + " CONT ");
 }
 
 void InsertTemplateLine(EditorState& ed, int& row) {
-  if (!SectionHasRoom(ed, ed.page.recordNumbers[row])) return;
   ResolveParentContext(ed);
   templates::TagSelection selection;
   templates::SelectTemplateTag(*ed.ui, ed.parent.level, ed.parent.tag, selection);
@@ -157,7 +206,9 @@ void InsertTemplateLine(EditorState& ed, int& row) {
   }
   std::string text = chosen.level + " " + chosen.tag + " ";
   if (text.size() > size_t(store::kMaxLineText)) text.resize(store::kMaxLineText);
-  InsertBelowCursor(ed, row, text);
+  const Room room = MakeRoom(ed, row);
+  if (!room.made) return;
+  InsertBelowCursor(ed, row, room, text);
 }
 
 void ViewTemplate(EditorState& ed, int& row) {

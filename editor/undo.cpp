@@ -86,6 +86,10 @@ bool TypingPending(const EditorState& ed, int row) {
 
 }  // namespace
 
+void ShowSectionAt(EditorState& ed, int32_t start, int32_t cursorRecord, int& row) {
+  ShowChange(ed, store::JournalView{start, cursorRecord}, row);
+}
+
 EditorState::DroppedTyping PendingTyping(const EditorState& ed, int row) {
   EditorState::DroppedTyping pending;
   if (!TypingPending(ed, row) || row > kScreenLines || ed.page.recordNumbers[row] == kNoRecord) return pending;

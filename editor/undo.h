@@ -51,6 +51,11 @@ EditorState::DroppedTyping PendingTyping(const EditorState& ed, int row);
 void NoteIfTypingDropped(EditorState& ed, const EditorState::DroppedTyping& pending, bool keyGoesOn);
 bool PutBackDroppedTyping(EditorState& ed, const EditorState::DroppedTyping& dropped, int& row);
 
+// Shows the section (or structure) that begins at `start` with the cursor
+// on the line of record `cursorRecord`, on the screen that holds it; `row`
+// gets the cursor's row. The chain's top names what is shown.
+void ShowSectionAt(EditorState& ed, int32_t start, int32_t cursorRecord, int& row);
+
 // Ctrl-Z (redo false) and Ctrl-Y. A line with typing not yet accepted gets
 // its text back first (that is the step Ctrl-Z takes back). Sets row to the
 // changed line's row.

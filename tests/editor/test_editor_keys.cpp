@@ -394,9 +394,10 @@ TEST(Keys, CommandsGetTheCursorRowAndConsumeTheKey) {
   EXPECT_EQ(f.console.beeps, 0);
 }
 
-TEST(Keys, F2AndF3OnlyOnAPageOfAtMostNinetyThreeLines) {
-  struct Case { int lines; int code; bool runs; } cases[] = {
-      {93, ui::kF2, true}, {94, ui::kF2, false}, {93, ui::kF3, true}, {94, ui::kF3, false},
+TEST(Keys, F2AndF3OnAnyLineOfAPageFullOrNot) {
+  // A full section is split to take the line (test_line_operations.cpp).
+  struct Case { int lines; int code; } cases[] = {
+      {93, ui::kF2}, {94, ui::kF2}, {95, ui::kF2}, {93, ui::kF3}, {94, ui::kF3}, {95, ui::kF3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.code) + " on " + std::to_string(c.lines) + " lines");
@@ -407,12 +408,7 @@ TEST(Keys, F2AndF3OnlyOnAPageOfAtMostNinetyThreeLines) {
     const editor::EditorKey* key = editor::FindEditorKey(c.code);
     ASSERT_NE(key, nullptr);
     ASSERT_NE(key->applies, nullptr);
-    EXPECT_EQ(key->applies(f.ed, 2), c.runs);
-    if (!c.runs) {  // left to the field engine: the beep, and nothing added
-      f.More(c.code == ui::kF2 ? "<F2>" : "<F3>");
-      EXPECT_EQ(f.ed.page.lineCount, c.lines);
-      EXPECT_EQ(f.console.beeps, 1);
-    }
+    EXPECT_TRUE(key->applies(f.ed, 2));
   }
 }
 

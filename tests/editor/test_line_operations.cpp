@@ -102,26 +102,71 @@ TEST(AddContinuationLine, OnRowNineteenTheLineGoesToTheNextScreen) {
   ExpectClean(f);
 }
 
-TEST(AddContinuationLine, SectionGateCountsTheSectionOfTheCursorLine) {
+// The sizes of the page sections of the structure that starts at record 1.
+std::vector<int> SectionSizes(EditorFixture& f) {
+  std::vector<int> sizes;
+  const std::vector<std::string> doc = f.Document();
+  for (size_t i = 1; i < doc.size() && !(i > 1 && doc[i][0] == '0'); ++i) {
+    if (i == 1 || doc[i][0] == char(store::kPageBreak)) sizes.push_back(0);
+    ++sizes.back();
+  }
+  return sizes;
+}
+
+TEST(AddContinuationLine, AFullSectionIsSplitToTakeTheLine) {
+  // F2 and F3 on line `at` of a structure of `lines` lines (sections of 95
+  // from the import): the line goes in below the cursor line, which stays
+  // where it was on the screen; one mark is added; every section keeps at
+  // most 95 lines; Ctrl-Z takes it all back as one step.
   struct Case {
-    int lines;
-    bool grows;
-  } cases[] = {{93, true}, {94, false}, {95, false}};
+    int lines, down;  // the cursor: line down + 1 of the structure
+    std::vector<int> sections;
+  } cases[] = {
+      {93, 1, {94}},
+      {94, 1, {3, 92}},  // 95 after: the line after the cursor opens a section
+      {95, 1, {3, 93}},
+      {95, 30, {32, 64}},
+      {300, 9, {11, 85, 95, 95, 15}},  // line 10 of a 300-line record
+  };
   for (const Case& c : cases) {
     for (const char* key : {"<F2>", "<F3><ret>"}) {
-      SCOPED_TRACE(std::to_string(c.lines) + key);
+      SCOPED_TRACE(std::to_string(c.lines) + " lines, line " + std::to_string(c.down + 1) + key);
       EditorFixture f;
       f.Load(Gedcom(Individual("I1", c.lines)));
-      const int64_t records = store::LineRecordCount(f.work);
-      f.Edit(std::string("<pgdn><down>") + key);
-      EXPECT_EQ(store::LineRecordCount(f.work), records + (c.grows ? 1 : 0));
-      EXPECT_EQ(f.ed.page.lineCount, c.lines + (c.grows ? 1 : 0));
-      EXPECT_EQ(f.console.beeps, c.grows ? 0 : 1);
+      ASSERT_EQ(store::OpenJournal(f.work), "");
+      const std::vector<std::string> loaded = f.Document();
+      const std::string cursorLine = "1 NOTE I1 line " + std::to_string(c.down + 1);
+      f.Edit("<pgdn>" + Downs(c.down) + key);
+      const int row = c.down % 19 + 1;
+      EXPECT_EQ(f.cursorRow(), row);
+      EXPECT_EQ(f.Field(row), cursorLine);
+      EXPECT_TRUE(f.Field(row + 1).starts_with(std::string(key) == "<F2>" ? "2 CONT" : "1 ")) << f.Field(row + 1);
+      EXPECT_EQ(SectionSizes(f), c.sections);
+      EXPECT_EQ(f.console.beeps, 0);
       ExpectClean(f);
+      f.More("<c-z>");
+      EXPECT_EQ(f.Document(), loaded);
     }
   }
+}
+
+TEST(AddContinuationLine, OnTheLastLineOfAFullSectionTheCursorLineOpensTheNext) {
+  EditorFixture f;
+  f.Load(Gedcom(Individual("I1", 100)));  // a mark on line 96
+  f.Edit("<pgdn><pgdn><pgdn><pgdn><pgdn>" + Downs(18));  // line 95, the last of the first section
+  ASSERT_EQ(f.Field(f.cursorRow()), "1 NOTE I1 line 95");
+  f.More("<F2>");
+  EXPECT_EQ(f.Field(1), "1 NOTE I1 line 95");
+  EXPECT_EQ(f.Field(2), "2 CONT");
+  EXPECT_EQ(f.cursorRow(), 1);
+  EXPECT_EQ(SectionSizes(f), (std::vector<int>{94, 2, 5}));
+  EXPECT_EQ(f.console.beeps, 0);
+  ExpectClean(f);
+}
+
+TEST(AddContinuationLine, APageLoadedFromTheMiddleOfASectionCountsTheSection) {
   // A page loaded from the middle of a full section holds fewer lines than
-  // the section: the section's count decides.
+  // the section: the section's count decides, and the line still goes in.
   EditorFixture f;
   f.Load(Gedcom(Individual("I1", 100)));  // a mark on line 96
   f.Edit("<pgdn>");
@@ -129,11 +174,17 @@ TEST(AddContinuationLine, SectionGateCountsTheSectionOfTheCursorLine) {
   LoadPageFrom(f, f.ed.page.recordNumbers[50]);
   ASSERT_EQ(f.ed.page.lineCount, 46);
   const int64_t records = store::LineRecordCount(f.work);
-  f.More("<F2><F3>");
-  EXPECT_EQ(store::LineRecordCount(f.work), records);
-  EXPECT_EQ(f.console.beeps, 2);
-  // The section after the mark has room.
-  f.More("<pgdn><pgdn><pgdn><F2>");
+  f.More("<F2>");
+  EXPECT_EQ(store::LineRecordCount(f.work), records + 1);
+  EXPECT_EQ(SectionSizes(f), (std::vector<int>{51, 45, 5}));
+  EXPECT_EQ(f.console.beeps, 0);
+  ExpectClean(f);
+}
+
+TEST(AddContinuationLine, TheSectionAfterAMarkHasItsOwnRoom) {
+  EditorFixture f;
+  f.Load(Gedcom(Individual("I1", 100)));  // a mark on line 96
+  f.Edit("<pgdn><pgdn><pgdn><pgdn><pgdn><pgdn><F2>");
   EXPECT_EQ(f.Field(1), "1 NOTE I1 line 96");
   EXPECT_EQ(f.Field(2), "2 CONT");
   EXPECT_EQ(store::Text(f.RawRecord(f.ed.page.recordNumbers[1]))[0], char(store::kPageBreak));
