@@ -231,8 +231,14 @@ void JoinConcLine(std::string& line, std::string_view conc) {
   size_t at = t.find("CONC");
   std::string_view text = at == std::string_view::npos || at + 5 > t.size() ? std::string_view() : t.substr(at + 5);
   if (text.empty()) return;
-  // A line without a value is short: level, label and tag.
-  if (line.size() < 256 && ValueStart(line) >= line.size() && (line.empty() || line.back() != ' ')) line += ' ';
+  // A line without a value is short: level, label and tag. A line that
+  // ends in a label cut short ("0 @I12", no closing "@") goes on inside
+  // the label: no blank there.
+  const size_t blank = line.find_last_of(' ');
+  const std::string_view last = blank == std::string::npos ? std::string_view(line) : std::string_view(line).substr(blank + 1);
+  const bool cutLabel = !last.empty() && last[0] == '@' && (last.size() == 1 || last.back() != '@');
+  if (!cutLabel && line.size() < 256 && ValueStart(line) >= line.size() && (line.empty() || line.back() != ' '))
+    line += ' ';
   line.append(text);
 }
 

@@ -68,7 +68,8 @@ std::vector<std::string> SplitLongLine(std::string_view line, size_t firstLimit 
 // True when the (trimmed) line is a CONC line: its tag is CONC.
 bool IsConcLine(std::string_view trimmed);
 // Appends the text of the CONC line `conc` to `line`, as a GEDCOM reader
-// joins them (a blank first when `line` has no value yet).
+// joins them (a blank first when `line` has no value yet, unless it ends
+// in a label cut short).
 void JoinConcLine(std::string& line, std::string_view conc);
 // The text a CONC piece adds to its line: all after "CONC " (a page-break
 // mark in front is skipped); empty when there is none.

@@ -202,6 +202,16 @@ TEST(OriginalForms, AFileWithoutATrailerStaysWithoutOne) {
   EXPECT_EQ(Save(s), "0 HEAD\n1 SOUR x\n1 NOTE added\n0 @I1@ INDI\n1 NAME Ann");
 }
 
+// Work files of an earlier version hold a long GEDCOM 7 label cut into a
+// CONC piece; the save joins it back without a blank inside the label.
+TEST(OriginalForms, WithoutTheSideFileAGedcom7LabelIsJoinedWhole) {
+  const std::string label = "@THEXREF" + std::string(76, 'X') + "REFID@";
+  const std::string doc = "0 HEAD\r\n1 GEDC\r\n2 VERS 7.0\r\n0 " + label + " INDI\r\n1 FAMC " + label + "\r\n0 TRLR\r\n";
+  Session s;
+  s.oldModel = true;
+  EXPECT_EQ(s.RoundTrip(doc), doc);
+}
+
 // A side file that is damaged, or made for other work files, is not used:
 // the work files then save as those of an earlier version.
 TEST(OriginalForms, ADamagedSideFileIsNotUsed) {

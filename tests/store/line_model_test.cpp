@@ -182,6 +182,8 @@ TEST(JoinConcLine, AsAGedcomReaderJoins) {
       {"0 @N1@ NOTE", "1 CONC cd", "0 @N1@ NOTE cd"},
       {"1 NOTE ab", "2 CONC", "1 NOTE ab"},
       {"1 NOTE ab", "  2 CONC cd", "1 NOTE abcd"},
+      // A level-0 label cut by an earlier version's split goes on inside the label.
+      {"0 @THEXREFXXXX", "1 CONC XXREFID@ INDI", "0 @THEXREFXXXXXXREFID@ INDI"},
   };
   for (const Case& c : cases) {
     std::string line = c.line;
