@@ -4,6 +4,7 @@
 #include "page/editor_screen.h"
 #include "page/structure_page.h"
 #include "store/label_index.h"
+#include "store/line_cache.h"
 #include "store/line_model.h"
 #include "ui/frame.h"
 #include "ui/screen.h"
@@ -46,7 +47,106 @@ struct ListScreen {
   }
 };
 
+constexpr int kStructureLinesRead = 95;  // a list reads at most a section's lines of a structure
+
+// The year of a date value: its last run of three or four digits ("" when none).
+std::string YearOf(std::string_view date) {
+  std::string year;
+  for (size_t i = 0; i < date.size();) {
+    size_t j = i;
+    while (j < date.size() && date[j] >= '0' && date[j] <= '9') ++j;
+    if (j - i >= 3 && j - i <= 4) year = std::string(date.substr(i, j - i));
+    i = j > i ? j : i + 1;
+  }
+  return year;
+}
+
+// The value of a line "1 TAG value" (after the tag), or "".
+std::string_view ValueAfterTag(std::string_view line) {
+  const size_t level = line.find(' ');
+  if (level == std::string_view::npos) return {};
+  const size_t tag = line.find(' ', level + 1);
+  return tag == std::string_view::npos ? std::string_view() : line.substr(tag + 1);
+}
+
+bool HasTag(std::string_view line, std::string_view levelAndTag) {
+  return line.starts_with(levelAndTag) && (line.size() == levelAndTag.size() || line[levelAndTag.size()] == ' ');
+}
+
 }  // namespace
+
+std::string ShownName(std::string_view nameValue, const text::Codec* codec) {
+  const size_t open = nameValue.find('/');
+  std::string given(store::TrimBlanks(nameValue.substr(0, open)));
+  if (open == std::string_view::npos) return given;
+  std::string_view rest = nameValue.substr(open + 1);
+  const size_t close = rest.find('/');
+  std::string surname(store::TrimBlanks(rest.substr(0, close)));
+  std::string upper;
+  std::u32string chars = codec ? text::Decode(*codec, surname) : std::u32string();
+  for (char32_t& c : chars) c = text::UpperCase(c);
+  if (codec && text::Encode(*codec, chars, upper)) {
+    surname = upper;
+  } else {
+    for (char& c : surname)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  std::string suffix(close == std::string_view::npos ? std::string_view() : store::TrimBlanks(rest.substr(close + 1)));
+  std::string out = given;
+  for (const std::string* part : {&surname, &suffix})
+    if (!part->empty()) out += (out.empty() ? "" : " ") + *part;
+  return out;
+}
+
+PersonSummary SummarizePerson(const store::WorkFiles& w, int32_t record, const text::Codec* codec) {
+  PersonSummary s;
+  store::LineCache cache;
+  int error = 0;
+  const uint8_t* r = store::CachedLine(w, cache, record, error);
+  enum class Event { kNone, kBirth, kDeath } event = Event::kNone;
+  bool haveName = false;
+  for (int lines = 0; r && lines < kStructureLinesRead; ++lines) {
+    std::string text = WithoutPageBreak(store::RawText(r));
+    if (lines > 0 && (text.empty() || text[0] == '0')) break;  // the next structure
+    if (HasTag(text, "1 NAME") && !haveName) {
+      s.name = ShownName(ValueAfterTag(text), codec);
+      haveName = true;
+    }
+    if (text.starts_with("1 ")) event = HasTag(text, "1 BIRT") ? Event::kBirth : HasTag(text, "1 DEAT") ? Event::kDeath : Event::kNone;
+    if (HasTag(text, "2 DATE") && event != Event::kNone) {
+      std::string& year = event == Event::kBirth ? s.birthYear : s.deathYear;
+      if (year.empty()) year = YearOf(ValueAfterTag(text));
+    }
+    if (lines > 0 && HasTag(text, "1 HUSB") && s.husband.empty()) s.husband = std::string(ValueAfterTag(text));
+    if (lines > 0 && HasTag(text, "1 WIFE") && s.wife.empty()) s.wife = std::string(ValueAfterTag(text));
+    const int32_t next = store::RawNext(r);
+    r = next == record ? nullptr : store::CachedLine(w, cache, next, error);
+  }
+  s.hasName = haveName;
+  return s;
+}
+
+std::string PersonListText(const store::WorkFiles& w, int32_t record, const text::Codec* codec) {
+  const PersonSummary s = SummarizePerson(w, record, codec);
+  if (!s.hasName) return ListEntryText(w, record, true);
+  std::string text = s.name.empty() ? "(no name)" : s.name;
+  if (!s.birthYear.empty() || !s.deathYear.empty()) text += " (" + s.birthYear + "-" + s.deathYear + ")";
+  return text;
+}
+
+std::string FamilyListText(store::WorkFiles& w, int32_t record, const text::Codec* codec) {
+  const PersonSummary family = SummarizePerson(w, record, codec);
+  auto spouse = [&](const std::string& pointer) -> std::string {
+    if (pointer.size() < 3 || pointer[0] != '@') return "";
+    const int32_t person = FindIndexedRecord(w, std::string_view(pointer).substr(1), store::IndexKind::kPerson);
+    if (person < 0) return pointer;
+    const PersonSummary s = SummarizePerson(w, person, codec);
+    return s.hasName && !s.name.empty() ? s.name : pointer;
+  };
+  const std::string husband = spouse(family.husband), wife = spouse(family.wife);
+  if (husband.empty() && wife.empty()) return ListEntryText(w, record, false);
+  return (husband.empty() ? "?" : husband) + " & " + (wife.empty() ? "?" : wife);
+}
 
 std::string ListEntryText(const store::WorkFiles& w, int32_t record, bool personLine) {
   store::LineRecord head;
@@ -61,7 +161,7 @@ std::string ListEntryText(const store::WorkFiles& w, int32_t record, bool person
   return next;
 }
 
-IndexListPage BuildIndexListPage(store::WorkFiles& w, IndexKind kind, int64_t first) {
+IndexListPage BuildIndexListPage(store::WorkFiles& w, IndexKind kind, int64_t first, const text::Codec* codec) {
   IndexListPage page;
   page.next = first;
   store::RecordFile& f = IndexFile(w, kind);
@@ -73,14 +173,50 @@ IndexListPage BuildIndexListPage(store::WorkFiles& w, IndexKind kind, int64_t fi
     page.next = n + 1;
     if (store::ReadIndex(w, f, n) != 0) break;
     const store::IndexRecord entry = w.indexBuffer;
-    std::string text = ListEntryText(w, entry.record, kind == IndexKind::kPersons);
-    if (text.empty()) text = std::string(store::Label(entry));
+    // A structure F4 deleted (or an entry the work file contradicts) is not listed.
+    std::string label = store::EntryLabel(w, entry);
+    if (label.empty() || !IsLiveStructureStart(w, entry.record, label)) continue;
+    std::string text =
+        kind == IndexKind::kPersons ? PersonListText(w, entry.record, codec) : FamilyListText(w, entry.record, codec);
+    if (text.empty()) text = label;
     page.entries.push_back(std::move(text));
     page.records.push_back(entry);
+    page.numbers.push_back(n);
   }
   w.indexBuffer = kept;
   f.position = position;
   return page;
+}
+
+int64_t FindByNameStart(store::WorkFiles& w, IndexKind kind, int64_t from, std::string_view typed,
+                        const text::Codec* codec) {
+  store::RecordFile& f = IndexFile(w, kind);
+  const int64_t count = store::IndexRecordCount(f);
+  const store::IndexRecord kept = w.indexBuffer;
+  auto lower = [](std::string s) {
+    for (char& c : s)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+  };
+  const std::string want = lower(std::string(typed));
+  int64_t found = -1;
+  for (int64_t step = 0; step < count && found < 0; ++step) {
+    const int64_t n = (from + step) % count;
+    if (store::ReadIndex(w, f, n) != 0) break;
+    const store::IndexRecord entry = w.indexBuffer;
+    const std::string text = lower(kind == IndexKind::kPersons ? PersonListText(w, entry.record, codec)
+                                                               : FamilyListText(w, entry.record, codec));
+    // The start of the name, or of any of its words ("smi" finds "John SMITH").
+    for (size_t at = 0; at != std::string::npos && found < 0; at = text.find(' ', at)) {
+      if (at > 0) ++at;
+      if (text.compare(at, want.size(), want) == 0) {
+        std::string label = store::EntryLabel(w, entry);
+        if (!label.empty() && IsLiveStructureStart(w, entry.record, label)) found = n;
+      }
+    }
+  }
+  w.indexBuffer = kept;
+  return found;
 }
 
 bool ShowIndexList(EditorState& ed, IndexKind kind) {
@@ -88,19 +224,66 @@ bool ShowIndexList(EditorState& ed, IndexKind kind) {
   if (IndexFile(w, kind).fd < 0 || store::IndexRecordCount(IndexFile(w, kind)) == 0) return false;
   ListScreen screen(ed);
   int64_t first = 0;
+  std::vector<int64_t> earlier;  // the first entries of the pages before, for PgUp
+  std::string typed;             // the letters typed so far
+  int64_t highlight = -1;        // the index entry to highlight (-1: NEXT SCREEN)
   for (;;) {
-    const IndexListPage page = BuildIndexListPage(w, kind, first);
+    const text::Codec* codec = &ed.frame->documentCodec;  // the rows are the document's bytes
+    const IndexListPage page = BuildIndexListPage(w, kind, first, codec);
     if (page.entries.empty()) return false;  // past the end: the list closes
     std::vector<std::string> rows = page.entries;
     rows.push_back(kNextScreenEntry);
     ui::PickListState state;
     state.tagging = false;
-    state.codec = &ed.frame->documentCodec;  // the rows are the document's lines
+    state.codec = codec;
     state.chosenRow = int(rows.size());
+    for (size_t i = 0; i < page.numbers.size(); ++i)
+      if (page.numbers[i] == highlight) state.chosenRow = int(i) + 1;
+    state.exitKeys = {ui::kPgUp, ui::kPgDn, ui::kBackspace};
+    state.typedCloses = true;
     ui::RunPickList(*ed.ui, rows, kListWidth, state);
+    const int code = state.exitKey.code;
+    if (code == ui::kPgUp || (code == ui::kPgDn && page.next < store::IndexRecordCount(IndexFile(w, kind)))) {
+      if (code == ui::kPgUp && earlier.empty()) continue;  // the first page already
+      if (code == ui::kPgUp) {
+        first = earlier.back();
+        earlier.pop_back();
+      } else {
+        earlier.push_back(first);
+        first = page.next;
+      }
+      highlight = -1;
+      typed.clear();
+      continue;
+    }
+    if (code == ui::kPgDn) continue;  // the last page already
+    if (ui::IsTypedChar(code) || code == ui::kBackspace) {
+      // Type-ahead: the first entry from this page on whose name (or a word
+      // of it) begins with the letters typed.
+      if (code == ui::kBackspace) {
+        if (!typed.empty()) typed.pop_back();
+      } else {
+        typed += static_cast<char>(code);
+      }
+      if (typed.empty()) continue;
+      const int64_t at = FindByNameStart(w, kind, first, typed, codec);
+      if (at < 0) {
+        ui::Beep(*ed.ui);
+        typed.pop_back();
+        continue;
+      }
+      if (at < first || at >= page.next) {
+        earlier.push_back(first);
+        first = at;
+      }
+      highlight = at;
+      continue;
+    }
     if (!Chose(state)) return false;
     if (state.chosenRow < 1 || state.chosenRow >= int(rows.size())) {
+      earlier.push_back(first);
       first = page.next;  // NEXT SCREEN
+      highlight = -1;
       continue;
     }
     const store::IndexRecord& entry = page.records[size_t(state.chosenRow - 1)];

@@ -5,10 +5,15 @@
 // The lists read the work file without moving it (store::PeekLine): after
 // ESC, the empty last entry or the end of the index, the current record,
 // the file position and the end-of-chain flag are as they were, and PgDn
-// goes on from the structure on screen. A person's entry is the line after
-// its head line (normally "1 NAME ...") when that line belongs to the
-// structure, else the head line; an entry that cannot be read shows its
-// label; page-break marks are never shown.
+// goes on from the structure on screen. A person's entry is its name from
+// its first "1 NAME" line, "Given SURNAME", with the years of birth and
+// death ("John SMITH (1850-1910)"); a family's, its husband's and wife's
+// names; a structure without them shows its head line. Structures F4
+// deleted (entries the work file contradicts) are not listed. In the
+// person and family lists PgDn and PgUp page forward and back, and letters
+// typed jump to the first entry from the page on whose name, or a word of
+// it, begins with them ("smi" reaches the Smiths). The chain list shows
+// the lines themselves; page-break marks are never shown.
 //
 // A choice in the person or family list loads the index record's own
 // record number (a navigation load, the chain grows), once the work file
@@ -22,6 +27,7 @@
 
 #include "page/editor_state.h"
 #include "store/work_files.h"
+#include "text/codec.h"
 
 namespace navigation {
 
@@ -37,12 +43,38 @@ enum class IndexKind { kPersons, kFamilies };
 struct IndexListPage {
   std::vector<std::string> entries;  // without the NEXT SCREEN entry
   std::vector<store::IndexRecord> records;
+  std::vector<int64_t> numbers;  // each entry's number in the index
   int64_t next = 0;  // the index record after the page
 };
 
 // Up to 19 entries from index record `first` on (a missing index file has
 // none). The index buffer and the index file's position are put back.
-IndexListPage BuildIndexListPage(store::WorkFiles& w, IndexKind kind, int64_t first);
+IndexListPage BuildIndexListPage(store::WorkFiles& w, IndexKind kind, int64_t first,
+                                 const text::Codec* codec = nullptr);
+
+// A name as the lists show it: "Given SURNAME suffix" from a NAME value
+// ("John /Smith/ Jr" -> "John SMITH Jr"; the surname's ASCII letters in
+// capitals).
+std::string ShownName(std::string_view nameValue, const text::Codec* codec = nullptr);
+// What the lists read of a structure (its first section): the first
+// "1 NAME" (hasName), the years of the first dates under "1 BIRT" and
+// "1 DEAT", a family's first HUSB and WIFE pointers.
+struct PersonSummary {
+  bool hasName = false;
+  std::string name, birthYear, deathYear;
+  std::string husband, wife;
+};
+// `codec` (null: ASCII only) is the document's set, for the surname's capitals.
+PersonSummary SummarizePerson(const store::WorkFiles& w, int32_t record, const text::Codec* codec = nullptr);
+// Alt-I's entry: "John SMITH (1850-1910)"; the head line's entry when the
+// person has no NAME line. Alt-F's: "John SMITH & Mary JONES" ("?" for a
+// spouse not named), the head line when it names neither.
+std::string PersonListText(const store::WorkFiles& w, int32_t record, const text::Codec* codec = nullptr);
+std::string FamilyListText(store::WorkFiles& w, int32_t record, const text::Codec* codec = nullptr);
+// The first live entry at or after `from` (wrapping) whose list text, or a
+// word of it, begins with `typed` (letters compared without case); -1.
+int64_t FindByNameStart(store::WorkFiles& w, IndexKind kind, int64_t from, std::string_view typed,
+                        const text::Codec* codec = nullptr);
 
 // The text a list shows for the structure that starts at `record`: its head
 // line, or for an individual (personLine) the line after it when that line

@@ -87,6 +87,8 @@ struct ListRun {
 
   // Handles one key; returns true when the list closes.
   bool Handle(const Key& key) {
+    if (std::find(state.exitKeys.begin(), state.exitKeys.end(), key.code) != state.exitKeys.end()) return true;
+    if (state.typedCloses && IsTypedChar(key.code) && key.code != kSpace) return true;
     switch (key.code) {
       case kUp: --lit; break;
       case kDown: ++lit; break;

@@ -104,6 +104,10 @@ struct PickListState {
   // in: the rows are the document's bytes in this codec (FrameState::
   // documentCodec); null: they are program text (UTF-8).
   const text::Codec* codec = nullptr;
+  // in: further keys that close the list (handed back in exitKey, the
+  // highlight where it was): a caller's paging, for one.
+  std::vector<int> exitKeys;
+  bool typedCloses = false;  // in: a typed character closes it too (a caller's type-ahead)
 };
 // Rows are 1-based in the state; rows[0] is row 1. The list opens in its own
 // framed window (top frame on row 4, centred, as wide as `width` plus frame,

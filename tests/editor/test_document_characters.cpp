@@ -134,7 +134,7 @@ TEST(DocumentCharacters, ThePersonsListShowsNamesInTheDocumentsSet) {
     CharsetFixture f;
     f.LoadIn(c.charValue, {"0 @I1@ INDI", "1 NAME Hans /M" + c.umlaut + "ller/"});
     f.Edit("<a-i><wait:1>");
-    EXPECT_GT(test_support::FindOnRow(f.screen(), 5, "Müller"), 0) << test_support::Dump(f.screen());
+    EXPECT_GT(test_support::FindOnRow(f.screen(), 5, "Hans MÜLLER"), 0) << test_support::Dump(f.screen());
   }
 }
 

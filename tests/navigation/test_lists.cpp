@@ -64,9 +64,17 @@ struct ListFixture : EditorFixture {
   }
 };
 
-std::vector<std::string> Names(int from, int to) {
+// The chain list shows the lines themselves.
+std::vector<std::string> NameLines(int from, int to) {
   std::vector<std::string> out;
   for (int i = from; i <= to; ++i) out.push_back("1 NAME Person " + std::to_string(i) + " /Test/");
+  return out;
+}
+
+// The person list shows the names.
+std::vector<std::string> Names(int from, int to) {
+  std::vector<std::string> out;
+  for (int i = from; i <= to; ++i) out.push_back("Person " + std::to_string(i) + " TEST");
   return out;
 }
 
@@ -136,20 +144,17 @@ TEST(PersonList, AChoiceShowsThatPersonAddsItToTheChainAndEscChangesNothing) {
 TEST(PersonList, OneLineIndividualsAndUnreadableEntries) {
   ListFixture f;
   f.Load(Gedcom({"0 @I1@ INDI", "0 @I2@ INDI", "1 NAME Two /Test/", "0 @F1@ FAM", "1 HUSB @I2@"}));
-  // An index entry that names a record beyond the file: its label shows,
-  // and choosing it loads nothing.
+  // An index entry that names a record beyond the file is not listed; a
+  // person without a NAME line shows its head line.
   store::SetLabel(f.work.indexBuffer, "I9@");
   f.work.indexBuffer.record = 99999;
   ASSERT_EQ(store::AppendIndex(f.work, f.work.idx), 0);
-  f.Edit("<a-i><wait:1><up><ret><ret><wait:1>");
-  EXPECT_EQ(f.ListsShown().front(),
-            (std::vector<std::string>{"0 @I1@ INDI", "1 NAME Two /Test/", "I9@", "*     NEXT SCREEN     *"}));
-  EXPECT_TRUE(f.console.EverShown(24, "@I9@ not found. Press any key to continue"));
-  EXPECT_EQ(f.Field(1), "0 HEAD");
-  EXPECT_EQ(f.ed.chain.length, 1);
-  // The family list shows head lines.
+  f.Edit("<a-i><wait:1><up><ret><wait:1>");
+  EXPECT_EQ(f.ListsShown().front(), (std::vector<std::string>{"0 @I1@ INDI", "Two TEST", "*     NEXT SCREEN     *"}));
+  EXPECT_EQ(f.Field(1), "0 @I2@ INDI");
+  // The family list names husband and wife ("?" for one not there).
   f.More("<a-f><wait:1><esc>");
-  EXPECT_EQ(f.ListsShown().back(), (std::vector<std::string>{"0 @F1@ FAM", "*     NEXT SCREEN     *"}));
+  EXPECT_EQ(f.ListsShown().back(), (std::vector<std::string>{"Two TEST & ?", "*     NEXT SCREEN     *"}));
 }
 
 TEST(PersonList, AChoiceLoadsItsOwnIndexRecordEvenWithDuplicateLabels) {
@@ -157,8 +162,47 @@ TEST(PersonList, AChoiceLoadsItsOwnIndexRecordEvenWithDuplicateLabels) {
   f.Load(Gedcom({"0 @I1@ INDI", "1 NAME First /Dup/", "0 @I1@ INDI", "1 NAME Second /Dup/"}));
   f.Edit("<a-i><wait:1><up><ret><wait:1>");
   ASSERT_EQ(f.ListsShown().front(),
-            (std::vector<std::string>{"1 NAME First /Dup/", "1 NAME Second /Dup/", "*     NEXT SCREEN     *"}));
+            (std::vector<std::string>{"First DUP", "Second DUP", "*     NEXT SCREEN     *"}));
   EXPECT_EQ(f.Field(2), "1 NAME Second /Dup/");
+}
+
+TEST(PersonList, NamesWithYearsHusbandAndWifeAndDeletedPersonsLeftOut) {
+  ListFixture f;
+  f.Load(Gedcom({"0 @I1@ INDI", "1 NAME John /Smith/ Jr", "1 BIRT", "2 PLAC Leeds", "2 DATE 12 MAR 1850",
+                 "1 DEAT", "2 DATE ABT 1910", "0 @I2@ INDI", "1 SEX F", "1 NAME Mary /Jones/", "1 BIRT",
+                 "2 DATE 1855", "0 @I3@ INDI", "1 NAME Gone /Away/", "0 @I4@ INDI", "1 NAME /Nobody/",
+                 "0 @F1@ FAM", "1 HUSB @I1@", "1 WIFE @I2@"}));
+  // I3 deleted with F4: not listed.
+  f.Edit("<pgdn><pgdn><pgdn><F4><wait:1000><a-i><wait:1><esc><a-f><wait:1><esc>");
+  const auto lists = f.ListsShown();
+  ASSERT_EQ(lists.size(), 2u);
+  EXPECT_EQ(lists[0], (std::vector<std::string>{"John SMITH Jr (1850-1910)", "Mary JONES (1855-)", "NOBODY",
+                                                "*     NEXT SCREEN     *"}));
+  EXPECT_EQ(lists[1], (std::vector<std::string>{"John SMITH Jr & Mary JONES", "*     NEXT SCREEN     *"}));
+}
+
+TEST(PersonList, PgUpPagesBackAndTypingJumpsToTheName) {
+  ListFixture f;
+  std::vector<std::string> lines = People(45);
+  lines[2 * 40 + 1] = "1 NAME Anna /Smith/";   // person 41
+  lines[2 * 41 + 1] = "1 NAME Bert /Smithson/";  // person 42
+  f.Load(Gedcom(lines));
+  // Page 1, PgDn to page 2, PgDn to page 3, PgUp back to page 2, ENTER on
+  // the highlight (NEXT SCREEN): page 3 again.
+  f.Edit("<a-i><wait:1><pgdn><wait:1><pgdn><wait:1><pgup><wait:1><esc>");
+  auto lists = f.ListsShown();
+  ASSERT_EQ(lists.size(), 4u);
+  EXPECT_EQ(lists[1], lists[3]);
+  EXPECT_EQ(lists[1].front(), "Person 20 TEST");
+  // "smi" reaches the Smiths (a surname counts as a word of the name); the
+  // highlight is on Anna; ENTER shows her. PgUp on the first page stays.
+  f.More("<a-i><wait:1><pgup><wait:1>smi<wait:1><ret><wait:1>");
+  EXPECT_EQ(f.Field(1), "0 @I41@ INDI");
+  f.More("<a-i><wait:1>smiths<wait:1><ret><wait:1>");
+  EXPECT_EQ(f.Field(1), "0 @I42@ INDI");
+  // Letters no name begins with: the beep, the highlight stays.
+  f.More("<a-i><wait:1>q<wait:1><esc>");
+  EXPECT_EQ(f.console.beeps, 1);
 }
 
 TEST(PersonList, EmptyAndMissingIndexFilesAreEmptyLists) {
@@ -181,16 +225,17 @@ TEST(PersonList, PagesPastSixtyFiveThousandFiveHundredAndThirtyFivePersons) {
   f.Load(Gedcom(People(3)));
   // 70,000 entries, all naming the three persons in turn.
   for (int i = 4; i <= 70000; ++i) {
-    store::SetLabel(f.work.indexBuffer, "I" + std::to_string(i) + "@");
-    f.work.indexBuffer.record = f.StartOf("0 @I" + std::to_string(1 + i % 3) + "@ INDI");
+    const std::string label = "I" + std::to_string(1 + i % 3) + "@";
+    store::SetLabel(f.work.indexBuffer, label);
+    f.work.indexBuffer.record = f.StartOf("0 @" + label + " INDI");
     ASSERT_EQ(store::AppendIndex(f.work, f.work.idx), 0);
   }
   const navigation::IndexListPage page = navigation::BuildIndexListPage(f.work, navigation::IndexKind::kPersons, 65530);
   ASSERT_EQ(page.entries.size(), 19u);
-  EXPECT_EQ(store::Label(page.records[0]), "I65531@");
-  EXPECT_EQ(store::Label(page.records[18]), "I65549@");
+  EXPECT_EQ(page.numbers[0], 65530);
+  EXPECT_EQ(page.numbers[18], 65548);
   EXPECT_EQ(page.next, 65549);
-  EXPECT_EQ(page.entries[0], "1 NAME Person " + std::to_string(1 + 65531 % 3) + " /Test/");
+  EXPECT_EQ(page.entries[0], "Person " + std::to_string(1 + 65531 % 3) + " TEST");
   const navigation::IndexListPage last = navigation::BuildIndexListPage(f.work, navigation::IndexKind::kPersons, 69990);
   EXPECT_EQ(last.entries.size(), 10u);
 }
@@ -217,7 +262,7 @@ TEST(ChainList, SixtyEntriesShowFortyNineAndNextListThenTheRest) {
   EXPECT_TRUE(f.console.EverShown(24, "ENTER=Select"));
   EXPECT_EQ(lists[1].back(), "*     NEXT LIST    *");
   std::vector<std::string> page2 = lists[2];
-  std::vector<std::string> expected = Names(50, 57);
+  std::vector<std::string> expected = NameLines(50, 57);
   for (const char* fam : {"0 @F1@ FAM", "0 @F2@ FAM", "0 @F3@ FAM"}) expected.push_back(fam);
   expected.push_back("");
   EXPECT_EQ(page2, expected);
