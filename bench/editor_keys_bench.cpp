@@ -152,7 +152,7 @@ struct Rig {
     frame.currentFileName = ged;
     store::AssignNames(work, ged, dir);
     if (store::OpenWorkFiles(work) != 0) std::abort();
-    store::ReadLine(work, 0);
+    (void)store::ReadLine(work, 0);
     page::BindEditorState(ed, ui, frame, work);
     editor::InstallEditorCommands(ed);
     editor::DefineEditorFields(ed);

@@ -70,9 +70,9 @@ void Open(store::WorkFiles& w, const std::string& dir, bool journal) {
 }
 
 void Edit(store::WorkFiles& w, int32_t n, const std::string& text) {
-  store::ReadLine(w, n);
+  (void)store::ReadLine(w, n);
   store::SetText(w.current, text);
-  store::WriteLine(w, n);
+  (void)store::WriteLine(w, n);
 }
 
 double Percentile(std::vector<double> v, double p) {
@@ -87,16 +87,16 @@ double Replace(store::WorkFiles& w, int lines, const std::string& mark, bool gro
   if (group) store::BeginGroup(w, "global replace");
   int32_t n = 0;
   for (int i = 0; i < lines; ++i) {
-    store::ReadLine(w, n);
+    (void)store::ReadLine(w, n);
     const int32_t next = w.current.next;
     std::string text(store::Text(w.current));
     text.replace(0, std::min<size_t>(text.size(), mark.size()), mark);
     store::SetText(w.current, text);
-    store::WriteLine(w, n);
+    (void)store::WriteLine(w, n);
     n = next;
     if (n < 0) break;
   }
-  if (group) store::EndGroup(w);
+  if (group) (void)store::EndGroup(w);
   return Ms(t0, Clock::now());
 }
 
@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
     auto t0 = Clock::now();
     store::BeginGroup(w, "line edit", {0, n});
     Edit(w, n, "1 NOTE edited " + std::to_string(i));
-    store::EndGroup(w, {0, n});
+    (void)store::EndGroup(w, {0, n});
     edits.push_back(Ms(t0, Clock::now()));
   }
   const long rssAfter = ResidentKb();
@@ -155,13 +155,13 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 1000; ++i) {
     store::JournalStep step;
     auto t0 = Clock::now();
-    store::Undo(w, step);
+    (void)store::Undo(w, step);
     undos.push_back(Ms(t0, Clock::now()));
   }
   for (int i = 0; i < 1000; ++i) {
     store::JournalStep step;
     auto t0 = Clock::now();
-    store::Redo(w, step);
+    (void)store::Redo(w, step);
     redos.push_back(Ms(t0, Clock::now()));
   }
   std::printf("undo step: p50 %.3f ms  p99 %.3f ms;  redo step: p50 %.3f ms  p99 %.3f ms  (goal <= 1 ms)\n",
@@ -190,7 +190,7 @@ int main(int argc, char** argv) {
   Open(w, dir, true);
   t0 = Clock::now();
   store::JournalStep step;
-  store::Undo(w, step);
+  (void)store::Undo(w, step);
   std::printf("undo of the last global replace: %.1f ms\n", Ms(t0, Clock::now()));
   store::CloseWorkFiles(w);
   if (own) std::filesystem::remove_all(dir);

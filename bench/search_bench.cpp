@@ -150,20 +150,20 @@ struct Session {
   }
   ~Session() {
     store::CloseWorkFiles(w);
-    for (store::RecordFile* f : {&w.wrk, &w.idx, &w.fdx}) store::DeleteRecordFile(w, *f);
+    for (store::RecordFile* f : {&w.wrk, &w.idx, &w.fdx}) (void)store::DeleteRecordFile(w, *f);
   }
 };
 
 // Inserts a line after every fourth line of the chain.
 void ShuffleByInserts(store::WorkFiles& w) {
   int64_t steps = store::LineRecordCount(w);
-  store::ReadLine(w, 0);
+  (void)store::ReadLine(w, 0);
   for (int64_t n = 0;; ++n) {
     const int32_t at = w.currentNumber;
     if (n % 4 == 3 && std::string(store::Text(w.current)) != "0 TRLR") {
       const int32_t added = store::InsertLineAfter(w, at, "2 NOTE inserted later");
       if (added < 0) return;
-      store::ReadLine(w, added);
+      (void)store::ReadLine(w, added);
     }
     if (!store::ReadNextLine(w, steps)) return;
     if (std::string(store::Text(w.current)) == "0 TRLR") return;

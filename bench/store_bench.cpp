@@ -145,10 +145,10 @@ void Measure(const std::string& gedcom, const std::string& dir) {
   }
 
   t0 = Clock::now();
-  store::OpenWorkFiles(w);
+  (void)store::OpenWorkFiles(w);
   w.personCount = static_cast<uint32_t>(store::IndexRecordCount(w.idx));
   w.familyCount = static_cast<uint32_t>(store::IndexRecordCount(w.fdx));
-  store::ReadLine(w, 0);
+  (void)store::ReadLine(w, 0);
   t1 = Clock::now();
   double reopen = Seconds(t0, t1);
   // A resume decides the character set from the header and the first
@@ -185,7 +185,7 @@ void Measure(const std::string& gedcom, const std::string& dir) {
   const double formBytes = static_cast<double>(std::filesystem::file_size(w.formsName));
   store::CloseWorkFiles(w);
   for (auto* f : {&w.wrk, &w.idx, &w.fdx}) std::filesystem::remove(f->name);
-  store::DeleteOriginalForms(w);
+  (void)store::DeleteOriginalForms(w);
   std::filesystem::remove(out);
 
   std::printf("%s: %.1f MB, %lld lines, %u persons, %u families, %lld records\n", gedcom.c_str(), mb,
@@ -242,7 +242,7 @@ void MeasureUtf16(const std::string& utf16, const std::string& dir) {
   t1 = Clock::now();
   const double import = Seconds(t0, t1);
   for (auto* f : {&w.wrk, &w.idx, &w.fdx}) std::filesystem::remove(f->name);
-  store::DeleteOriginalForms(w);
+  (void)store::DeleteOriginalForms(w);
   std::printf("%s (UTF-16LE): %.1f MB, %lld records%s\n", utf16.c_str(),
               static_cast<double>(std::filesystem::file_size(utf16)) / 1e6, static_cast<long long>(r.records),
               r.utf16 ? "" : " (NOT read as UTF-16)");

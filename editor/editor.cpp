@@ -188,7 +188,7 @@ struct KeyGroup {
   KeyGroup(EditorState& e, int c, int& r) : ed(e), code(c), row(r) { BeginKeyGroup(ed, code, row); }
   ~KeyGroup() {
     if (std::uncaught_exceptions() == 0) EndKeyGroup(ed, code, row);
-    else if (ed.work) store::EndGroup(*ed.work);
+    else if (ed.work) (void)store::EndGroup(*ed.work);  // the program is ending: nothing to report to
   }
   KeyGroup(const KeyGroup&) = delete;
   KeyGroup& operator=(const KeyGroup&) = delete;

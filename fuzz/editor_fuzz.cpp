@@ -386,7 +386,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   store::CloseWorkFiles(w);
   for (auto* f : {&w.wrk, &w.idx, &w.fdx}) files.Delete(f->name);
   files.Delete(w.journal->name);
-  store::DeleteOriginalForms(w);
+  (void)store::DeleteOriginalForms(w);
   files.Delete(saved);
   return 0;
 }

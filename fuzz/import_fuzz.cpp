@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // CHAR line, which the side file's byte order replaces.)
     if (text::DetectUtf16(bytes) == text::Utf16Order::kNone) {
       store::CloseWorkFiles(w);
-      store::DeleteOriginalForms(w);
+      (void)store::DeleteOriginalForms(w);
       if (store::OpenWorkFiles(w) != 0) Fail("reopen failed");
       if (gedcom_io::ExportWorkFile(w, saved) != 0) Fail("export without the side file failed");
       std::ifstream again(saved, std::ios::binary);
@@ -110,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   store::CloseWorkFiles(w);
   for (auto* f : {&w.wrk, &w.idx, &w.fdx}) files.Delete(f->name);
-  store::DeleteOriginalForms(w);
+  (void)store::DeleteOriginalForms(w);
   files.Delete(saved);
   return 0;
 }

@@ -388,7 +388,9 @@ void ImportChosenGedcom(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w) 
     r.source.path = real;
     if (int we = store::WriteSourceIdentity(w, r.source)) ui::ReportIoError(&frame, we);
   }
-  store::OpenWorkFiles(w);
+  // Work files that do not open show as the read of record 0 failing below
+  // (the damaged-files screens rely on that error).
+  (void)store::OpenWorkFiles(w);
   w.familyCount = static_cast<uint32_t>(store::IndexRecordCount(w.fdx));
   w.personCount = static_cast<uint32_t>(store::IndexRecordCount(w.idx));
   e = store::ReadLine(w, 0);
@@ -507,11 +509,13 @@ void AbortChanges(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w) {
 }
 
 void EraseWorkFiles(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w) {
-  store::DeleteJournal(w);
-  store::DeleteOriginalForms(w);
-  store::DeleteRecordFile(w, w.wrk);
-  store::DeleteRecordFile(w, w.idx);
-  store::DeleteRecordFile(w, w.fdx);
+  // Files that cannot be deleted stay behind; the next load of the file
+  // finds them and asks whether to resume them, so no error is shown here.
+  (void)store::DeleteJournal(w);
+  (void)store::DeleteOriginalForms(w);
+  (void)store::DeleteRecordFile(w, w.wrk);
+  (void)store::DeleteRecordFile(w, w.idx);
+  (void)store::DeleteRecordFile(w, w.fdx);
   if (!w.sourceName.empty()) store::FilesOf(w).Delete(w.sourceName);
   store::UnlockDocument(w);
   w.personCount = w.familyCount = 0;

@@ -144,7 +144,7 @@ struct Journal {
 std::string OpenJournal(WorkFiles& w, int* error = nullptr);
 void CloseJournal(WorkFiles& w);
 // Closes and deletes the journal (Save and Abort, a fresh import).
-int DeleteJournal(WorkFiles& w);
+[[nodiscard]] int DeleteJournal(WorkFiles& w);
 bool JournalOpen(const WorkFiles& w);
 
 // Groups. Nested groups join the outermost one; its description and view
@@ -152,7 +152,7 @@ bool JournalOpen(const WorkFiles& w);
 // view after is given there) and returns the first I/O error of the commit
 // or of the writes it makes; a group that changed nothing is dropped.
 void BeginGroup(WorkFiles& w, const std::string& description, JournalView before = {});
-int EndGroup(WorkFiles& w, JournalView after = {});
+[[nodiscard]] int EndGroup(WorkFiles& w, JournalView after = {});
 bool GroupOpen(const WorkFiles& w);
 // Sets the description of the open group (a command that learns what it
 // did only as it goes).
@@ -167,8 +167,8 @@ bool CanUndo(const WorkFiles& w);
 bool CanRedo(const WorkFiles& w);
 // Undo / redo the last group. Returns the I/O error (0: done); *done is
 // false when there was nothing to undo (redo).
-int Undo(WorkFiles& w, JournalStep& step, bool* done = nullptr);
-int Redo(WorkFiles& w, JournalStep& step, bool* done = nullptr);
+[[nodiscard]] int Undo(WorkFiles& w, JournalStep& step, bool* done = nullptr);
+[[nodiscard]] int Redo(WorkFiles& w, JournalStep& step, bool* done = nullptr);
 
 // ---- Used by the store's record procedures ----------------------------------
 // File number of a record file of w (0 .WRK, 1 .IDX, 2 .FDX; -1 another).
@@ -176,7 +176,7 @@ int JournalFileOf(const WorkFiles& w, const void* recordFile);
 // The open group's image of a record, or null.
 const JournalImage* GroupImage(const WorkFiles& w, int file, int64_t record);
 // Puts a record write into the group (opened for it when none is open).
-int JournalWrite(WorkFiles& w, int file, int64_t record, const uint8_t* bytes);
+[[nodiscard]] int JournalWrite(WorkFiles& w, int file, int64_t record, const uint8_t* bytes);
 
 // CRC-32 (the common polynomial 0xEDB88320).
 uint32_t Crc32(const void* data, size_t n, uint32_t crc = 0);

@@ -354,7 +354,7 @@ std::vector<std::string> CheckWorkFiles(WorkFiles& w) {
   auto problem = [&](std::string p) { problems.push_back(std::move(p)); };
   int64_t bytes = 0;
   if (w.wrk.fd < 0) return {"work file not open"};
-  FilesOf(w).Size(w.wrk.fd, bytes);
+  if (int e = FilesOf(w).Size(w.wrk.fd, bytes)) problem("work file size unreadable (error " + std::to_string(e) + ")");
   if (bytes % kLineRecordSize) problem("work file size " + std::to_string(bytes) + " is not whole records");
   int64_t count = LineRecordCount(w);
   LineRecord saved = w.current;
@@ -386,7 +386,7 @@ std::vector<std::string> CheckWorkFiles(WorkFiles& w) {
   }
   for (RecordFile* f : {&w.idx, &w.fdx}) {
     if (f->fd < 0) continue;
-    FilesOf(w).Size(f->fd, bytes);
+    if (int e = FilesOf(w).Size(f->fd, bytes)) problem(f->name + " size unreadable (error " + std::to_string(e) + ")");
     if (bytes % kIndexRecordSize) problem(f->name + " size is not whole records");
     IndexRecord savedIndex = w.indexBuffer;
     for (int64_t i = 0; i < IndexRecordCount(*f); ++i) {

@@ -102,25 +102,25 @@ std::string NotAPlainWorkFile(const WorkFiles& w);
 bool IsOpen(const WorkFiles& w);       // the work file is open
 // Opens the three existing files (not the journal), and the side file of
 // original forms when there is one that fits the work file.
-int OpenWorkFiles(WorkFiles& w);
+[[nodiscard]] int OpenWorkFiles(WorkFiles& w);
 // Deletes the side file of original forms (closed first).
-int DeleteOriginalForms(WorkFiles& w);
+[[nodiscard]] int DeleteOriginalForms(WorkFiles& w);
 void CloseWorkFiles(WorkFiles& w);     // closes whichever are open, the journal too
 int64_t LineRecordCount(const WorkFiles& w);  // records in the work file
 
 // Reads record n of the work file into `current` (sets currentNumber).
-int ReadLine(WorkFiles& w, int32_t n);
+[[nodiscard]] int ReadLine(WorkFiles& w, int32_t n);
 // Writes `current` as record n.
-int WriteLine(WorkFiles& w, int32_t n);
+[[nodiscard]] int WriteLine(WorkFiles& w, int32_t n);
 // Reads record n into `out`, leaving `current`, its number and the file
 // position as they are (a look at a record in the middle of a walk).
-int PeekLine(const WorkFiles& w, int32_t n, LineRecord& out);
+[[nodiscard]] int PeekLine(const WorkFiles& w, int32_t n, LineRecord& out);
 // Appends `current`; its number is returned through `number`.
-int AppendLine(WorkFiles& w, int32_t& number);
+[[nodiscard]] int AppendLine(WorkFiles& w, int32_t& number);
 
 // Index files: read record n into the index buffer; append the buffer.
-int ReadIndex(WorkFiles& w, RecordFile& f, int64_t n);
-int AppendIndex(WorkFiles& w, RecordFile& f);
+[[nodiscard]] int ReadIndex(WorkFiles& w, RecordFile& f, int64_t n);
+[[nodiscard]] int AppendIndex(WorkFiles& w, RecordFile& f);
 int64_t IndexRecordCount(const RecordFile& f);
 
 // Chain operations. InsertLineAfter returns the new record's number (-1 on
@@ -131,7 +131,7 @@ int32_t InsertLineAfter(WorkFiles& w, int32_t c, std::string_view text, int* err
 // Removes the lines from f up to the line before n from the chain. An n
 // outside the file removes them up to the end; the line before f then ends
 // the chain.
-int UnlinkLines(WorkFiles& w, int32_t f, int32_t n);
+[[nodiscard]] int UnlinkLines(WorkFiles& w, int32_t f, int32_t n);
 
 // ---- Added by the store ----------------------------------------------------
 
@@ -144,10 +144,10 @@ std::string NamePart(const std::string& path);
 
 // Single files: open existing (read and write), create (emptied), close,
 // delete (closes it first). Position is set to record 0.
-int OpenRecordFile(WorkFiles& w, RecordFile& f);
-int CreateRecordFile(WorkFiles& w, RecordFile& f);
+[[nodiscard]] int OpenRecordFile(WorkFiles& w, RecordFile& f);
+[[nodiscard]] int CreateRecordFile(WorkFiles& w, RecordFile& f);
 void CloseRecordFile(WorkFiles& w, RecordFile& f);
-int DeleteRecordFile(WorkFiles& w, RecordFile& f);
+[[nodiscard]] int DeleteRecordFile(WorkFiles& w, RecordFile& f);
 
 // Walking the chain one read at a time. Each reads the next (previous)
 // record of `current` into `current` and returns true; false at the end of
@@ -161,13 +161,13 @@ bool ReadPreviousLine(WorkFiles& w, int64_t& stepsLeft, int* error = nullptr);
 // of 80 characters keeps its end in continuation lines inserted after it
 // (MarkedPieces). `inserted` (may be null) gets the number of those lines,
 // `last` (may be null) the last record written. Returns the first I/O error.
-int MarkLine(WorkFiles& w, int32_t n, std::string_view text, int* inserted = nullptr, int32_t* last = nullptr);
+[[nodiscard]] int MarkLine(WorkFiles& w, int32_t n, std::string_view text, int* inserted = nullptr, int32_t* last = nullptr);
 
 // Sets the page-break marks along the chain from record 0 so that no page
 // section holds more than 95 lines. A marked line of 80 characters keeps its
 // last characters in a continuation line inserted after it. onLevel0 (may be
 // empty) is called with every level-0 line passed. Returns the first I/O error.
-int MarkSections(WorkFiles& w, const std::function<void(std::string_view)>& onLevel0 = {});
+[[nodiscard]] int MarkSections(WorkFiles& w, const std::function<void(std::string_view)>& onLevel0 = {});
 
 // The consistency checker: file sizes whole records, text and label lengths
 // in range, the chain from record 0 linked both ways without cycles up to

@@ -394,7 +394,7 @@ TEST(CheckStoredDocument, AnOpenJournalGroupsWritesAreSeen) {
   EXPECT_EQ(check::LookUpLabel(labels, "@I1@").kind, check::RecordKind::kNone);
   EXPECT_EQ(s.CheckTexts(), (Lines{"2: the individuals' index entry I1@ names a line that does not open @I1@",
                                    "2: @I2@ has no index entry"}));
-  store::EndGroup(s.w);
+  EXPECT_EQ(store::EndGroup(s.w), 0);
   store::CloseJournal(s.w);
 }
 

@@ -226,17 +226,17 @@ TEST(DamagedWorkFile, ShortFileBadLengthsCyclesAndWildLinksAreReadSafely) {
   // A cycle: record 4 points back to record 1.
   f.Record(4);
   f.w.current.next = 1;
-  WriteLine(f.w, 4);
+  ASSERT_EQ(WriteLine(f.w, 4), 0);
   EXPECT_EQ(f.Document().size(), 7u);  // stops after as many steps as records
   EXPECT_FALSE(CheckWorkFiles(f.w).empty());
   // A link out of range ends the walk.
   f.Record(2);
   f.w.current.next = 1 << 30;
-  WriteLine(f.w, 2);
+  ASSERT_EQ(WriteLine(f.w, 2), 0);
   EXPECT_EQ(f.Document().size(), 3u);
   f.Record(2);
   f.w.current.next = -7;
-  WriteLine(f.w, 2);
+  ASSERT_EQ(WriteLine(f.w, 2), 0);
   EXPECT_EQ(f.Document().size(), 3u);
   // A text length over 80 is clamped.
   uint8_t bad = 250;
