@@ -104,6 +104,9 @@ std::vector<double> TimeLineChecks(store::WorkFiles& w, int samples) {
   editor::DefineEditorFields(ed);
   int row = 1;
   ed.commands.checkAfterLoad(ed, row);
+  // The check runs behind the editor: here to its end before the edits.
+  while (u.background && u.background() == ui::Ui::Background::kMore) {
+  }
   const int64_t persons = store::IndexRecordCount(w.idx);
   for (int k = 0; k < samples; ++k) {
     const int64_t i = (persons / samples) * k + 3;

@@ -203,6 +203,25 @@ int CheckGedcomFile(Checker& c, store::FileLayer& files, const std::string& path
 // error of a failed read (0: none).
 int CheckStoredDocument(Checker& c, store::WorkFiles& w);
 
+// The same check a step of a few hundred lines at a time, so that it can run
+// behind the editor: Start, then Continue until it returns true (ended).
+// Continue asks goOn() between steps and returns false when it says stop;
+// error is the I/O error that ended the check (0: none). The check reads the
+// work files as they are between its steps: a caller whose document changes
+// meanwhile starts it again.
+struct StoredDocumentCheck {
+  struct State;
+  std::unique_ptr<State> state;
+  StoredDocumentCheck();
+  ~StoredDocumentCheck();
+  StoredDocumentCheck(StoredDocumentCheck&&) noexcept;
+  StoredDocumentCheck& operator=(StoredDocumentCheck&&) noexcept;
+};
+void StartStoredDocumentCheck(StoredDocumentCheck& run, Checker& c, store::WorkFiles& w);
+bool ContinueStoredDocumentCheck(StoredDocumentCheck& run, const std::function<bool()>& goOn, int& error);
+// How far it is, 0 to 100.
+int StoredDocumentCheckPercent(const StoredDocumentCheck& run);
+
 // Where lines are: for each of `lines` (sorted, 1-based), its record, the
 // level-0 line of its structure and the first line of its page section (a
 // level-0 line or a page-break mark), in one walk along the chain; -1 for

@@ -114,11 +114,14 @@ void WorkProblem(Checker& c, uint64_t line, int32_t record, std::string message)
   AddProblem(c, Problem{ProblemKind::kWorkFiles, line, record, std::move(message)});
 }
 
-// Walks the chain, checking every line; marks the records on the chain.
-int WalkChain(Checker& c, RecordBlocks& blocks, Bits& onChain) {
+// Walks the chain from record n (the line after record `previous`) for at
+// most `steps` lines, checking every line and marking the records on the
+// chain. `ended` when the chain has ended.
+int WalkChain(Checker& c, RecordBlocks& blocks, Bits& onChain, int64_t& n, int64_t& previous, int64_t steps,
+              bool& ended) {
   RawLine rec;
-  int64_t n = 0, previous = -1;
-  for (;;) {
+  ended = true;
+  for (; steps > 0; --steps) {
     // A link outside the file ends the document (as after an import of a
     // file without a trailer; the save adds "0 TRLR").
     if (n < 0 || n >= blocks.count) return 0;
@@ -138,6 +141,8 @@ int WalkChain(Checker& c, RecordBlocks& blocks, Bits& onChain) {
     previous = n;
     n = rec.Next();
   }
+  ended = false;
+  return 0;
 }
 
 RecordKind KindOfIndex(store::IndexKind kind) {
@@ -189,41 +194,32 @@ int CheckIndexEntry(Checker& c, const store::IndexRecord& entry, store::IndexKin
   return 0;
 }
 
-int CheckIndexFile(Checker& c, store::WorkFiles& w, store::RecordFile& f, store::IndexKind kind,
-                   RecordBlocks& blocks, const Bits& onChain) {
-  if (f.fd < 0) return 0;
-  const char* what = kind == store::IndexKind::kPerson ? "individuals" : "families";
-  const int64_t entries = store::IndexRecordCount(f);
-  constexpr int64_t kBatch = 4096;
-  std::vector<uint8_t> raw;
-  for (int64_t first = 0; first < entries; first += kBatch) {
-    const int64_t n = std::min(kBatch, entries - first);
-    raw.resize(size_t(n * store::kIndexRecordSize));
-    if (int e = store::FilesOf(w).ReadAt(f.fd, first * store::kIndexRecordSize, raw.data(), raw.size())) return e;
-    for (int64_t i = 0; i < n; ++i) {
-      const store::IndexRecord entry = store::DecodeIndex(raw.data() + i * store::kIndexRecordSize);
-      if (int e = CheckIndexEntry(c, entry, kind, what, blocks, onChain)) return e;
-    }
+constexpr int64_t kIndexBatch = 4096;
+
+// Checks the index entries of one file from entry `first`, one batch of
+// them; `first` moves on (to the entry count at the end).
+int CheckIndexBatch(Checker& c, store::WorkFiles& w, store::RecordFile& f, store::IndexKind kind,
+                    RecordBlocks& blocks, const Bits& onChain, int64_t& first) {
+  const int64_t entries = f.fd < 0 ? 0 : store::IndexRecordCount(f);
+  if (first >= entries) {
+    first = entries;
+    return 0;
   }
+  const char* what = kind == store::IndexKind::kPerson ? "individuals" : "families";
+  const int64_t n = std::min(kIndexBatch, entries - first);
+  std::vector<uint8_t> raw(size_t(n * store::kIndexRecordSize));
+  if (int e = store::FilesOf(w).ReadAt(f.fd, first * store::kIndexRecordSize, raw.data(), raw.size())) return e;
+  for (int64_t i = 0; i < n; ++i) {
+    const store::IndexRecord entry = store::DecodeIndex(raw.data() + i * store::kIndexRecordSize);
+    if (int e = CheckIndexEntry(c, entry, kind, what, blocks, onChain)) return e;
+  }
+  first += n;
   return 0;
 }
 
-}  // namespace
-
-int CheckStoredDocument(Checker& c, store::WorkFiles& w) {
+// Every individual and family of the chain has one entry.
+void CheckEntryCounts(Checker& c) {
   CheckTables& t = *c.tables;
-  t.keepRecords = true;
-  RecordBlocks blocks(w);
-  if (w.wrk.fd < 0 || blocks.count == 0) {
-    WorkProblem(c, 0, -1, "the work file is empty");
-    return 0;
-  }
-  Bits onChain(blocks.count);
-  if (int e = WalkChain(c, blocks, onChain)) return e;
-  FinishCheck(c);
-  if (int e = CheckIndexFile(c, w, w.idx, store::IndexKind::kPerson, blocks, onChain)) return e;
-  if (int e = CheckIndexFile(c, w, w.fdx, store::IndexKind::kFamily, blocks, onChain)) return e;
-  // Every individual and family of the chain has one entry.
   for (uint32_t id = 0; id < t.labels.size(); ++id) {
     const LabelEntry& e = t.labels[id];
     const RecordKind kind = RecordKind(e.kind);
@@ -233,7 +229,102 @@ int CheckStoredDocument(Checker& c, store::WorkFiles& w) {
     WorkProblem(c, e.defLine, t.defRecord[id],
                 LabelTextOf(t, id) + (count == 0 ? " has no index entry" : " has more than one index entry"));
   }
-  return 0;
+}
+
+}  // namespace
+
+// The check of the stored document, a step at a time: the walk along the
+// chain, the finish of the line checks, the two index files, the entry
+// counts.
+struct StoredDocumentCheck::State {
+  Checker& c;
+  store::WorkFiles& w;
+  RecordBlocks blocks;
+  Bits onChain;
+  enum Phase { kWalk, kPersons, kFamilies, kCounts, kEnded } phase = kWalk;
+  int64_t n = 0, previous = -1, walked = 0, entry = 0;
+  int error = 0;
+  State(Checker& checker, store::WorkFiles& work)
+      : c(checker), w(work), blocks(work), onChain(std::max<int64_t>(blocks.count, 1)) {}
+};
+
+StoredDocumentCheck::StoredDocumentCheck() = default;
+StoredDocumentCheck::~StoredDocumentCheck() = default;
+StoredDocumentCheck::StoredDocumentCheck(StoredDocumentCheck&&) noexcept = default;
+StoredDocumentCheck& StoredDocumentCheck::operator=(StoredDocumentCheck&&) noexcept = default;
+
+void StartStoredDocumentCheck(StoredDocumentCheck& run, Checker& c, store::WorkFiles& w) {
+  c.tables->keepRecords = true;
+  run.state = std::make_unique<StoredDocumentCheck::State>(c, w);
+  if (w.wrk.fd < 0 || run.state->blocks.count == 0) {
+    WorkProblem(c, 0, -1, "the work file is empty");
+    run.state->phase = StoredDocumentCheck::State::kEnded;
+  }
+}
+
+bool ContinueStoredDocumentCheck(StoredDocumentCheck& run, const std::function<bool()>& goOn, int& error) {
+  using State = StoredDocumentCheck::State;
+  error = 0;
+  if (!run.state) return true;
+  State& s = *run.state;
+  constexpr int64_t kLinesPerStep = 256;
+  auto fail = [&](int e) {
+    s.error = error = e;
+    s.phase = State::kEnded;
+    return true;
+  };
+  while (s.phase != State::kEnded) {
+    switch (s.phase) {
+      case State::kWalk: {
+        bool ended = false;
+        const uint64_t before = s.c.line;
+        if (int e = WalkChain(s.c, s.blocks, s.onChain, s.n, s.previous, kLinesPerStep, ended)) return fail(e);
+        s.walked += int64_t(s.c.line - before);
+        if (ended) {
+          FinishCheck(s.c);
+          s.phase = State::kPersons;
+        }
+        break;
+      }
+      case State::kPersons:
+      case State::kFamilies: {
+        const bool persons = s.phase == State::kPersons;
+        store::RecordFile& f = persons ? s.w.idx : s.w.fdx;
+        if (int e = CheckIndexBatch(s.c, s.w, f, persons ? store::IndexKind::kPerson : store::IndexKind::kFamily,
+                                    s.blocks, s.onChain, s.entry))
+          return fail(e);
+        if (s.entry >= (f.fd < 0 ? 0 : store::IndexRecordCount(f))) {
+          s.entry = 0;
+          s.phase = persons ? State::kFamilies : State::kCounts;
+        }
+        break;
+      }
+      case State::kCounts:
+        CheckEntryCounts(s.c);
+        s.phase = State::kEnded;
+        break;
+      case State::kEnded: break;
+    }
+    if (s.phase != State::kEnded && goOn && !goOn()) return false;
+  }
+  error = s.error;
+  return true;
+}
+
+int StoredDocumentCheckPercent(const StoredDocumentCheck& run) {
+  using State = StoredDocumentCheck::State;
+  if (!run.state || run.state->phase == State::kEnded) return 100;
+  const State& s = *run.state;
+  if (s.phase != State::kWalk) return s.phase == State::kPersons ? 96 : 98;
+  return int(std::min<int64_t>(95, s.walked * 95 / std::max<int64_t>(s.blocks.count, 1)));
+}
+
+int CheckStoredDocument(Checker& c, store::WorkFiles& w) {
+  StoredDocumentCheck run;
+  StartStoredDocumentCheck(run, c, w);
+  int error = 0;
+  ContinueStoredDocumentCheck(run, {}, error);
+  return error;
 }
 
 std::vector<LineLocation> LocateLines(store::WorkFiles& w, const std::vector<uint64_t>& lines) {

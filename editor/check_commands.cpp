@@ -14,15 +14,29 @@
 namespace editor {
 namespace {
 
+using Counts = std::array<uint64_t, 2 * (check::kKindCount + 1)>;
+
 // What the commands keep between keys.
 struct CheckSession {
   check::Checker checker;
   bool ready = false;            // a full check ran on the files now open
   check::grammar::Version version = check::grammar::Version::k551;  // the grammar it read the file by
   int64_t recordsAtCheck = 0;    // the work file's size then (new structures come after)
-  std::array<uint64_t, 2 * (check::kKindCount + 1)> counts{};  // problems of each severity and kind
+  Counts counts{};               // problems of each severity and kind
   std::vector<check::Problem> problems;  // at most kCheckRowsPerKind of each kind, by kind and line
   int chosenRow = 1;
+  // The last full check's result describes the document at this version.
+  bool haveResult = false;
+  uint64_t resultVersion = 0;
+
+  // The check behind the editor: its own checker and tally until it ends.
+  bool behind = false;
+  uint64_t behindVersion = 0;    // the document it is checking
+  check::Checker running;
+  check::StoredDocumentCheck run;
+  Counts runningCounts{};
+  std::vector<check::Problem> runningProblems;
+  bool announce = false;         // the problem line waits for row 24 to be free
 };
 
 using Session = std::shared_ptr<CheckSession>;
@@ -48,25 +62,122 @@ size_t GroupOf(const check::Problem& p) {
   return size_t(p.kind) + (p.severity == check::Severity::kWarning ? check::kKindCount + 1 : 0);
 }
 
-// The full check of the open work files.
-void RunFullCheck(EditorState& ed, CheckSession& s) {
-  s.counts.fill(0);
-  s.problems.clear();
-  check::StartCheck(s.checker, [&s](const check::Problem& p) {
-    if (s.counts[GroupOf(p)]++ < kCheckRowsPerKind) s.problems.push_back(p);
+// Which document the files hold: every change, undo and redo moves the
+// journal's end (a line written back unchanged makes no entry).
+uint64_t DocumentVersion(const store::WorkFiles& w) {
+  return store::JournalOpen(w) ? uint64_t(w.journal->end) : w.lineWrites;
+}
+
+// A fresh full check of the open work files, to be run in steps.
+void BeginCheck(EditorState& ed, CheckSession& s) {
+  s.runningCounts.fill(0);
+  s.runningProblems.clear();
+  check::StartCheck(s.running, [&s](const check::Problem& p) {
+    if (s.runningCounts[GroupOf(p)]++ < kCheckRowsPerKind) s.runningProblems.push_back(p);
   });
-  const int error = check::CheckStoredDocument(s.checker, *ed.work);
-  s.problems = check::SortedByKind(std::move(s.problems));
+  s.behindVersion = DocumentVersion(*ed.work);
+  check::StartStoredDocumentCheck(s.run, s.running, *ed.work);
+  s.behind = true;
+}
+
+// The check that ran is the last full check now: its result, and its label
+// table for the check of a written line.
+void EndCheck(EditorState& ed, CheckSession& s, int error) {
+  s.behind = false;
+  s.run = check::StoredDocumentCheck{};
+  s.counts = s.runningCounts;
+  s.problems = check::SortedByKind(std::move(s.runningProblems));
+  s.runningProblems.clear();
+  std::swap(s.checker.tables, s.running.tables);
+  s.checker.line = s.running.line;
+  s.checker.problems = s.running.problems;
+  s.checker.errors = s.running.errors;
   s.version = check::CheckedVersion(s.checker);
+  check::StartCheck(s.running, {});  // the table of the check before is not kept twice
   s.ready = error == 0;
   s.recordsAtCheck = store::LineRecordCount(*ed.work);
+  s.haveResult = error == 0;
+  s.resultVersion = s.behindVersion;
   ui::ReportIoError(ed.frame, error);
+}
+
+bool ResultIsCurrent(const EditorState& ed, const CheckSession& s) {
+  return s.haveResult && !s.behind && s.resultVersion == DocumentVersion(*ed.work);
+}
+
+// Alt-C: the full check now, in front of the editor. A check running behind
+// the editor is finished (started afresh when the document has changed
+// since it began), with "Checking: 43%" on the message line meanwhile; a
+// last check of the document as it stands is used as it is.
+void RunFullCheck(EditorState& ed, CheckSession& s) {
+  if (ResultIsCurrent(ed, s)) return;
+  if (!s.behind || s.behindVersion != DocumentVersion(*ed.work)) BeginCheck(ed, s);
+  ui::ProgressPacer pacer;
+  int error = 0;
+  for (;;) {
+    if (pacer.Due(*ed.ui)) {
+      ShowMessage(ed, "Checking: " + std::to_string(check::StoredDocumentCheckPercent(s.run)) + "%");
+      ui::Present(*ed.ui);
+    }
+    ui::Ui& u = *ed.ui;
+    auto beforeNextDrawing = [&] { return !u.console || u.console->NowMs() - pacer.shownAt < ui::kProgressIntervalMs; };
+    if (check::ContinueStoredDocumentCheck(s.run, beforeNextDrawing, error)) break;
+  }
+  s.announce = false;  // the list says it
+  EndCheck(ed, s, error);
+}
+
+// Row 24 shows the key bar and nothing else: a message may take it.
+bool MessageRowFree(const EditorState& ed) {
+  const std::string row = ui::TextAt(ed.ui->screen, 2, ed.frame->MessageRow(), 78);
+  for (const char* bar : {page::kNormalKeyBar, page::kFamilyKeyBar}) {
+    const std::string_view b(bar);
+    if (row.compare(0, b.size(), b) == 0 && row.find_first_not_of(' ', b.size()) == std::string::npos) return true;
+  }
+  return false;
 }
 
 uint64_t Total(const CheckSession& s) {
   uint64_t n = 0;
   for (uint64_t c : s.counts) n += c;
   return n;
+}
+
+constexpr int kSliceMs = 8;  // one slice of the check behind the editor
+
+// The key reader's background work while the editor waits for a key: the
+// check of the whole document a slice at a time (a waiting key ends the
+// slice at once), then its line on row 24 as soon as the row is free. A
+// change to the document starts the check again from its beginning, so
+// its result is that of the document as it is when it ends. Nothing runs
+// while a command is under way (its journal group open, or a window of its
+// own on the screen).
+ui::Ui::Background CheckBehind(EditorState& ed, CheckSession& s) {
+  using B = ui::Ui::Background;
+  if (!s.behind && !s.announce) return B::kDone;
+  ui::Ui& u = *ed.ui;
+  if (!ed.work || store::GroupOpen(*ed.work) || !u.popups.empty()) return B::kPaused;
+  if (s.behind) {
+    if (s.behindVersion != DocumentVersion(*ed.work)) BeginCheck(ed, s);
+    const int64_t until = u.console->NowMs() + kSliceMs;
+    int error = 0;
+    if (!check::ContinueStoredDocumentCheck(
+            s.run, [&] { return !u.console->KeyWaiting() && u.console->NowMs() < until; }, error))
+      return B::kMore;
+    EndCheck(ed, s, error);
+    s.announce = error == 0;
+  }
+  if (s.announce) {
+    if (!ResultIsCurrent(ed, s)) {
+      // Changed since it ended: the line must say what the document holds now.
+      BeginCheck(ed, s);
+      return B::kMore;
+    }
+    if (!MessageRowFree(ed)) return B::kPaused;
+    s.announce = false;
+    ShowMessage(ed, LoadCheckMessage(Total(s)));
+  }
+  return B::kDone;
 }
 
 // ---- The problems list ----------------------------------------------------
@@ -400,9 +511,12 @@ void InstallCheckCommands(EditorState& ed) {
   Session s = std::make_shared<CheckSession>();
   ed.commands.checkDocument = [s](EditorState& e, int& row) { CheckDocument(e, row, *s); };
   ed.commands.checkAfterLoad = [s](EditorState& e, int&) {
-    RunFullCheck(e, *s);
+    // The editor first: the check runs behind it.
     s->chosenRow = 1;
-    e.message = LoadCheckMessage(Total(*s));
+    s->ready = s->haveResult = false;
+    BeginCheck(e, *s);
+    s->announce = true;
+    e.ui->background = [s, &e] { return CheckBehind(e, *s); };
   };
   ed.commands.checkWrittenLine = [s](EditorState& e, int row, const std::string& before) {
     CheckWrittenLine(e, row, before, *s);

@@ -305,7 +305,23 @@ void DispatchKey(EditorState& ed, Key& key, int& row, int& refresh) {
 
 }  // namespace
 
+// The key reader's background work (the check behind the editor) waits
+// while a key's command or a line's write-back is under way: the prompts
+// and lists of a command read keys too, and the document is then between
+// two states.
+struct BackgroundHeld {
+  ui::Ui& u;
+  std::function<ui::Ui::Background()> held;
+  explicit BackgroundHeld(ui::Ui& ui) : u(ui), held(std::exchange(ui.background, nullptr)) {}
+  ~BackgroundHeld() {
+    if (!u.background) u.background = std::move(held);
+  }
+  BackgroundHeld(const BackgroundHeld&) = delete;
+  BackgroundHeld& operator=(const BackgroundHeld&) = delete;
+};
+
 void EditorKeyHook(EditorState& ed, Key& key, int& row, int& refresh) {
+  BackgroundHeld held(*ed.ui);
   if (ed.altBarByKey) DrawEditorScreen(ed);  // the Alt key bar shown by a key lasts until the next key
   NoteRowBefore(ed, row);
   if (ed.message == kTypingDroppedMessage) ed.message.clear();  // said for the key before
@@ -325,6 +341,7 @@ void EditorKeyHook(EditorState& ed, Key& key, int& row, int& refresh) {
 }
 
 void LeaveRowHook(EditorState& ed, int row, int& refresh) {
+  BackgroundHeld held(*ed.ui);
   BeginLineEditGroup(ed, row);
   // The check of the written line compares it with the text it replaces.
   const bool check = ed.commands.checkWrittenLine && row >= 1 && row <= kScreenLines && ed.rowBefore.row == row &&
@@ -370,6 +387,11 @@ void RunEditor(EditorState& ed) {
     std::function<void()> previous;
     ~IdleGuard() { u.idle = previous; }
   } guard{u, u.idle};
+  // Work behind the editor (the check after a load) ends with the session.
+  struct BackgroundGuard {
+    ui::Ui& u;
+    ~BackgroundGuard() { u.background = nullptr; }
+  } backgroundGuard{u};
   u.idle = [&ed] { AltBarIdle(ed); };
   // Ctrl-Z is the editor's undo, not the suspend key, for the session.
   struct SuspendGuard {

@@ -8,6 +8,7 @@ namespace ui {
 
 namespace {
 constexpr int kIdleIntervalMs = 100;
+constexpr int kBackgroundLookMs = 1;  // the look for a key between two slices of background work
 
 const char* const kWeekdays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
@@ -27,14 +28,29 @@ void Present(Ui& ui) { ui.console->Present(ui.screen); }
 
 Key ReadKey(Ui& ui) {
   Present(ui);
+  bool busy = bool(ui.background);
+  int64_t idleAt = ui.console->NowMs();
   for (;;) {
     Key key;
-    if (ui.console->ReadKey(key, kIdleIntervalMs)) {
+    if (ui.console->ReadKey(key, busy ? kBackgroundLookMs : kIdleIntervalMs)) {
       if (key.code == kResize) {
         Present(ui);
         continue;
       }
       return key;
+    }
+    if (busy) {
+      const Ui::Background left = ui.background ? ui.background() : Ui::Background::kDone;
+      if (left == Ui::Background::kDone) ui.background = nullptr;
+      busy = left == Ui::Background::kMore;
+      const int64_t now = ui.console->NowMs();
+      if (!busy) Present(ui);  // what its last slice drew (the slices before draw nothing)
+      // The idle routine keeps its pace of about every 100 ms of waiting.
+      if (now - idleAt < kIdleIntervalMs) continue;
+      idleAt = now;
+    } else {
+      busy = bool(ui.background);
+      idleAt = ui.console->NowMs();
     }
     if (ui.idle) {
       ui.idle();

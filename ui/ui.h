@@ -46,13 +46,22 @@ struct Ui {
   std::vector<PopUp> popups;
   // Called about every 100 ms while the key reader waits.
   std::function<void()> idle;
+  // Work done behind the key reader (the check of the whole document behind
+  // the editor): while it has more, the reader looks for a key every
+  // millisecond and calls it between the looks, so a key that waits always
+  // comes first. Each call does a slice of a few milliseconds and says what
+  // is left; kPaused: nothing it can do now (the reader waits as usual and
+  // asks again after its next wait); kDone: the reader forgets it.
+  enum class Background { kDone, kMore, kPaused };
+  std::function<Background()> background;
   // F1 in the file picker: the help on its keys (unset: F1 is refused).
   std::function<void()> pickerHelp;
   // Where the reports go.
   Printer printer;
 };
 
-// Waits for a key, calling the idle routine about every 100 ms meanwhile.
+// Waits for a key, calling the idle routine about every 100 ms meanwhile
+// (and the background work between short looks for a key).
 // The screen is presented before each wait. Resize events are handled here
 // (the screen is presented whole again) and never returned.
 Key ReadKey(Ui& ui);

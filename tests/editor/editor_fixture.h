@@ -90,7 +90,11 @@ struct EditorFixture {
 
   // ResetEditorState + navigation load of record 0 + RunEditor, with these
   // keys; stops when the session ends or the keys run out.
-  void Edit(const std::string& keys) {
+  // The check after the load runs behind the editor while it waits for
+  // keys: a short pause first lets it end before the keys come (EditNow
+  // types them at once, while it runs).
+  void Edit(const std::string& keys) { EditNow("<wait:20>" + keys); }
+  void EditNow(const std::string& keys) {
     console.AddKeys(keys);
     try {
       editor::StartEditing(ed);

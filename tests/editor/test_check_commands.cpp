@@ -2,6 +2,10 @@
 // and its go-to, and the message when a written line breaks something.
 #include "tests/editor/editor_fixture.h"
 
+#include <ranges>
+#include <string_view>
+
+#include "check/check.h"
 #include "editor/check_commands.h"
 #include "page/editor_screen.h"
 
@@ -23,14 +27,31 @@ std::string ValidGedcom(const std::vector<std::string>& lines) {
 // A sound family of three, then an individual of 45 lines whose 30th line
 // names a missing family, and a day its month does not have (a warning);
 // with a full 5.5.1 header (valid) or "0 HEAD" alone.
-std::string Family(bool valid = false) {
+std::string Family(bool valid = false, int moreLines = 0) {
   return (valid ? ValidGedcom : Gedcom)(Join({{"0 @I1@ INDI", "1 NAME Ann", "1 FAMS @F1@", "0 @I2@ INDI", "1 NAME Bob", "1 FAMS @F1@",
                        "0 @I3@ INDI", "1 NAME Cy", "1 FAMC @F1@", "1 BIRT", "2 DATE 31 FEB 1900", "0 @F1@ FAM",
                        "1 HUSB @I2@", "1 WIFE @I1@", "1 CHIL @I3@"},
                       Individual("I4", 29),
                       {"1 FAMC @F9@"},
                       std::vector<std::string>(15, "1 NOTE filler"),
-                      {"0 @F2@ FAM"}}));
+                      {"0 @F2@ FAM"},
+                      moreLines > 0 ? Individual("I8", moreLines) : std::vector<std::string>{}}));
+}
+
+// The problems a full check of the work files finds now.
+uint64_t ProblemsNow(EditorFixture& f) {
+  check::Checker c;
+  uint64_t n = 0;
+  check::StartCheck(c, [&n](const check::Problem&) { ++n; });
+  EXPECT_EQ(check::CheckStoredDocument(c, f.work), 0);
+  return n;
+}
+
+// The first screen shown (-1: none) with `text` on `row`.
+int FirstShown(const EditorFixture& f, int row, const std::string& text) {
+  for (size_t i = 0; i < f.console.history.size(); ++i)
+    if (test_support::Row(f.console.history[i], row).find(text) != std::string::npos) return int(i);
+  return -1;
 }
 
 bool ScreenHas(const EditorFixture& f, const std::string& text) {
@@ -60,6 +81,79 @@ TEST(CheckCommands, AfterTheLoadOneLineSaysHowManyProblems) {
   clean.Edit("");
   EXPECT_EQ(MessageLine(clean), "The check found no problems in the file.");
   EXPECT_EQ(editor::LoadCheckMessage(1), "The file has 1 problem; Alt-C lists it.");
+}
+
+TEST(CheckCommands, TheEditorComesFirstAndTheCheckRunsBehindIt) {
+  // 6000 more lines: the check takes several slices of the key reader's
+  // waits (every look at the clock is a virtual millisecond later).
+  // One millisecond of waiting: the first structure is on screen, the
+  // check is still under way.
+  EditorFixture f;
+  f.Load(Family(false, 6000));
+  f.console.msPerClockLook = 1;
+  f.EditNow("<wait:1>");
+  EXPECT_EQ(f.Field(1), "0 HEAD");
+  EXPECT_TRUE(test_support::TextAt(f.screen(), 2, 24, page::kNormalKeyBar, ui::kYellow, ui::kBlack));
+  // Waiting on, the problem line comes when it ends, with the full check's count.
+  EditorFixture g;
+  g.Load(Family(false, 6000));
+  g.console.msPerClockLook = 1;
+  g.EditNow("<wait:300>");
+  const std::string line = editor::LoadCheckMessage(ProblemsNow(g));
+  EXPECT_EQ(MessageLine(g), line);
+  const int first = FirstShown(g, 4, "0 HEAD"), problem = FirstShown(g, 24, line);
+  ASSERT_GE(first, 0);
+  EXPECT_GT(problem, first);
+}
+
+TEST(CheckCommands, KeysDuringTheCheckComeFirstAndItsCountIsOfTheDocumentAsItEnds) {
+  struct Case {
+    const char* name;
+    const char* keys;   // typed while the check runs, a slice of it between two keys
+    const char* text;   // a line of the document afterwards
+    int change;         // problems added (+) or mended (-) by the edit
+  };
+  // The last key moves off the row: the redraw gives row 24 back to the key
+  // bar, and the problem line can take it.
+  const Case cases[] = {
+      // A pointer to no record, and the family's WIFE without its FAMS back.
+      {"a pointer broken", "<pgdn>|<down>|<down>|<end>|<bs>|<bs>|9|@|<ret>|<up>", "1 FAMS @F9@", +2},
+      {"a day mended", "<pgdn>|<pgdn>|<pgdn>|<down>|<down>|<down>|<down>|<a-d>|2 DATE 28 FEB 1900|<ret>|<up>",
+       "2 DATE 28 FEB 1900", -1},
+  };
+  EditorFixture plain;
+  plain.Load(Family(false, 6000));
+  const uint64_t before = ProblemsNow(plain);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditorFixture f;
+    f.Load(Family(false, 6000));
+    f.console.msPerClockLook = 1;
+    std::string keys = "<wait:1>";
+    for (const auto k : std::views::split(std::string_view(c.keys), '|'))
+      keys += std::string(k.begin(), k.end()) + "<wait:1>";
+    f.EditNow(keys + "<wait:300>");
+    // The keys took effect in order; the check saw the document as it ended.
+    const std::vector<std::string> doc = f.Document();
+    EXPECT_NE(std::find(doc.begin(), doc.end(), c.text), doc.end());
+    EXPECT_EQ(FirstShown(f, 24, editor::LoadCheckMessage(before)), -1);  // never the count of the document before
+    EXPECT_EQ(ProblemsNow(f), before + uint64_t(int64_t(c.change)));
+    EXPECT_EQ(MessageLine(f), editor::LoadCheckMessage(before + uint64_t(int64_t(c.change))));
+  }
+}
+
+TEST(CheckCommands, AltCDuringTheCheckShowsHowFarItIsThenTheList) {
+  EditorFixture f;
+  f.Load(Family(false, 6000));
+  f.console.msPerClockLook = 1;
+  f.EditNow("<wait:1><a-c>");
+  const int progress = FirstShown(f, 24, "Checking: ");
+  ASSERT_GE(progress, 0);
+  EXPECT_EQ(FirstShown(f, 24, "Checking: 100%"), -1);
+  const int list = FirstShown(f, 23, ": 1");  // a group's title row, when the list stands on screen
+  EXPECT_TRUE(ScreenHas(f, "Dates (warnings): 1"));
+  EXPECT_TRUE(list < 0 || list > progress);
+  EXPECT_FALSE(ScreenHas(f, "problems; Alt-C lists them"));  // the list says it; no line after it
 }
 
 TEST(CheckCommands, AltCListsTheProblemsByCheckAndEnterGoesToTheLine) {
