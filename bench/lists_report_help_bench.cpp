@@ -106,6 +106,19 @@ std::string MakePersons(int persons) {
   flush(index, idx);
   std::fclose(wrk);
   std::fclose(idx);
+  // The same persons as GEDCOM text, for the grep the name search is held against.
+  FILE* ged = std::fopen((base + ".GED").c_str(), "wb");
+  std::string text = "0 HEAD\r\n";
+  for (int p = 1; p <= persons; ++p) {
+    text += "0 @I" + std::to_string(p) + "@ INDI\r\n1 NAME Person " + std::to_string(p) + " /Bench/\r\n";
+    if (text.size() > (1 << 20)) {
+      std::fwrite(text.data(), 1, text.size(), ged);
+      text.clear();
+    }
+  }
+  text += "0 TRLR\r\n";
+  std::fwrite(text.data(), 1, text.size(), ged);
+  std::fclose(ged);
   return base + ".GED";
 }
 
@@ -160,6 +173,39 @@ void BM_PersonsListShownAndClosed(benchmark::State& state) {
   state.counters["rss_growth_kb"] = double(ResidentKb() - rss);
 }
 BENCHMARK(BM_PersonsListShownAndClosed)->Unit(benchmark::kMillisecond);
+
+// "/" in the person list: a name search through all 700,000 persons for a
+// text no name holds (the whole file is read), and grep -c -i for the same
+// text in the same persons as GEDCOM text, the bound it is held to (3x).
+void BM_NameSearchWholeFile(benchmark::State& state) {
+  static const std::string ged = MakePersons(700000);
+  Rig rig(ged);
+  const int64_t rss = ResidentKb();
+  for (auto _ : state) {
+    navigation::NameSearchPage page = navigation::SearchNames(rig.work, "zzz", 0, navigation::kIndexListPage);
+    benchmark::DoNotOptimize(page);
+  }
+  state.counters["rss_growth_kb"] = double(ResidentKb() - rss);
+}
+BENCHMARK(BM_NameSearchWholeFile)->Unit(benchmark::kMillisecond);
+
+// The first page of matches of a common text ("person" is in every name).
+void BM_NameSearchFirstPage(benchmark::State& state) {
+  static const std::string ged = MakePersons(700000);
+  Rig rig(ged);
+  for (auto _ : state) {
+    navigation::NameSearchPage page = navigation::SearchNames(rig.work, "person", 0, navigation::kIndexListPage);
+    benchmark::DoNotOptimize(page);
+  }
+}
+BENCHMARK(BM_NameSearchFirstPage)->Unit(benchmark::kMillisecond);
+
+void BM_GrepCountSameText(benchmark::State& state) {
+  static const std::string ged = MakePersons(700000);
+  const std::string command = "grep -c -i zzz '" + ged + "' > /dev/null";
+  for (auto _ : state) benchmark::DoNotOptimize(std::system(command.c_str()));
+}
+BENCHMARK(BM_GrepCountSameText)->Unit(benchmark::kMillisecond);
 
 std::string FamilyOfTen() {
   std::string g = "0 HEAD\r\n0 @F1@ FAM\r\n1 HUSB @I1@\r\n1 WIFE @I2@\r\n1 MARR\r\n2 DATE 1900\r\n2 PLAC Leeds\r\n";

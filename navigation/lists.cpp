@@ -1,8 +1,10 @@
 #include "navigation/lists.h"
 
 #include "navigation/index_lookup.h"
+#include "navigation/messages.h"
 #include "page/editor_screen.h"
 #include "page/structure_page.h"
+#include "store/file_layer.h"
 #include "store/label_index.h"
 #include "store/line_cache.h"
 #include "store/line_model.h"
@@ -16,6 +18,7 @@ namespace {
 using page::EditorState;
 
 constexpr int kListWidth = 80;
+constexpr int kLongestNameSearch = 40;
 
 std::string WithoutPageBreak(std::string_view text) {
   std::string out;
@@ -98,9 +101,11 @@ std::string ShownName(std::string_view nameValue, const text::Codec* codec) {
   return out;
 }
 
-PersonSummary SummarizePerson(const store::WorkFiles& w, int32_t record, const text::Codec* codec) {
+PersonSummary SummarizePerson(const store::WorkFiles& w, int32_t record, const text::Codec* codec,
+                              store::LineCache* shared) {
   PersonSummary s;
-  store::LineCache cache;
+  store::LineCache own;
+  store::LineCache& cache = shared ? *shared : own;
   int error = 0;
   const uint8_t* r = store::CachedLine(w, cache, record, error);
   enum class Event { kNone, kBirth, kDeath } event = Event::kNone;
@@ -126,8 +131,9 @@ PersonSummary SummarizePerson(const store::WorkFiles& w, int32_t record, const t
   return s;
 }
 
-std::string PersonListText(const store::WorkFiles& w, int32_t record, const text::Codec* codec) {
-  const PersonSummary s = SummarizePerson(w, record, codec);
+std::string PersonListText(const store::WorkFiles& w, int32_t record, const text::Codec* codec,
+                           store::LineCache* cache) {
+  const PersonSummary s = SummarizePerson(w, record, codec, cache);
   if (!s.hasName) return ListEntryText(w, record, true);
   std::string text = s.name.empty() ? "(no name)" : s.name;
   if (!s.birthYear.empty() || !s.deathYear.empty()) text += " (" + s.birthYear + "-" + s.deathYear + ")";
@@ -169,6 +175,7 @@ IndexListPage BuildIndexListPage(store::WorkFiles& w, IndexKind kind, int64_t fi
   const store::IndexRecord kept = w.indexBuffer;
   const int64_t position = f.position;
   const int64_t count = store::IndexRecordCount(f);
+  store::LineCache cache;  // the persons of a page lie near one another
   for (int64_t n = first; n < count && int(page.entries.size()) < kIndexListPage; ++n) {
     page.next = n + 1;
     if (store::ReadIndex(w, f, n) != 0) break;
@@ -177,7 +184,7 @@ IndexListPage BuildIndexListPage(store::WorkFiles& w, IndexKind kind, int64_t fi
     std::string label = store::EntryLabel(w, entry);
     if (label.empty() || !IsLiveStructureStart(w, entry.record, label)) continue;
     std::string text =
-        kind == IndexKind::kPersons ? PersonListText(w, entry.record, codec) : FamilyListText(w, entry.record, codec);
+        kind == IndexKind::kPersons ? PersonListText(w, entry.record, codec, &cache) : FamilyListText(w, entry.record, codec);
     if (text.empty()) text = label;
     page.entries.push_back(std::move(text));
     page.records.push_back(entry);
@@ -185,6 +192,70 @@ IndexListPage BuildIndexListPage(store::WorkFiles& w, IndexKind kind, int64_t fi
   }
   w.indexBuffer = kept;
   f.position = position;
+  return page;
+}
+
+NameSearchPage SearchNames(store::WorkFiles& w, std::string_view text, int64_t from, int want,
+                           const text::Codec* codec) {
+  NameSearchPage page;
+  store::RecordFile& f = w.idx;
+  const int64_t count = store::IndexRecordCount(f);
+  page.next = count;
+  if (f.fd < 0 || text.empty()) return page;
+  const text::Codec& set = codec ? *codec : text::Utf8Codec();
+  const std::u32string needle = text::FoldCase(set, text);
+  // Letters of ASCII are compared in place; a text with others goes
+  // through the set's case folding.
+  const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
+  std::string asciiNeedle(text);
+  for (char& c : asciiNeedle)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  std::string folded;
+  // The NAME value of the person at `head`, slashes dropped and letters
+  // folded, holds the text?
+  auto nameHolds = [&](store::LineCache& cache, int32_t head) {
+    int error = 0;
+    const uint8_t* r = store::CachedLine(w, cache, head, error);
+    for (int lines = 0; r && lines < kStructureLinesRead; ++lines) {
+      std::string_view t = store::RawText(r);
+      if (!t.empty() && static_cast<uint8_t>(t[0]) == store::kPageBreak) t.remove_prefix(1);
+      if (lines > 0 && (t.empty() || t[0] == '0')) return false;
+      if (HasTag(t, "1 NAME")) {
+        const std::string_view value = ValueAfterTag(t);
+        if (!ascii) return text::FoldCase(set, ShownName(value, codec)).find(needle) != std::u32string::npos;
+        folded.clear();
+        for (char c : value) {
+          if (c == '/') continue;
+          if (c == ' ' && (folded.empty() || folded.back() == ' ')) continue;
+          folded += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+        return folded.find(asciiNeedle) != std::string::npos;
+      }
+      const int32_t next = store::RawNext(r);
+      r = next == head ? nullptr : store::CachedLine(w, cache, next, error);
+    }
+    return false;
+  };
+  store::LineCache cache;
+  std::vector<uint8_t> block;
+  constexpr int64_t kBlock = 4096;
+  for (int64_t first = from; first < count; first += kBlock) {
+    const int64_t n = std::min(kBlock, count - first);
+    block.resize(size_t(n * store::kIndexRecordSize));
+    if (store::FilesOf(w).ReadAt(f.fd, first * store::kIndexRecordSize, block.data(), block.size()) != 0) break;
+    for (int64_t i = 0; i < n; ++i) {
+      const store::IndexRecord entry = store::DecodeIndex(block.data() + i * store::kIndexRecordSize);
+      if (!nameHolds(cache, entry.record)) continue;
+      const std::string label = store::EntryLabel(w, entry);
+      if (label.empty() || !IsLiveStructureStart(w, entry.record, label)) continue;
+      page.entries.push_back(PersonListText(w, entry.record, codec, &cache));
+      page.records.push_back(entry);
+      if (int(page.entries.size()) >= want) {
+        page.next = first + i + 1;
+        return page;
+      }
+    }
+  }
   return page;
 }
 
@@ -217,6 +288,46 @@ int64_t FindByNameStart(store::WorkFiles& w, IndexKind kind, int64_t from, std::
   }
   w.indexBuffer = kept;
   return found;
+}
+
+bool ShowNameSearch(EditorState& ed, bool& shown) {
+  store::WorkFiles& w = *ed.work;
+  const text::Codec* codec = &ed.frame->documentCodec;
+  std::string text;
+  ui::InputOptions options;
+  options.codec = codec;
+  options.maxLength = kLongestNameSearch;
+  if (!ui::InputPrompt(*ed.ui, 20, 10, 40, "Names containing: ", text, options) || text.empty()) return false;
+  int64_t from = 0;
+  for (;;) {
+    // One page of matches at a time: the first shows before the search
+    // has gone through the file, NEXT SCREEN goes on from where it stopped.
+    page::ShowWorking(ed);
+    const NameSearchPage page = SearchNames(w, text, from, kIndexListPage, codec);
+    if (page.entries.empty()) {
+      ShowNotice(ed, from == 0 ? "No name contains \"" + text + "\". Press any key."
+                               : "No more names contain \"" + text + "\". Press any key.");
+      return false;
+    }
+    std::vector<std::string> rows = page.entries;
+    const bool more = page.next < store::IndexRecordCount(w.idx);
+    if (more) rows.push_back(kNextScreenEntry);
+    ui::PickListState state;
+    state.tagging = false;
+    state.codec = codec;
+    state.chosenRow = 1;
+    ui::RunPickList(*ed.ui, rows, kListWidth, state);
+    if (!Chose(state)) return false;
+    if (more && state.chosenRow == int(rows.size())) {
+      from = page.next;
+      continue;
+    }
+    if (state.chosenRow < 1 || state.chosenRow > int(page.records.size())) return false;
+    const store::IndexRecord& entry = page.records[size_t(state.chosenRow - 1)];
+    ed.goToLabel = store::EntryLabel(w, entry);
+    shown = LoadIndexedRecord(ed, entry.record);
+    return true;
+  }
 }
 
 bool ShowIndexList(EditorState& ed, IndexKind kind) {
@@ -257,6 +368,11 @@ bool ShowIndexList(EditorState& ed, IndexKind kind) {
       continue;
     }
     if (code == ui::kPgDn) continue;  // the last page already
+    if (code == '/' && kind == IndexKind::kPersons) {
+      bool shown = false;
+      if (ShowNameSearch(ed, shown)) return shown;
+      continue;  // ESC at the question or in the matches: back to the list
+    }
     if (ui::IsTypedChar(code) || code == ui::kBackspace) {
       // Type-ahead: the first entry from this page on whose name (or a word
       // of it) begins with the letters typed.

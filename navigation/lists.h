@@ -12,7 +12,8 @@
 // deleted (entries the work file contradicts) are not listed. In the
 // person and family lists PgDn and PgUp page forward and back, and letters
 // typed jump to the first entry from the page on whose name, or a word of
-// it, begins with them ("smi" reaches the Smiths). The chain list shows
+// it, begins with them ("smi" reaches the Smiths); "/" in the person list
+// lists the persons whose name contains a text. The chain list shows
 // the lines themselves; page-break marks are never shown.
 //
 // A choice in the person or family list loads the index record's own
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "page/editor_state.h"
+#include "store/line_cache.h"
 #include "store/work_files.h"
 #include "text/codec.h"
 
@@ -65,16 +67,35 @@ struct PersonSummary {
   std::string husband, wife;
 };
 // `codec` (null: ASCII only) is the document's set, for the surname's capitals.
-PersonSummary SummarizePerson(const store::WorkFiles& w, int32_t record, const text::Codec* codec = nullptr);
+// `cache` (may be null) serves a walk over many persons.
+PersonSummary SummarizePerson(const store::WorkFiles& w, int32_t record, const text::Codec* codec = nullptr,
+                              store::LineCache* cache = nullptr);
 // Alt-I's entry: "John SMITH (1850-1910)"; the head line's entry when the
 // person has no NAME line. Alt-F's: "John SMITH & Mary JONES" ("?" for a
 // spouse not named), the head line when it names neither.
-std::string PersonListText(const store::WorkFiles& w, int32_t record, const text::Codec* codec = nullptr);
+std::string PersonListText(const store::WorkFiles& w, int32_t record, const text::Codec* codec = nullptr,
+                           store::LineCache* cache = nullptr);
 std::string FamilyListText(store::WorkFiles& w, int32_t record, const text::Codec* codec = nullptr);
 // The first live entry at or after `from` (wrapping) whose list text, or a
 // word of it, begins with `typed` (letters compared without case); -1.
 int64_t FindByNameStart(store::WorkFiles& w, IndexKind kind, int64_t from, std::string_view typed,
                         const text::Codec* codec = nullptr);
+
+// The name search ("/" in the person list): the next `want` live persons
+// from index entry `from` on whose name contains `text`, letters compared
+// without case in the document's set; `next` is where the search goes on
+// (the index's count when it went through it all).
+struct NameSearchPage {
+  std::vector<std::string> entries;
+  std::vector<store::IndexRecord> records;
+  int64_t next = 0;
+};
+NameSearchPage SearchNames(store::WorkFiles& w, std::string_view text, int64_t from, int want,
+                           const text::Codec* codec = nullptr);
+// Asks "Names containing: " and lists the matches a page at a time (NEXT
+// SCREEN searches on). Returns true when the list is done with (shown:
+// a person was shown); false to go back to the person list.
+bool ShowNameSearch(page::EditorState& ed, bool& shown);
 
 // The text a list shows for the structure that starts at `record`: its head
 // line, or for an individual (personLine) the line after it when that line

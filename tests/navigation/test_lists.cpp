@@ -205,6 +205,30 @@ TEST(PersonList, PgUpPagesBackAndTypingJumpsToTheName) {
   EXPECT_EQ(f.console.beeps, 1);
 }
 
+TEST(PersonList, SlashFindsThePersonsWhoseNameContainsAText) {
+  ListFixture f;
+  std::vector<std::string> lines = People(45);
+  for (int p : {3, 25, 44}) lines[size_t(2 * (p - 1) + 1)] = "1 NAME Ann" + std::to_string(p) + " /McSmith/";
+  f.Load(Gedcom(lines));
+  // Letters compared without case, anywhere in the name; a deleted person
+  // is left out; the third match is chosen.
+  f.Edit("<pgdn><pgdn><pgdn><F4><wait:1000><a-i><wait:1>/smx<bs>I<ret><wait:1><down><ret><wait:1>");
+  const auto lists = f.ListsShown();
+  ASSERT_FALSE(lists.empty());
+  EXPECT_EQ(lists.back(), (std::vector<std::string>{"Ann25 MCSMITH", "Ann44 MCSMITH"}));
+  EXPECT_EQ(f.Field(1), "0 @I44@ INDI");
+  // Matches a page at a time: the 42 persons named "Person k" match
+  // "person"; the first page of 19 comes with NEXT SCREEN, which searches on.
+  const navigation::NameSearchPage first = navigation::SearchNames(f.work, "PERSON", 0, 19);
+  ASSERT_EQ(first.entries.size(), 19u);
+  EXPECT_EQ(first.entries.front(), "Person 1 TEST");
+  const navigation::NameSearchPage rest = navigation::SearchNames(f.work, "PERSON", first.next, 19);
+  EXPECT_EQ(rest.entries.front(), "Person 21 TEST");  // 1, 2, 4 to 20 before it
+  // A text no name holds: the message, and back to the list.
+  f.More("<a-i><wait:1>/zzz<ret><wait:1><ret><esc>");
+  EXPECT_TRUE(f.console.EverShown(24, "No name contains \"zzz\". Press any key."));
+}
+
 TEST(PersonList, EmptyAndMissingIndexFilesAreEmptyLists) {
   ListFixture f;
   f.Load(Gedcom(People(2)));
