@@ -39,5 +39,24 @@ trap 'rm -rf "$work"' EXIT
 
 cd "$build"
 export PELORIN_FUZZ_DIR="$work" ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-./fuzz/pelorin_fuzz_import -max_total_time="$seconds" -max_len=8192 -timeout=10 "$corpus_import"
-./fuzz/pelorin_fuzz_editor -max_total_time="$seconds" -max_len=4096 -timeout=10 "$corpus_editor"
+
+# Runs one target and keeps the rate libFuzzer gives in its final figures.
+rates=()
+run() {
+  local name="$1" log="$build/fuzz-$1.log"
+  shift
+  "./fuzz/pelorin_fuzz_$name" -print_final_stats=1 "$@" 2>&1 | tee "$log"
+  local status="${PIPESTATUS[0]}"
+  local per_second units
+  per_second="$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)"
+  units="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
+  rates+=("$(printf '%-7s %6s inputs a second (%s inputs in %s s)' "$name:" "${per_second:-?}" "${units:-?}" "$seconds")")
+  return "$status"
+}
+status=0
+run import -max_total_time="$seconds" -max_len=8192 -timeout=10 "$corpus_import" || status=$?
+run editor -max_total_time="$seconds" -max_len=4096 -timeout=10 "$corpus_editor" || status=$?
+echo
+echo "Inputs per second (ASan + UBSan build):"
+printf '  %s\n' "${rates[@]}"
+exit "$status"

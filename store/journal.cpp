@@ -3,7 +3,10 @@
 #include "store/journal.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "store/file_layer.h"
 #include "store/work_files.h"
@@ -792,7 +795,42 @@ void DescribeGroup(WorkFiles& w, const std::string& description) {
 
 bool GroupOpen(const WorkFiles& w) { return w.journal->depth > 0; }
 
+namespace {
+
+int CommitGroup(WorkFiles& w, JournalView after);
+
+#ifdef PELORIN_STORE_CHECKS
+// Debug and sanitizer builds: the store's checker after every group that
+// ended well, so a command that breaks the chain stops where it broke it.
+// Index entries whose label a line no longer holds are an edit's right (a
+// label typed over), and files of more lines than the limit are left alone:
+// the walk would turn every key into a pass over the whole file.
+constexpr int64_t kCheckedRecordsAtMost = 200000;
+
+void CheckStoreAfterGroup(WorkFiles& w) {
+  if (LineRecordCount(w) > kCheckedRecordsAtMost) return;
+  for (const std::string& p : CheckWorkFiles(w)) {
+    if (p.find(" does not match record ") != std::string::npos) continue;
+    std::fprintf(stderr, "store damaged after a journal group: %s\n", p.c_str());
+    std::abort();
+  }
+}
+#endif
+
+}  // namespace
+
 int EndGroup(WorkFiles& w, JournalView after) {
+  [[maybe_unused]] const bool committing = w.journal->depth == 1 && JournalOpen(w);
+  const int e = CommitGroup(w, after);
+#ifdef PELORIN_STORE_CHECKS
+  if (committing && e == 0) CheckStoreAfterGroup(w);
+#endif
+  return e;
+}
+
+namespace {
+
+int CommitGroup(WorkFiles& w, JournalView after) {
   Journal& j = *w.journal;
   if (j.depth == 0) return 0;
   if (--j.depth > 0) return 0;
@@ -851,6 +889,8 @@ int EndGroup(WorkFiles& w, JournalView after) {
   EndGroupState(w);
   return e;
 }
+
+}  // namespace
 
 int JournalFileOf(const WorkFiles& w, const void* recordFile) {
   if (recordFile == &w.wrk) return 0;
