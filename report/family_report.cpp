@@ -147,7 +147,7 @@ struct ReportRun {
   // A child's MARRIED line: its own family's label, the partner in that
   // family who is not the child, and the family's marriage place.
   void PrintChildMarriage(const Record& child) {
-    const int fams = FindLine(child.page, "1 FAMS @F");
+    const int fams = FindLine(child.page, "1 FAMS @");  // a family by its tag, whatever its label
     if (!fams) {
       PrintEvent("MARRIED  ", "", "");
       return;
@@ -187,12 +187,13 @@ struct ReportRun {
     PrintEvent("BURIED   ", buried.date, buried.place);
   }
 
-  // One heading per "1 FAMS @F" line of the person, in order, each once:
+  // One heading per "1 FAMS @" line of the person (a family by its tag,
+  // "@F12@" or "@33076125@"), in order, each once:
   // the partner of that family ("WIFE " for a husband, "HUSBAND " for a wife).
   void PrintOtherSpouses(const Record& person, std::string_view word) {
     const std::string_view partnerTag = word == "WIFE " ? "1 WIFE" : "1 HUSB";
     for (int i = 2; i <= kPageLines && !IsFillerLine(person.page.lines[i]); ++i) {
-      if (!StartsWith(person.page.lines[i], "1 FAMS @F")) continue;
+      if (!StartsWith(person.page.lines[i], "1 FAMS @")) continue;
       const Record family = Load(LabelIn(person.page.lines[i]), 'F');
       const Record partner = LoadReferenced(family, partnerTag, 'I');
       spouseMode = true;
@@ -202,7 +203,7 @@ struct ReportRun {
   }
 
   void PrintParents(const Record& person) {
-    const int famc = FindLine(person.page, "1 FAMC @F");
+    const int famc = FindLine(person.page, "1 FAMC @");  // a family by its tag, whatever its label
     if (!famc) return;
     const Record family = Load(LabelIn(person.page.lines[famc]), 'F');
     const Record father = LoadReferenced(family, "1 HUSB", 'I');

@@ -53,6 +53,12 @@ struct ListFixture : EditorFixture {
     }
     return lists;
   }
+  bool EverShownText(const std::string& utf8) const {
+    for (const ui::Screen& s : console.history)
+      for (int row = 1; row <= ui::kScreenRows; ++row)
+        if (test_support::Row(s, row).find(utf8) != std::string::npos) return true;
+    return false;
+  }
   int32_t StartOf(const std::string& head) {
     for (int32_t n = 0; n < 100000; ++n) {
       store::LineRecord r;
@@ -227,6 +233,59 @@ TEST(PersonList, SlashFindsThePersonsWhoseNameContainsAText) {
   // A text no name holds: the message, and back to the list.
   f.More("<a-i><wait:1>/zzz<ret><wait:1><ret><esc>");
   EXPECT_TRUE(f.console.EverShown(24, "No name contains \"zzz\". Press any key."));
+}
+
+// A file in the style of web exports: 14-character person labels, 8-digit
+// family labels, "@FATHER@ INDI", "@PARENTS@ FAM" and a person of 300 lines.
+std::vector<std::string> WebExport() {
+  std::vector<std::string> lines{"0 @I392005955647@ INDI", "1 NAME John /Smith/", "1 BIRT", "2 DATE 1850",
+                                 "1 FAMS @33076125@", "0 @I392005955648@ INDI", "1 NAME Mary /Jones/",
+                                 "1 FAMS @33076125@", "0 @FATHER@ INDI", "1 NAME Old /Smith/", "1 FAMS @PARENTS@"};
+  lines.push_back("0 @I392005955649@ INDI");
+  lines.push_back("1 NAME Long /Record/");
+  for (int i = 3; i <= 300; ++i) lines.push_back("1 NOTE line " + std::to_string(i));
+  for (const char* l : {"0 @33076125@ FAM", "1 HUSB @I392005955647@", "1 WIFE @I392005955648@",
+                               "0 @PARENTS@ FAM", "1 HUSB @FATHER@", "1 CHIL @I392005955647@"})
+    lines.push_back(l);
+  return lines;
+}
+
+TEST(WebExport, F5ListsF7AndTheLongRecordWorkAndCtrlZTakesEachBack) {
+  ListFixture f;
+  f.Load(Gedcom(WebExport()));
+  ASSERT_EQ(store::OpenJournal(f.work), "");
+  const std::vector<std::string> loaded = f.Document();
+  // F5 to a person and to a family: direct, no offer of the scan.
+  f.Edit("<F5>i392005955648<ret><wait:1>");
+  EXPECT_EQ(f.Field(1), "0 @I392005955648@ INDI");
+  f.More("<F5>parents<ret><wait:1>");
+  EXPECT_EQ(f.Field(1), "0 @PARENTS@ FAM");
+  EXPECT_FALSE(f.EverShownText("not in index"));
+  // Alt-I and Alt-F show the names.
+  f.More("<a-i><wait:1><esc><a-f><wait:1><esc>");
+  const auto lists = f.ListsShown();
+  ASSERT_GE(lists.size(), 2u);
+  EXPECT_EQ(lists[lists.size() - 2], (std::vector<std::string>{"John SMITH (1850-)", "Mary JONES", "Old SMITH",
+                                                               "Long RECORD", "*     NEXT SCREEN     *"}));
+  EXPECT_EQ(lists.back(), (std::vector<std::string>{"John SMITH & Mary JONES", "Old SMITH & ?",
+                                                    "*     NEXT SCREEN     *"}));
+  // F7 for a person and a family; each Ctrl-Z takes one back.
+  f.More("<F7><ret><space><ret><wait:1>");
+  EXPECT_EQ(f.Field(1), "0 @I392005955650@ INDI");
+  f.More("<F7><down><ret><space><ret><wait:1>");
+  EXPECT_EQ(f.Field(1), "0 @33076126@ FAM");
+  f.More("<c-z><c-z>");
+  EXPECT_EQ(f.Document(), loaded);
+  // F2 and F3 on line 10 of the 300-line record.
+  f.More("<F5>i392005955649<ret><wait:1>" + editor_test::Downs(9) + "<F2>");
+  EXPECT_EQ(f.Field(10), "1 NOTE line 10");
+  EXPECT_EQ(f.Field(11), "2 CONT");
+  f.More("<F3><ret>");
+  EXPECT_EQ(f.Field(11).substr(0, 2), "1 ");
+  f.More("<c-z><c-z>");
+  EXPECT_EQ(f.Document(), loaded);
+  EXPECT_EQ(f.console.beeps, 0);
+  editor_test::ExpectClean(f);
 }
 
 TEST(PersonList, EmptyAndMissingIndexFilesAreEmptyLists) {

@@ -91,6 +91,48 @@ struct ReportFixture : EditorFixture {
   ReportFixture() { ui.printer.testSink = &sink; }
 };
 
+// The Smiths as a web service exports them: 14-character person labels,
+// 8-digit family labels, a father "@FATHER@" and a family "@PARENTS@".
+std::string WebLabel(const std::string& label) {
+  static const std::vector<std::pair<std::string, std::string>> kLabels{
+      {"@F1@", "@33076125@"}, {"@F2@", "@PARENTS@"}, {"@F3@", "@33076127@"}, {"@F4@", "@33076128@"},
+      {"@F9@", "@33076199@"}, {"@I4@", "@FATHER@"}};
+  for (const auto& [from, to] : kLabels)
+    if (label == from) return to;
+  if (label.starts_with("@I")) return "@I39200595564" + label.substr(2);
+  return label;
+}
+
+std::vector<std::string> WebSmiths() {
+  std::vector<std::string> lines;
+  for (std::string line : kSmiths) {
+    const size_t at = line.find('@');
+    const size_t close = at == std::string::npos ? at : line.find('@', at + 1);
+    if (close != std::string::npos) line = line.substr(0, at) + WebLabel(line.substr(at, close - at + 1)) + line.substr(close + 1);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST(FamilyReport, AWebExportWithLongAndNumericLabelsPrintsEveryName) {
+  ReportFixture f;
+  f.Load(Gedcom(WebSmiths()));
+  f.Edit("<pgdn><F9><wait:1>");
+  std::string expected = SmithReport();
+  auto replace = [&expected](const std::string& from, const std::string& to) {
+    for (size_t at = expected.find(from); at != std::string::npos; at = expected.find(from, at + to.size()))
+      expected.replace(at, from.size(), to);
+  };
+  // The family ID at the right of the first line, and Tom's own family.
+  const std::string id = "@33076125";
+  replace(std::string(80 - 3, ' ').substr(0, 80 - 3 - std::string("John /Smith/").size()) + "@F1",
+          std::string(80 - id.size() - std::string("John /Smith/").size(), ' ') + id);
+  replace(Event("MARRIED  ", "@F4@ Liz /Brown/ ", "Bath"), Event("MARRIED  ", "@33076128@ Liz /Brown/ ", "Bath"));
+  EXPECT_EQ(f.sink.bytes, expected);
+  EXPECT_EQ(f.console.beeps, 0);
+  EXPECT_EQ(f.ed.familyId, "33076125");
+}
+
 TEST(FamilyReport, F9OnAFamilyPrintsItByteForByteAndLeavesTheEditorAsItWas) {
   ReportFixture f;
   f.Load(Gedcom(kSmiths));
