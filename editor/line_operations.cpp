@@ -263,6 +263,8 @@ void DeleteLineWithSubordinates(EditorState& ed, int& row) {
   ed.page.screenNumber = 1;
   Refresh(ed);
   DrawEditorScreen(ed);
+  // The deletion shows as done: it is in the journal before the pause.
+  CommitKeyChanges(ed, ui::kF4, row);
   // Keys typed meanwhile (a held-down F4 repeating) are thrown away.
   ui::PauseMs(*ed.ui, kDeletePauseMs);
   ui::FlushTypeAhead(*ed.ui);

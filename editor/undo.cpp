@@ -32,14 +32,21 @@ std::string Described(store::WorkFiles& w, const std::string& action) {
   return action + " in " + label;
 }
 
+// A failed commit: the page may show what the work file does not hold.
+void ShowFailedCommit(EditorState& ed, int error) {
+  ui::ReportIoError(ed.frame, error);
+  ReloadInPlace(ed);
+  ui::RefreshFields(*ed.ui, ed.form);
+  DrawEditorScreen(ed);
+}
+
 void Commit(EditorState& ed, int row) {
   if (int error = store::EndGroup(*ed.work, ViewAt(ed, row))) {
-    // The page may show what the work file does not hold: show the file.
-    ui::ReportIoError(ed.frame, error);
-    if (store::GroupOpen(*ed.work)) return;
-    ReloadInPlace(ed);
-    ui::RefreshFields(*ed.ui, ed.form);
-    DrawEditorScreen(ed);
+    if (store::GroupOpen(*ed.work)) {
+      ui::ReportIoError(ed.frame, error);
+      return;
+    }
+    ShowFailedCommit(ed, error);
   }
 }
 
@@ -165,8 +172,10 @@ void BeginKeyGroup(EditorState& ed, int keyCode, int row) {
   store::BeginGroup(*ed.work, StructureLabel(ed), ViewAt(ed, row));
 }
 
-void EndKeyGroup(EditorState& ed, int keyCode, int row) {
-  if (!Journalled(ed) || !store::GroupOpen(*ed.work)) return;
+namespace {
+
+// Names the key's group after what it did.
+void DescribeKeyGroup(EditorState& ed, int keyCode) {
   store::WorkFiles& w = *ed.work;
   const std::string action = ActionName(ed, keyCode);
   const store::Journal& j = *w.journal;
@@ -180,7 +189,20 @@ void EndKeyGroup(EditorState& ed, int keyCode, int row) {
   } else {
     store::DescribeGroup(w, Described(w, action.empty() ? "change" : action));
   }
+}
+
+}  // namespace
+
+void EndKeyGroup(EditorState& ed, int keyCode, int row) {
+  if (!Journalled(ed) || !store::GroupOpen(*ed.work)) return;
+  DescribeKeyGroup(ed, keyCode);
   Commit(ed, row);
+}
+
+void CommitKeyChanges(EditorState& ed, int keyCode, int row) {
+  if (!Journalled(ed) || !store::GroupOpen(*ed.work)) return;
+  DescribeKeyGroup(ed, keyCode);
+  if (int error = store::CommitOpenGroup(*ed.work, ViewAt(ed, row))) ShowFailedCommit(ed, error);
 }
 
 void BeginLineEditGroup(EditorState& ed, int row) {

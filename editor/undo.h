@@ -33,6 +33,10 @@ void BeginKeyGroup(EditorState& ed, int keyCode, int row);
 // Commits the key's group; a failed commit is reported and the structure is
 // shown again as the work file holds it.
 void EndKeyGroup(EditorState& ed, int keyCode, int row);
+// Commits what the key's command has changed so far, the group staying
+// open for the rest of the command: before the command shows the change as
+// made and waits (a pause, a message), so that a hang-up there keeps it.
+void CommitKeyChanges(EditorState& ed, int keyCode, int row);
 // The same for the write-back of the line at `row`.
 void BeginLineEditGroup(EditorState& ed, int row);
 void EndLineEditGroup(EditorState& ed, int row);

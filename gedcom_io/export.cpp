@@ -8,6 +8,7 @@
 #include "store/original_forms.h"
 
 #include "gedcom_io/import_export.h"
+#include "store/journal.h"
 #include "store/line_model.h"
 
 namespace gedcom_io {
@@ -441,6 +442,9 @@ int ExportWorkFile(store::WorkFiles& w, const std::string& named,
                    const std::function<void(std::string_view)>& onLevel0) {
   FileLayer& files = store::FilesOf(w);
   if (w.wrk.fd < 0) return store::kErrFileClosed;
+  // Work files left behind the journal by a failed write would save a torn
+  // document: mended first, or no save.
+  if (store::WorkFilesUnmended(w) && store::MendWorkFiles(w) != 0) return store::kErrWorkFilesUnmended;
   // A link is saved into the file it names; the link stays a link.
   const std::string target = ResolveLinks(named);
   // An existing target is replaced only where it could be written itself,

@@ -174,7 +174,9 @@ text::CharsetChoice ChooseDocumentCharset(const store::WorkFiles& w, const text:
 // and written without error; the target is never left half written.
 // onLevel0 sees every level-0 line of the document written. Returns the
 // first I/O error (0: saved); a target that is one of the open work or
-// index files is refused with 5 (the erase after the save would delete it).
+// index files is refused with 5 (the erase after the save would delete it),
+// work files that a failed write left unmended and that cannot be mended
+// now with store::kErrWorkFilesUnmended.
 // A target that is a symbolic link is written into the file the link
 // names (ResolveLinks), and the link stays as it is.
 int ExportWorkFile(store::WorkFiles& w, const std::string& target,

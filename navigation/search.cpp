@@ -675,7 +675,15 @@ SearchOutcome SearchAndReplace(page::EditorState& ed, SearchMode mode, int32_t s
   }
 
   if (global) {
-    ShowNotice(ed, ChangesMessage(out.changes, out.refused));
+    // The changes are made once the journal has them: committed before the
+    // message says so, so that a hang-up at the message keeps them. A
+    // commit that failed made nothing, and says so instead.
+    bool committed = true;
+    if (store::GroupOpen(walk.w)) {
+      const int error = store::CommitOpenGroup(walk.w, {rememberedStart, page::kNoRecord}, &committed);
+      if (error) ui::ReportIoError(ed.frame, error);
+    }
+    if (committed) ShowNotice(ed, ChangesMessage(out.changes, out.refused));
   } else {
     ShowNotice(ed, (shownPattern.empty() ? settings.searchText : shownPattern) + " not found. Press any key.");
   }

@@ -8,6 +8,7 @@
 #include "page/editor_screen.h"
 #include "pelorin_version.h"
 #include "store/file_layer.h"
+#include "store/journal.h"
 #include "store/line_model.h"
 
 namespace page {
@@ -200,6 +201,7 @@ void WriteBackLine(EditorState& ed, int row) {
   }
   store::WorkFiles& w = *ed.work;
   ReadState saved = SaveReadState(w);
+  bool mended = false;
 
   if (int readError = store::ReadLine(w, n)) {
     ui::ReportIoError(ed.frame, readError);  // the line cannot reach its record: say so
@@ -223,6 +225,7 @@ void WriteBackLine(EditorState& ed, int row) {
     // A failed write must not pass unseen: the line is not (or not whole)
     // in the work file.
     if (error) ui::ReportIoError(ed.frame, error);
+    mended = error == store::kErrWorkFilesMended;
     extra.resize(extraRecords.size());
     if (!extra.empty()) {
       page.lines[row] = store::PageRowText(pieces[0]);
@@ -238,6 +241,9 @@ void WriteBackLine(EditorState& ed, int row) {
     }
   }
   RestoreReadState(w, saved);
+  // The work files were mended under the page (a failed write had left them
+  // torn): it shows them as they now are, and the typing is to be done again.
+  if (mended) ReloadInPlace(ed);
 }
 
 void NextScreen(EditorState& ed) {

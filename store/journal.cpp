@@ -623,12 +623,49 @@ bool Recover(WorkFiles& w, int64_t size, const JournalCounts& base, int& error) 
   return true;
 }
 
+// Before an undo or redo: work files left behind by a failed write are
+// mended first, or the step is refused.
+int MendBeforeChange(WorkFiles& w) {
+  if (w.journal->unmended == 0) return 0;
+  return MendWorkFiles(w) ? kErrWorkFilesUnmended : 0;
+}
+
+// Before a write into a group on unmended work files. A record written as
+// it stands changes nothing and passes (the editor writes a line back
+// whenever the cursor leaves it). Any other write is refused: the files
+// cannot be mended, or they are mended now and the text written was made
+// from what they showed before.
+int MendBeforeWrite(WorkFiles& w, int file, int64_t record, const uint8_t* bytes) {
+  const size_t size = size_t(RecordSize(file));
+  RecordFile& f = FileNumbered(w, file);
+  std::array<uint8_t, kLineRecordSize> now{};
+  bool same = false;
+  if (const JournalImage* image = GroupImage(w, file, record)) {
+    same = std::memcmp(image->after.data(), bytes, size) == 0;
+  } else if (f.fd >= 0 && FilesOf(w).ReadAt(f.fd, record * int64_t(size), now.data(), size) == 0) {
+    same = std::memcmp(now.data(), bytes, size) == 0;
+  }
+  if (same) return 0;
+  return MendWorkFiles(w) ? kErrWorkFilesUnmended : kErrWorkFilesMended;
+}
+
+// After a failed write of the work files with the change in the journal:
+// 0 when they are mended, else the failed write's error (the change itself
+// is made: a restart has it).
+int MendAfterFailedWrite(WorkFiles& w, int error) {
+  w.journal->unmended = error;
+  return MendWorkFiles(w) ? error : 0;
+}
+
 int Step(WorkFiles& w, bool forward, JournalStep& step, bool* done) {
   Journal& j = *w.journal;
   if (done) *done = false;
+  if (!JournalOpen(w) || j.depth > 0) return 0;
+  if (int e = MendBeforeChange(w)) return e;
+  // The mending rebuilds the history: its lists are taken only now.
   std::vector<int64_t>& from = forward ? j.undone : j.done;
   std::vector<int64_t>& to = forward ? j.done : j.undone;
-  if (!JournalOpen(w) || j.depth > 0 || from.empty()) return 0;
+  if (from.empty()) return 0;
   int64_t size = 0;
   int e = FilesOf(w).Size(j.fd, size);
   if (e) return e;
@@ -644,7 +681,8 @@ int Step(WorkFiles& w, bool forward, JournalStep& step, bool* done) {
   if (done) *done = true;
   step.description = g.description;
   step.view = forward ? g.viewAfter : g.viewBefore;
-  return ApplyGroup(w, r, g, group, forward);
+  if ((e = ApplyGroup(w, r, g, group, forward))) return MendAfterFailedWrite(w, e);
+  return 0;
 }
 
 // The records the open group has written so far, and the counts now.
@@ -682,14 +720,20 @@ int SpillPart(WorkFiles& w) {
 }
 
 // The parts of the open group that went ahead are taken back (their
-// before-images written, last part first) and cut from the journal.
+// before-images written, last part first) and cut from the journal. When
+// that fails, the parts stay in the journal (a restart takes them back) and
+// the work files are mended as a restart would mend them, or left unmended.
 void TakeBackParts(WorkFiles& w) {
   Journal& j = *w.journal;
   if (j.lastPart < 0) return;
   JournalReader r{w, j.end, size_t(1) << 20, {}, 0};
-  RollBackParts(w, r, j.lastPart, j.countsBefore);
-  if (FilesOf(w).Truncate(j.fd, j.firstPart) == 0) j.end = j.allocated = j.firstPart;
+  const int e = RollBackParts(w, r, j.lastPart, j.countsBefore);
+  if (e == 0 && FilesOf(w).Truncate(j.fd, j.firstPart) == 0) j.end = j.allocated = j.firstPart;
   j.firstPart = j.lastPart = -1;
+  if (e) {
+    j.unmended = e;
+    (void)MendWorkFiles(w);  // unmended stays set when this fails too
+  }
 }
 
 }  // namespace
@@ -747,7 +791,12 @@ std::string OpenJournal(WorkFiles& w, int* error) {
                HeaderMatches(w, header, base);
   int recoverError = 0;
   if (sound) sound = Recover(w, size, base, recoverError);
-  if (sound) return fail(recoverError);
+  if (sound) {
+    // Work files that the recovery could not bring up to the journal take
+    // no change until they are mended.
+    j.unmended = recoverError;
+    return fail(recoverError);
+  }
   // Set aside: kept for a look, out of the way of a fresh journal.
   CloseJournal(w);
   const std::string aside = j.name + ".bad";
@@ -765,6 +814,7 @@ void CloseJournal(WorkFiles& w) {
   j.fd = -1;
   j.end = j.allocated = 0;
   j.lastRead = -1;
+  j.unmended = 0;
   j.done.clear();
   j.undone.clear();
 }
@@ -887,10 +937,27 @@ int CommitGroup(WorkFiles& w, JournalView after) {
   for (const JournalImage& im : j.images) writes.emplace_back(Key(im.file, im.record), im.after.data());
   e = WriteOut(w, writes, counts);
   EndGroupState(w);
-  return e;
+  if (e) return MendAfterFailedWrite(w, e);
+  return 0;
 }
 
 }  // namespace
+
+int CommitOpenGroup(WorkFiles& w, JournalView after, bool* committed) {
+  Journal& j = *w.journal;
+  if (committed) *committed = false;
+  if (j.depth == 0) return 0;
+  const int depth = j.depth;
+  const std::string description = j.description, begun = j.begun;
+  const size_t doneBefore = j.done.size();
+  j.depth = 1;
+  const int e = EndGroup(w, after);
+  if (committed) *committed = j.done.size() != doneBefore;
+  BeginGroup(w, begun, after);
+  j.description = description;
+  j.depth = depth;
+  return e;
+}
 
 int JournalFileOf(const WorkFiles& w, const void* recordFile) {
   if (recordFile == &w.wrk) return 0;
@@ -916,6 +983,9 @@ int JournalWrite(WorkFiles& w, int file, int64_t record, const uint8_t* bytes) {
     int e = JournalWrite(w, file, record, bytes);
     int e2 = EndGroup(w);
     return e ? e : e2;
+  }
+  if (j.unmended) {
+    if (int e = MendBeforeWrite(w, file, record, bytes)) return e;
   }
   if (!j.haveCountsBefore) {
     const JournalCounts now = FileCounts(w);
@@ -952,6 +1022,36 @@ bool CanUndo(const WorkFiles& w) { return JournalOpen(w) && !w.journal->done.emp
 bool CanRedo(const WorkFiles& w) { return JournalOpen(w) && !w.journal->undone.empty(); }
 
 int Undo(WorkFiles& w, JournalStep& step, bool* done) { return Step(w, false, step, done); }
+
+bool WorkFilesUnmended(const WorkFiles& w) { return w.journal->unmended != 0; }
+
+int MendWorkFiles(WorkFiles& w) {
+  Journal& j = *w.journal;
+  if (!JournalOpen(w)) return j.unmended;
+  FileLayer& files = FilesOf(w);
+  int64_t size = 0;
+  int e = files.Size(j.fd, size);
+  uint8_t header[kJournalHeaderSize] = {};
+  JournalCounts base;
+  if (!e && size < kJournalHeaderSize) e = kErrShortRead;
+  if (!e) e = files.ReadAt(j.fd, 0, header, sizeof header);
+  if (!e && !HeaderMatches(w, header, base)) e = kErrShortRead;
+  if (!e) {
+    // The history is read again with the entries; kept when that fails.
+    const std::vector<int64_t> done = j.done, undone = j.undone;
+    j.done.clear();
+    j.undone.clear();
+    int error = 0;
+    if (!Recover(w, size, base, error)) {
+      j.done = done;
+      j.undone = undone;
+      error = kErrShortRead;
+    }
+    e = error;
+  }
+  j.unmended = e;
+  return e;
+}
 int Redo(WorkFiles& w, JournalStep& step, bool* done) { return Step(w, true, step, done); }
 
 }  // namespace store

@@ -62,6 +62,20 @@
 // damaged before its last entry, or whose tail is an entry too long to read
 // (written by an earlier version) is set aside (renamed to family.JNL.bad)
 // with a message, and a fresh one is begun.
+//
+// A failed write of the work files after the journal took a change (a
+// commit, an undo or redo, the recovery itself) leaves them behind the
+// journal, a record or more torn from the rest. They are mended at once the
+// way a restart mends them: the journal is read and applied again
+// (MendWorkFiles), and the change that met the error is made all the same.
+// When the mending fails too (a full disk), the failed write's error is
+// returned and the work files are unmended: every further change is
+// refused with kErrWorkFilesUnmended, the save too, and the journal stays as
+// it is, so that a restart recovers; each refused change first tries the
+// mending again (space may have been freed). The write that mends them is
+// refused all the same, with kErrWorkFilesMended (it was made from the torn
+// files); the next one goes through. A write of a record as it stands is
+// no change and is never refused.
 #pragma once
 
 #include <array>
@@ -78,6 +92,11 @@ constexpr int kJournalHeaderSize = 40;
 // Record images in one journal entry (an entry of about 3 MB): what an open
 // group holds in memory at most.
 constexpr size_t kImagesPerEntry = 16384;
+// A change refused because the work files could not be mended.
+constexpr int kErrWorkFilesUnmended = 107;
+// A change refused because the work files were mended just before it: it
+// was made from what they showed unmended.
+constexpr int kErrWorkFilesMended = 108;
 
 // Where the editor shows a group: the structure's first record and the
 // record of the line with the cursor.
@@ -105,6 +124,7 @@ struct Journal {
   int fd = -1;       // open: the work files are journalled
   int64_t end = 0;   // bytes of whole entries
   int64_t allocated = 0;  // bytes of the file (zeros after `end`)
+  int unmended = 0;       // the error that left the work files behind the journal (0: they match it)
 
   // History: offsets of the group entries applied (oldest first) and of
   // those undone (the next to redo last).
@@ -153,6 +173,12 @@ bool JournalOpen(const WorkFiles& w);
 // or of the writes it makes; a group that changed nothing is dropped.
 void BeginGroup(WorkFiles& w, const std::string& description, JournalView before = {});
 [[nodiscard]] int EndGroup(WorkFiles& w, JournalView after = {});
+// Commits what the open group holds now, as its outermost EndGroup would,
+// and leaves the group open, empty, for what follows: a command commits its
+// change before it says that the change is made. *committed (may be null)
+// tells whether the change is in the journal (also when the work files
+// could not be mended afterwards: a restart has it).
+[[nodiscard]] int CommitOpenGroup(WorkFiles& w, JournalView after = {}, bool* committed = nullptr);
 bool GroupOpen(const WorkFiles& w);
 // Sets the description of the open group (a command that learns what it
 // did only as it goes).
@@ -169,6 +195,13 @@ bool CanRedo(const WorkFiles& w);
 // false when there was nothing to undo (redo).
 [[nodiscard]] int Undo(WorkFiles& w, JournalStep& step, bool* done = nullptr);
 [[nodiscard]] int Redo(WorkFiles& w, JournalStep& step, bool* done = nullptr);
+
+// The work files are behind the journal (see the top of this file).
+bool WorkFilesUnmended(const WorkFiles& w);
+// Applies the journal to the work files again, as a recovery at a restart
+// does. Returns 0 when they now match it (and are no longer unmended),
+// else the I/O error (they stay unmended).
+[[nodiscard]] int MendWorkFiles(WorkFiles& w);
 
 // ---- Used by the store's record procedures ----------------------------------
 // File number of a record file of w (0 .WRK, 1 .IDX, 2 .FDX; -1 another).

@@ -12,6 +12,7 @@
 #include "store/line_cache.h"
 #include "store/store.h"
 #include "store/work_files.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -673,3 +674,99 @@ TEST(Journal, EachCallOfACommitFailingInTurn) {
     }
   }
 }
+
+namespace {
+
+using test_support::FullDisk;
+
+// Three lines changed and one inserted: four work-file writes and an append.
+int EditGroup(WorkFiles& w, const std::string& word) {
+  BeginGroup(w, word);
+  int e = 0;
+  for (int32_t n = 1; n <= 3 && !e; ++n) {
+    e = ReadLine(w, n);
+    SetText(w.current, "1 NOTE " + word + " " + std::to_string(n));
+    if (!e) e = WriteLine(w, n);
+  }
+  if (!e) InsertLineAfter(w, 3, "1 NOTE " + word + " added", &e);
+  const int e2 = EndGroup(w);
+  return e ? e : e2;
+}
+
+Doc Edited(const std::string& word) {
+  return {"0 HEAD @P@", "1 NOTE " + word + " 1", "1 NOTE " + word + " 2", "1 NOTE " + word + " 3",
+          "1 NOTE " + word + " added", "1 NOTE line 4"};
+}
+
+TEST(Journal, AWriteThatFailsAfterTheCommitIsMendedAtOnce) {
+  TempDir dir;
+  MakeWorkFiles(dir, 4);
+  FullDisk layer;
+  WorkFiles w;
+  ASSERT_EQ(Open(w, dir, &layer), "");
+  // One write in the middle of the group's writes fails: the journal has
+  // the group, the work file holds part of it, and is mended before the
+  // commit returns.
+  layer.full = layer.transient = true;
+  layer.room = 1;
+  EXPECT_EQ(EditGroup(w, "first"), 0);
+  EXPECT_EQ(layer.failed, 1);
+  EXPECT_FALSE(WorkFilesUnmended(w));
+  EXPECT_EQ(Read(w), Edited("first"));
+  EXPECT_EQ(CheckWorkFiles(w), std::vector<std::string>{});
+  JournalStep s;
+  ASSERT_EQ(Undo(w, s), 0);
+  EXPECT_EQ(Read(w), (Doc{"0 HEAD @P@", "1 NOTE line 1", "1 NOTE line 2", "1 NOTE line 3", "1 NOTE line 4"}));
+  ASSERT_EQ(Redo(w, s), 0);
+  EXPECT_EQ(Read(w), Edited("first"));
+}
+
+TEST(Journal, WorkFilesThatCannotBeMendedRefuseEveryChangeUntilTheyAre) {
+  TempDir dir;
+  MakeWorkFiles(dir, 4);
+  FullDisk layer;
+  WorkFiles w;
+  ASSERT_EQ(Open(w, dir, &layer), "");
+  ASSERT_EQ(EditGroup(w, "first"), 0);
+  // The disk is full: the second group is in the journal, the work file
+  // has a record of it and cannot take more, the mending fails too.
+  layer.full = true;
+  layer.room = 1;
+  EXPECT_EQ(EditGroup(w, "second"), kErrShortWrite);
+  EXPECT_TRUE(WorkFilesUnmended(w));
+  const Files stuck = Snapshot(dir);
+  // Every change is refused, and the journal is left as it is.
+  EXPECT_EQ(EditGroup(w, "third"), kErrWorkFilesUnmended);
+  JournalStep s;
+  EXPECT_EQ(Undo(w, s), kErrWorkFilesUnmended);
+  EXPECT_EQ(Redo(w, s), kErrWorkFilesUnmended);
+  EXPECT_EQ(ReadFile(dir.File("family.JNL")), stuck.jnl);
+  // A restart recovers the second group whole.
+  {
+    TempDir other;
+    Restore(other, stuck);
+    WorkFiles again;
+    ASSERT_EQ(Open(again, other), "");
+    Doc second = Edited("second");
+    second.insert(second.begin() + 5, "1 NOTE first added");
+    EXPECT_EQ(Read(again), second);
+    EXPECT_EQ(CheckWorkFiles(again), std::vector<std::string>{});
+    CloseWorkFiles(again);
+  }
+  // Space freed: the next change mends the files first and is refused
+  // (it was made from the torn files); the one after it is made.
+  layer.full = false;
+  EXPECT_EQ(EditGroup(w, "fourth"), kErrWorkFilesMended);
+  EXPECT_FALSE(WorkFilesUnmended(w));
+  EXPECT_EQ(EditGroup(w, "fourth"), 0);
+  Doc fourth = Edited("fourth");
+  fourth.insert(fourth.begin() + 5, "1 NOTE second added");
+  fourth.insert(fourth.begin() + 6, "1 NOTE first added");
+  EXPECT_EQ(Read(w), fourth);
+  EXPECT_EQ(CheckWorkFiles(w), std::vector<std::string>{});
+  ASSERT_EQ(Undo(w, s), 0);
+  ASSERT_EQ(Undo(w, s), 0);
+  EXPECT_EQ(Read(w), Edited("first"));
+}
+
+}  // namespace
