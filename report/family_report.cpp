@@ -329,6 +329,24 @@ void ShowPrinterProblem(EditorState& ed, const std::string& problem) {
   ui::WaitForKey(u);
 }
 
+// While a printer command is still at work: "Printing..." on the message
+// line, and any key stops the waiting (the command finishes by itself).
+ui::PrintWait PrinterWait(EditorState& ed) {
+  return [&ed, shown = false]() mutable {
+    ui::Ui& u = *ed.ui;
+    if (!shown) {
+      ui::ClearMessageLine(u, *ed.frame);
+      ui::WriteText(u.screen, 2, ed.frame->MessageRow(), ui::kYellow, ui::kBlack, kPrintingText);
+      ui::Present(u);
+      shown = true;
+    }
+    if (!ui::KeyWaiting(u)) return true;
+    ui::Key key;
+    ui::PollKey(u, key);  // the key only stops the waiting
+    return false;
+  };
+}
+
 // The length of the UTF-8 sequence a byte starts, 0 for a byte that does not
 // start one.
 size_t SequenceLength(unsigned char b) {
@@ -397,7 +415,7 @@ void PrintFamilyReport(EditorState& ed, bool asked) {
     run.Body(asked);
     run.Send(kUnderlineOff);
     std::string problem;
-    if (!ui::PrintReportBytes(u.printer, run.out.bytes, problem)) ShowPrinterProblem(ed, problem);
+    if (!ui::PrintReportBytes(u.printer, run.out.bytes, problem, PrinterWait(ed))) ShowPrinterProblem(ed, problem);
   }
   ui::RestoreScreen(u, ui::kSlotReport);
   ui::ReleaseSlot(u, ui::kSlotReport);

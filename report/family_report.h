@@ -28,6 +28,7 @@ inline constexpr std::string_view kUnderlineOff{"\x1b-\x00", 3};
 inline constexpr std::string_view kUnderlineOn{"\x1b-\x01", 3};
 inline constexpr std::string_view kReportHeading = "P e l o r i n  F A M I L Y  R E P O R T";
 inline constexpr std::string_view kPlaceholderName = "Person not /entered/";
+inline constexpr std::string_view kPrintingText = "Printing... Press any key to stop waiting.";
 inline constexpr std::string_view kIncorrectFamilyId =
     " is an incorrect family ID. Proper example: \"F23@\". PRESS ANY KEY";
 

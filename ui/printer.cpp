@@ -1,6 +1,7 @@
 #include "ui/printer.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,7 +62,29 @@ bool PrintToFile(const std::string& path, std::string_view bytes, std::string& p
   return true;
 }
 
-bool PrintToCommand(const std::string& command, std::string_view bytes, std::string& problem) {
+constexpr int kLookMs = 100;  // how often a running command's caller is asked
+
+// What a command's end says: "" for status 0.
+std::string EndProblem(const std::string& command, int status) {
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 127) return "cannot run |" + command;
+  if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
+    return "|" + command + " exited with status " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return "|" + command + " was ended by signal " + std::to_string(WTERMSIG(status));
+  return "";
+}
+
+// Waits up to ms for the child to end; true when it has (status set).
+bool WaitForEnd(pid_t pid, int ms, int& status) {
+  for (int waited = 0;; waited += 10) {
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid || (r < 0 && errno == ECHILD)) return true;
+    if (waited >= ms) return false;
+    usleep(10 * 1000);
+  }
+}
+
+bool PrintToCommand(Printer& printer, const std::string& command, std::string_view bytes, std::string& problem,
+                    const PrintWait& wait) {
   SigPipeIgnored ignored;
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) {
@@ -92,20 +115,68 @@ bool PrintToCommand(const std::string& command, std::string_view bytes, std::str
     _exit(127);
   }
   close(fds[0]);
-  const int error = WriteAll(fds[1], bytes);
-  close(fds[1]);
+  // The report goes in as the command takes it: a command that does not
+  // read holds the writing only as long as the caller waits.
+  const int out = fds[1];
+  const int flags = fcntl(out, F_GETFL);
+  if (flags >= 0) fcntl(out, F_SETFL, flags | O_NONBLOCK);
+  int error = 0;
+  bool stopped = false;
+  while (!bytes.empty()) {
+    const ssize_t n = write(out, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+      error = errno;
+      break;
+    }
+    struct pollfd p {out, POLLOUT, 0};
+    if (poll(&p, 1, wait ? kLookMs : -1) == 0 && !wait()) {
+      stopped = true;
+      break;
+    }
+  }
+  close(out);
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  bool ended = false;
+  while (!stopped && !ended) {
+    if (!wait) {
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      ended = true;
+    } else if (!(ended = WaitForEnd(pid, kLookMs, status)) && !wait()) {
+      stopped = true;
+    }
+  }
+  if (!ended) {
+    // Left to finish by itself; reaped at the next report.
+    printer.background.push_back(pid);
+    if (!bytes.empty()) {
+      problem = "stopped waiting for |" + command + " before it took the whole report";
+      return false;
+    }
+  } else {
+    // The exit status says more than the closed pipe that it caused.
+    problem = EndProblem(command, status);
+    if (!problem.empty()) return false;
   }
   if (error != 0) {
     problem = Problem("cannot write to", "|" + command, error);
     return false;
   }
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
-    problem = "cannot run |" + command;
-    return false;
-  }
   return true;
+}
+
+// Reaps the commands left running by earlier reports that have ended.
+void ReapBackground(Printer& printer) {
+  std::erase_if(printer.background, [](pid_t pid) {
+    int status = 0;
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    return r == pid || (r < 0 && errno == ECHILD);
+  });
 }
 
 bool PrintToSink(PrinterTestSink& sink, std::string_view bytes, std::string& problem) {
@@ -132,10 +203,11 @@ std::string PrinterTargetFromEnvironment(const std::string& startDirectory) {
   return (startDirectory.empty() ? std::string(".") : startDirectory) + "/LPT1.PRN";
 }
 
-bool PrintReportBytes(Printer& printer, std::string_view bytes, std::string& problem) {
+bool PrintReportBytes(Printer& printer, std::string_view bytes, std::string& problem, const PrintWait& wait) {
   problem.clear();
+  ReapBackground(printer);
   if (printer.testSink) return PrintToSink(*printer.testSink, bytes, problem);
-  if (printer.target.starts_with("|")) return PrintToCommand(printer.target.substr(1), bytes, problem);
+  if (printer.target.starts_with("|")) return PrintToCommand(printer, printer.target.substr(1), bytes, problem, wait);
   if (printer.target.empty()) {
     problem = "no printer named";
     return false;

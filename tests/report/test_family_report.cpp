@@ -2,6 +2,9 @@
 // and the report from the main menu.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <string>
 #include <vector>
 
@@ -351,6 +354,32 @@ TEST(FamilyReport, APrinterThatRefusesGivesOneMessageAndTheScreenComesBack) {
   EXPECT_EQ(f.console.beeps, 1);
   EXPECT_EQ(f.screen(), before);
   EXPECT_EQ(f.Field(1), "0 @F1@ FAM");
+}
+
+// A printer command: its exit status is one message; one still running
+// once it has the report shows "Printing..." and a key stops the waiting.
+TEST(FamilyReport, APrinterCommandIsNamedWithItsStatusAndNeverFreezesTheScreen) {
+  EditorFixture f;
+  f.ui.printer.target = "|exit 4";
+  f.Load(Gedcom(kSmiths));
+  f.Edit("<pgdn><wait:1>");
+  const ui::Screen before = f.screen();
+  f.More("<F9>x<wait:1>");
+  EXPECT_TRUE(f.console.EverShown(24, "Report not printed: |exit 4 exited with status 4. PRESS ANY KEY"));
+  EXPECT_EQ(f.console.beeps, 1);
+  EXPECT_EQ(f.screen(), before);
+
+  f.ui.printer.target = "|cat >/dev/null; sleep 30";
+  f.More("<F9>x<wait:1>");
+  EXPECT_TRUE(f.console.EverShown(24, std::string(report::kPrintingText)));
+  EXPECT_EQ(f.console.beeps, 1);  // no problem to report
+  EXPECT_EQ(f.screen(), before);
+  EXPECT_EQ(f.Field(1), "0 @F1@ FAM");
+  ASSERT_EQ(f.ui.printer.background.size(), 1u);
+  const pid_t pid = f.ui.printer.background[0];
+  EXPECT_EQ(kill(pid, 0), 0);  // printing goes on by itself
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
 }
 
 TEST(FamilyReport, AReadThatFailsAnywhereInTheReportCostsNoScreenSlot) {

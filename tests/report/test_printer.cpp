@@ -2,7 +2,9 @@
 // refusals that must end in a problem text instead of a crash.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -60,7 +62,10 @@ TEST(Printer, RefusalsGiveAProblemTextAndNeverEndTheProgram) {
   } cases[] = {
       {dir.File("no/such/dir/LPT1.PRN"), "x", "cannot open"},
       {"|true", big, "|true"},
-      {"|exit 3", big, "|exit 3"},
+      {"|exit 3", big, "|exit 3 exited with status 3"},
+      {"|exit 1", "x", "|exit 1 exited with status 1"},
+      {"|cat >/dev/null; exit 2", "x", "exited with status 2"},
+      {"|cat >/dev/null; kill -TERM $$", "x", "was ended by signal 15"},
       {"|/no/such/program", big, "/no/such/program"},
       {"", "x", "no printer"},
   };
@@ -76,6 +81,54 @@ TEST(Printer, RefusalsGiveAProblemTextAndNeverEndTheProgram) {
   ui::Printer quick{"|true"};
   std::string problem;
   ui::PrintReportBytes(quick, "tiny", problem);
+}
+
+// A command still at work once it has the report: the caller is asked
+// while it runs; when it stops waiting, the command goes on by itself and
+// is reaped at a later report.
+TEST(Printer, ACommandStillRunningIsWaitedForOnlyAsLongAsTheCallerWants) {
+  TempDir dir;
+  int asked = 0;
+  const ui::PrintWait stop = [&] {
+    ++asked;
+    return false;
+  };
+  struct Case {
+    const char* target;
+    std::string bytes;
+    bool taken;
+    const char* problemHas;
+  } cases[] = {
+      {"|cat >/dev/null; sleep 30", "report", true, ""},
+      // It never reads: the report is not handed over whole.
+      {"|sleep 30", std::string(1 << 20, 'x'), false, "stopped waiting for |sleep 30"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    asked = 0;
+    ui::Printer printer{c.target};
+    std::string problem;
+    EXPECT_EQ(ui::PrintReportBytes(printer, c.bytes, problem, stop), c.taken) << problem;
+    EXPECT_NE(problem.find(c.problemHas), std::string::npos) << problem;
+    EXPECT_EQ(asked, 1);
+    ASSERT_EQ(printer.background.size(), 1u);
+    const pid_t pid = printer.background[0];
+    EXPECT_EQ(kill(pid, 0), 0);  // still running: not waited for
+    kill(pid, SIGKILL);
+    // The next report reaps it.
+    printer.target = dir.File("LPT1.PRN");
+    for (int i = 0; i < 100 && !printer.background.empty(); ++i) {
+      usleep(10 * 1000);
+      ASSERT_TRUE(ui::PrintReportBytes(printer, "x", problem)) << problem;
+    }
+    EXPECT_TRUE(printer.background.empty());
+  }
+  // Waited for to its end while the caller wants: its status counts.
+  ui::Printer slow{"|cat >/dev/null; sleep 0.3; exit 5"};
+  std::string problem;
+  EXPECT_FALSE(ui::PrintReportBytes(slow, "report", problem, [&] { return ++asked > 0; }));
+  EXPECT_EQ(problem, "|cat >/dev/null; sleep 0.3; exit 5 exited with status 5");
+  EXPECT_TRUE(slow.background.empty());
 }
 
 TEST(Printer, ADeviceThatIsNotReadyFailsAtOnce) {
