@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -78,6 +80,43 @@ TEST(LineLimit, EndlessInputIsRefusedAfterTheLimit) {
     EXPECT_EQ(r.tooLongLine, 1);
     EXPECT_FALSE(dir.Exists("x.WRK"));
     EXPECT_FALSE(dir.Exists("x.WRK.tmp"));
+  }
+}
+
+// The same under a 1 GB limit of address space, in a child process: the
+// import refuses, and nothing aborts for want of memory.
+TEST(LineLimit, AnImportOfEndlessInputEndsNormallyUnderAMemoryLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
+#endif
+#endif
+  test_support::TempDir dir;
+  const std::string zeros = dir.File("zeros.ged");
+  const int fd = open(zeros.c_str(), O_CREAT | O_WRONLY, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, int64_t(2) << 30), 0);
+  close(fd);
+  for (const std::string& path : {zeros, std::string("/dev/zero")}) {
+    SCOPED_TRACE(path);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      struct rlimit limit {rlim_t(1) << 30, rlim_t(1) << 30};
+      setrlimit(RLIMIT_AS, &limit);
+      alarm(60);
+      store::FileLayer files;
+      store::WorkFiles w;
+      w.files = &files;
+      store::AssignNames(w, dir.File("x.ged"), dir.path());
+      const gedcom_io::ImportResult r = gedcom_io::ImportToWorkFiles(w, path, dir.path());
+      _exit(r.outcome == gedcom_io::ImportOutcome::kFailed && r.error == gedcom_io::kErrLineTooLong ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
   }
 }
 
