@@ -11,6 +11,7 @@
 #include "ui/frame.h"
 #include "ui/printer.h"
 #include "ui/screen.h"
+#include "text/codec.h"
 #include "ui/widgets.h"
 
 namespace report {
@@ -74,6 +75,10 @@ struct ReportRun {
     if (navigation::LookUpIndexedStructure(ed, label, false, nullptr,
                                            kind == 'F' ? store::IndexKind::kFamily : store::IndexKind::kPerson)) {
       r.page = ed.page;
+      // The report is written in UTF-8, whatever the document's set.
+      if (ed.frame && ed.frame->documentCodec.name != text::Utf8Codec().name)
+        for (std::string& line : r.page.lines)
+          if (!IsFillerLine(line)) line = text::ToUtf8(text::Decode(ed.frame->documentCodec, line));
       r.found = true;
     }
     return r;
@@ -133,7 +138,7 @@ struct ReportRun {
       Print("");
     }
     std::string line = CutText(heading + Name(person), kReportWidth);
-    if (line.size() > kHeadingEnd) {
+    if (TextColumns(line) > kHeadingEnd) {
       Print(line);
       line = "Occupation: ";
     } else {
@@ -225,7 +230,7 @@ struct ReportRun {
   // Prints a note line, going on in indented lines where CONC text made it
   // longer than a printed line.
   void PrintNoteLine(std::string line) {
-    while (line.size() > size_t(kReportWidth)) {
+    while (TextColumns(line) > size_t(kReportWidth)) {
       const std::string first = CutText(line, kReportWidth);
       Print(first);
       line = std::string(kNoteIndent) + line.substr(first.size());
@@ -287,7 +292,7 @@ struct ReportRun {
 
     const Record husband = LoadReferenced(family, "1 HUSB", 'I');
     const std::string tag = CutText("@" + ed.familyId, kReportWidth);
-    Print(PadText(Name(husband), kReportWidth - tag.size()) + tag);
+    Print(PadText(Name(husband), kReportWidth - TextColumns(tag)) + tag);
     Print("");
     Print(std::string(20, ' ') + std::string(kReportHeading));
     const std::string date = ui::DateText(u);
@@ -358,25 +363,45 @@ size_t SequenceLength(unsigned char b) {
 
 }  // namespace
 
-std::string CutText(std::string_view text, size_t max) {
-  if (text.size() <= max) return std::string(text);
-  // Back over the continuation bytes before the cut to the byte that starts
-  // their character; cut in front of it when the character crosses the cut.
-  size_t start = max;
-  while (start > 0 && max - start < 3 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-  const size_t length = SequenceLength(static_cast<unsigned char>(text[start]));
-  if (start < max && length > 0 && start + length > max) {
-    bool whole = start + length <= text.size();
-    for (size_t i = start + 1; whole && i < start + length; ++i)
-      whole = (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
-    if (whole) return std::string(text.substr(0, start));
+// The UTF-8 characters of `text` one by one: each with its byte length and
+// screen columns (a byte that starts no character is one column).
+template <typename Fn>
+void ForEachCharacter(std::string_view text, const Fn& fn) {
+  for (size_t at = 0; at < text.size();) {
+    size_t length = SequenceLength(static_cast<unsigned char>(text[at]));
+    bool whole = length > 0 && at + length <= text.size();
+    for (size_t i = at + 1; whole && i < at + length; ++i) whole = (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+    if (!whole) length = 1;
+    const std::u32string c = whole ? text::FromUtf8(text.substr(at, length)) : std::u32string();
+    const int columns = c.size() == 1 ? std::max(text::CharWidth(c[0]), 0) : 1;
+    if (!fn(at, length, static_cast<size_t>(columns))) return;
+    at += length;
   }
-  return std::string(text.substr(0, max));
+}
+
+size_t TextColumns(std::string_view text) {
+  size_t columns = 0;
+  ForEachCharacter(text, [&](size_t, size_t, size_t w) {
+    columns += w;
+    return true;
+  });
+  return columns;
+}
+
+std::string CutText(std::string_view text, size_t max) {
+  size_t end = 0, columns = 0;
+  ForEachCharacter(text, [&](size_t at, size_t length, size_t w) {
+    if (columns + w > max) return false;
+    columns += w;
+    end = at + length;
+    return true;
+  });
+  return std::string(text.substr(0, end));
 }
 
 std::string PadText(std::string_view text, size_t width) {
   std::string out = CutText(text, width);
-  out.resize(width, ' ');
+  out.append(width - std::min(width, TextColumns(out)), ' ');
   return out;
 }
 

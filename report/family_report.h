@@ -38,11 +38,14 @@ struct ReportOutput {
   int counter = 1;  // lines printed on the current printer page, plus one
 };
 
-// `text` cut to at most `max` bytes, never inside a UTF-8 character (bytes
-// that do not form one are single characters).
+// The report is UTF-8 and its columns are screen columns: `text` (UTF-8)
+// cut to at most `max` columns, never inside a character (a byte that
+// forms none is a character of one column; a wide character takes two).
 std::string CutText(std::string_view text, size_t max);
-// Cut, then padded with spaces to exactly `width` bytes.
+// Cut, then padded with spaces to exactly `width` columns.
 std::string PadText(std::string_view text, size_t width);
+// The screen columns of a UTF-8 text.
+size_t TextColumns(std::string_view text);
 
 // Adds one printed line (80 bytes and CR LF, after a form feed when the
 // page is full) and shows it on the message line.

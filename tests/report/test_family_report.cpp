@@ -136,6 +136,30 @@ TEST(FamilyReport, AWebExportWithLongAndNumericLabelsPrintsEveryName) {
   EXPECT_EQ(f.ed.familyId, "33076125");
 }
 
+TEST(FamilyReport, ColumnsAreScreenColumnsAndTheTextIsUtf8WhateverTheSet) {
+  // "Jože /Verbičič/" in UTF-8 and in Windows-1252 ("Müller", 0xFC): the OCC
+  // column stays at column 51, and the report holds UTF-8.
+  struct Case {
+    std::string header, name, shown;
+  } cases[] = {
+      {"1 CHAR UTF-8", "Jo\xC5\xBE" "e /Verbi\xC4\x8D" "i\xC4\x8D/", "Jo\xC5\xBE" "e /Verbi\xC4\x8D" "i\xC4\x8D/"},
+      {"1 CHAR ANSI", "Hans /M\xFCller/", "Hans /M\xC3\xBCller/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header);
+    ReportFixture f;
+    f.Load(Gedcom({c.header, "0 @F1@ FAM", "1 HUSB @I1@", "0 @I1@ INDI", "1 NAME " + c.name, "1 OCCU Tailor"}));
+    // As a load decides the document's set: from the header and the bytes.
+    const text::CharsetChoice choice = gedcom_io::ChooseDocumentCharset(f.work, nullptr, nullptr);
+    f.frame.documentCodec = choice.codec;
+    f.Edit("<pgdn><F9><wait:1>");
+    const std::string heading = "HUSBAND " + c.shown;
+    const size_t columns = report::TextColumns(heading);
+    EXPECT_NE(f.sink.bytes.find(heading + std::string(50 - columns, ' ') + "OCC: Tailor"), std::string::npos)
+        << f.sink.bytes;
+  }
+}
+
 TEST(FamilyReport, F9OnAFamilyPrintsItByteForByteAndLeavesTheEditorAsItWas) {
   ReportFixture f;
   f.Load(Gedcom(kSmiths));
@@ -304,15 +328,16 @@ TEST(FamilyReport, Utf8NamesKeepEveryByteAndTheCutNeverSplitsACharacter) {
     size_t max;
     std::string expected;
   } cuts[] = {
-      {"ab\xD0\xB0", 3, "ab"},              // a two-byte letter across the cut
-      {"ab\xD0\xB0", 4, "ab\xD0\xB0"},
-      {"\xE2\x82\xAC\xE2\x82\xAC", 5, "\xE2\x82\xAC"},  // a three-byte one
+      {"ab\xD0\xB0", 2, "ab"},              // columns, not bytes: a two-byte letter is one
+      {"ab\xD0\xB0", 3, "ab\xD0\xB0"},
+      {"\xE2\x82\xAC\xE2\x82\xAC", 1, "\xE2\x82\xAC"},  // a three-byte one
+      {"a\xE6\xBC\xA2\xE5\xAD\x97", 4, "a\xE6\xBC\xA2"},  // a wide one takes two columns
       {"ab\xB0\xB0" "cd", 3, "ab\xB0"},       // bytes that form no character stand alone
       {"a\xD0z", 2, "a\xD0"},               // a broken sequence is cut where asked
       {"abc", 80, "abc"},
   };
   for (const Cut& c : cuts) EXPECT_EQ(report::CutText(c.text, c.max), c.expected) << c.max;
-  EXPECT_EQ(report::PadText("\xD0\xB0\xD0\xB0", 3), "\xD0\xB0 ");
+  EXPECT_EQ(report::PadText("\xD0\xB0\xD0\xB0", 3), "\xD0\xB0\xD0\xB0 ");
 }
 
 TEST(FamilyReport, F9OnScreenTwoThenEnterAndPgDnOverwriteAndSkipNothing) {
