@@ -14,8 +14,9 @@
 
 namespace {
 
-// The report's printed lines once the printer controls are taken out.
-bool EveryLineIsEightyBytes(std::string bytes, std::string& bad) {
+// The report's printed lines once the printer controls are taken out: 80
+// screen columns each (UTF-8).
+bool EveryLineIsEightyColumns(std::string bytes, std::string& bad) {
   std::string lines;
   for (size_t i = 0; i < bytes.size(); ++i) {
     if (bytes[i] == '\x1b' && i + 2 < bytes.size() && bytes[i + 1] == '-') {
@@ -28,7 +29,7 @@ bool EveryLineIsEightyBytes(std::string bytes, std::string& bad) {
   size_t start = 0;
   for (size_t end = lines.find("\r\n"); end != std::string::npos; end = lines.find("\r\n", start)) {
     const size_t length = end - start;
-    if (length != 80 && length != 0) {
+    if (length != 0 && report::TextColumns(lines.substr(start, length)) != 80) {
       bad = lines.substr(start, length);
       return false;
     }
@@ -37,7 +38,7 @@ bool EveryLineIsEightyBytes(std::string bytes, std::string& bad) {
   return start == lines.size();
 }
 
-TEST(ReportSamples, EveryFamilyOfTheSamplesReportsInEightyByteLines) {
+TEST(ReportSamples, EveryFamilyOfTheSamplesReportsInEightyColumnLines) {
   PELORIN_NEED_SAMPLES(samples);
   for (const auto& entry : std::filesystem::directory_iterator(samples)) {
     if (entry.path().extension() != ".ged") continue;
@@ -67,7 +68,7 @@ TEST(ReportSamples, EveryFamilyOfTheSamplesReportsInEightyByteLines) {
       report::PrintFamilyReport(f.ed, false);
       f.ed.mode = page::EditorMode::kNormal;
       std::string bad;
-      EXPECT_TRUE(EveryLineIsEightyBytes(sink.bytes, bad)) << label << ": [" << bad << "]";
+      EXPECT_TRUE(EveryLineIsEightyColumns(sink.bytes, bad)) << label << ": [" << bad << "]";
       EXPECT_TRUE(sink.bytes.ends_with(std::string("\f\r\n\x1b-\0", 6))) << label;
     }
     EXPECT_EQ(f.ed.chain.length, 1);
