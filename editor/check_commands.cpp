@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "check/check.h"
+#include "store/journal.h"
 #include "navigation/index_lookup.h"
 #include "page/editor_screen.h"
 #include "page/structure_page.h"
@@ -27,6 +28,7 @@ struct CheckSession {
   int chosenRow = 1;
   // The last full check's result describes the document at this version.
   bool haveResult = false;
+  bool haveList = false;  // ... and its problems (a kept result has only the counts)
   uint64_t resultVersion = 0;
 
   // The check behind the editor: its own checker and tally until it ends.
@@ -68,6 +70,79 @@ uint64_t DocumentVersion(const store::WorkFiles& w) {
   return store::JournalOpen(w) ? uint64_t(w.journal->end) : w.lineWrites;
 }
 
+// ---- The kept result ---------------------------------------------------------
+//
+// family.CHK, little-endian: "PELCHK01", the journal's end and the record
+// counts of .WRK, .IDX and .FDX (int64 each) when the check ended, the
+// number of counts (uint32) and the counts (uint64 each: the problems of
+// each severity and kind), and the CRC-32 of all before it. It stands for
+// the document at that journal position; any change moves the journal on,
+// and the journal deletes the file when it begins anew.
+
+constexpr char kKeptMagic[8] = {'P', 'E', 'L', 'C', 'H', 'K', '0', '1'};
+
+void PutU64(std::string& out, uint64_t v) {
+  for (int i = 0; i < 8; ++i) out += char(v >> (8 * i));
+}
+uint64_t GetU64(const std::string& in, size_t at) {
+  uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v |= uint64_t(uint8_t(in[at + size_t(i)])) << (8 * i);
+  return v;
+}
+
+std::string KeptPosition(const store::WorkFiles& w) {
+  std::string out(kKeptMagic, sizeof kKeptMagic);
+  PutU64(out, uint64_t(w.journal->end));
+  PutU64(out, uint64_t(store::LineRecordCount(w)));
+  PutU64(out, uint64_t(store::IndexRecordCount(w.idx)));
+  PutU64(out, uint64_t(store::IndexRecordCount(w.fdx)));
+  return out;
+}
+
+// Writes the result beside the work files (through a temporary file, so
+// that a torn write leaves the old one or none). Failing costs only a
+// check at the next resume.
+void KeepResult(EditorState& ed, const CheckSession& s) {
+  store::WorkFiles& w = *ed.work;
+  if (!store::JournalOpen(w) || w.keptCheckName.empty()) return;
+  std::string bytes = KeptPosition(w);
+  const uint32_t n = uint32_t(s.counts.size());
+  for (int i = 0; i < 4; ++i) bytes += char(n >> (8 * i));
+  for (uint64_t c : s.counts) PutU64(bytes, c);
+  const uint32_t crc = store::Crc32(bytes.data(), bytes.size());
+  for (int i = 0; i < 4; ++i) bytes += char(crc >> (8 * i));
+  store::FileLayer& files = store::FilesOf(w);
+  const std::string temp = w.keptCheckName + ".tmp";
+  int fd = -1;
+  if (files.Create(temp, fd)) return;
+  const int e = files.WriteAt(fd, 0, bytes.data(), bytes.size());
+  files.Close(fd);
+  if (e || files.Rename(temp, w.keptCheckName)) files.Delete(temp);
+}
+
+// The kept result when it stands for the document as it is now.
+bool ReadKeptResult(EditorState& ed, CheckSession& s) {
+  store::WorkFiles& w = *ed.work;
+  if (!store::JournalOpen(w) || w.keptCheckName.empty()) return false;
+  store::FileLayer& files = store::FilesOf(w);
+  if (!files.Exists(w.keptCheckName)) return false;
+  int fd = -1;
+  if (files.Open(w.keptCheckName, fd, true)) return false;
+  int64_t size = 0;
+  const std::string position = KeptPosition(w);
+  const size_t want = position.size() + 4 + 8 * s.counts.size() + 4;
+  std::string bytes(want, '\0');
+  const bool read = files.Size(fd, size) == 0 && size == int64_t(want) && files.ReadAt(fd, 0, bytes.data(), want) == 0;
+  files.Close(fd);
+  if (!read || bytes.compare(0, position.size(), position) != 0) return false;
+  uint32_t crc = 0, n = 0;
+  for (int i = 0; i < 4; ++i) crc |= uint32_t(uint8_t(bytes[want - 4 + size_t(i)])) << (8 * i);
+  for (int i = 0; i < 4; ++i) n |= uint32_t(uint8_t(bytes[position.size() + size_t(i)])) << (8 * i);
+  if (n != s.counts.size() || crc != store::Crc32(bytes.data(), want - 4)) return false;
+  for (size_t i = 0; i < s.counts.size(); ++i) s.counts[i] = GetU64(bytes, position.size() + 4 + 8 * i);
+  return true;
+}
+
 // A fresh full check of the open work files, to be run in steps.
 void BeginCheck(EditorState& ed, CheckSession& s) {
   s.runningCounts.fill(0);
@@ -96,8 +171,9 @@ void EndCheck(EditorState& ed, CheckSession& s, int error) {
   check::StartCheck(s.running, {});  // the table of the check before is not kept twice
   s.ready = error == 0;
   s.recordsAtCheck = store::LineRecordCount(*ed.work);
-  s.haveResult = error == 0;
+  s.haveResult = s.haveList = error == 0;
   s.resultVersion = s.behindVersion;
+  if (error == 0 && s.resultVersion == DocumentVersion(*ed.work)) KeepResult(ed, s);
   ui::ReportIoError(ed.frame, error);
 }
 
@@ -110,7 +186,7 @@ bool ResultIsCurrent(const EditorState& ed, const CheckSession& s) {
 // since it began), with "Checking: 43%" on the message line meanwhile; a
 // last check of the document as it stands is used as it is.
 void RunFullCheck(EditorState& ed, CheckSession& s) {
-  if (ResultIsCurrent(ed, s)) return;
+  if (ResultIsCurrent(ed, s) && s.haveList) return;
   if (!s.behind || s.behindVersion != DocumentVersion(*ed.work)) BeginCheck(ed, s);
   ui::ProgressPacer pacer;
   int error = 0;
@@ -513,7 +589,15 @@ void InstallCheckCommands(EditorState& ed) {
   ed.commands.checkAfterLoad = [s](EditorState& e, int&) {
     // The editor first: the check runs behind it.
     s->chosenRow = 1;
-    s->ready = s->haveResult = false;
+    s->ready = s->haveResult = s->haveList = false;
+    s->behind = s->announce = false;
+    if (ReadKeptResult(e, *s)) {
+      // A resume with no change since the last full check: its line at once.
+      s->haveResult = true;
+      s->resultVersion = DocumentVersion(*e.work);
+      e.message = LoadCheckMessage(Total(*s));
+      return;
+    }
     BeginCheck(e, *s);
     s->announce = true;
     e.ui->background = [s, &e] { return CheckBehind(e, *s); };

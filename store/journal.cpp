@@ -464,6 +464,9 @@ std::string Header(const WorkFiles& w, const JournalCounts& c) {
 int CreateJournal(WorkFiles& w) {
   FileLayer& files = FilesOf(w);
   Journal& j = *w.journal;
+  // A check result kept beside the work files names a position of the
+  // journal before this one.
+  if (!w.keptCheckName.empty() && files.Exists(w.keptCheckName)) files.Delete(w.keptCheckName);
   for (int f = 0; f < kFiles; ++f) {
     RecordFile& file = FileNumbered(w, f);
     if (file.fd >= 0) {
@@ -821,6 +824,7 @@ void CloseJournal(WorkFiles& w) {
 
 int DeleteJournal(WorkFiles& w) {
   CloseJournal(w);
+  if (!w.keptCheckName.empty() && FilesOf(w).Exists(w.keptCheckName)) FilesOf(w).Delete(w.keptCheckName);
   if (w.journal->name.empty() || !FilesOf(w).Exists(w.journal->name)) return 0;
   return FilesOf(w).Delete(w.journal->name);
 }

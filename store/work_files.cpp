@@ -37,6 +37,7 @@ void AssignNamesAt(WorkFiles& w, const std::string& dir, const std::string& base
   w.lockName = prefix + base + ".LCK";
   w.sourceName = prefix + base + ".SRC";
   w.formsName = prefix + base + ".ORG";
+  w.keptCheckName = prefix + base + ".CHK";
   w.wrk.recordSize = kLineRecordSize;
   w.idx.recordSize = w.fdx.recordSize = kIndexRecordSize;
 }

@@ -74,6 +74,9 @@ struct WorkFiles {
   std::string formsName;
   std::shared_ptr<OriginalForms> forms;
   std::shared_ptr<LabelIndexState> labelIndex = std::make_shared<LabelIndexState>();
+  // The last full check's result (family.CHK), tied to the journal's
+  // position: the editor's; the journal deletes it whenever it begins anew.
+  std::string keptCheckName;
 };
 
 // Names of the three files (and the journal) for a GEDCOM path, in directory `dir`:

@@ -33,6 +33,37 @@ TEST(TypicalRun, LoadingAgainResumesTheEdit) {
       << test_support::Dump(run.f.screen());
 }
 
+// The line the check after a load leaves on row 24 (its end trimmed).
+std::string CheckLine(const ui::Screen& screen) {
+  std::string r = test_support::Row(screen, 24);
+  for (const std::string frame : {"\u2502"}) {
+    if (r.starts_with(frame)) r.erase(0, frame.size());
+    if (r.ends_with(frame)) r.erase(r.size() - frame.size());
+  }
+  while (!r.empty() && r.back() == ' ') r.pop_back();
+  return r;
+}
+
+TEST(TypicalRun, AResumeWithNoChangeReusesTheKeptCheckAndOneAfterAnEditChecksAgain) {
+  const std::string load = "<ret><ret>harwood.ged<ret>";
+  // Loaded, checked (the pause), left; loaded again with no pause at all:
+  // the kept result's line is there at once, no check runs.
+  ProgramRun kept(load + "<wait:50><esc>Y" + load);
+  ASSERT_TRUE(kept.result.scriptEnded);
+  EXPECT_TRUE(kept.f.dir.Exists("harwood.CHK"));
+  EXPECT_EQ(CheckLine(kept.f.screen()), "The check found no problems in the file.");
+  // An edit after the check: the resume checks again, behind the editor.
+  const std::string edit = "<pgdn><pgdn><down><down><down><down><down><down><end><bs>2<ret><esc>Y";
+  ProgramRun edited(load + "<wait:50>" + edit + load);
+  ASSERT_TRUE(edited.result.scriptEnded);
+  EXPECT_EQ(CheckLine(edited.f.screen()).find("problem"), std::string::npos) << CheckLine(edited.f.screen());
+  ProgramRun again(load + "<wait:50>" + edit + load + "<wait:50>");
+  EXPECT_EQ(CheckLine(again.f.screen()), "The check found no problems in the file.");
+  // Save and Abort take the kept result with the work files.
+  ProgramRun saved(load + "<wait:50><esc>YS<ret>Y");
+  EXPECT_FALSE(saved.f.dir.Exists("harwood.CHK"));
+}
+
 TEST(TypicalRun, SaveWritesTheEditInItsPlace) {
   ProgramRun run(std::string(kLoadAndEdit) + "S<ret>Y");
   ASSERT_TRUE(run.result.scriptEnded);
