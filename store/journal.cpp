@@ -818,6 +818,7 @@ void CloseJournal(WorkFiles& w) {
   j.end = j.allocated = 0;
   j.lastRead = -1;
   j.unmended = 0;
+  j.soundBeforeFirstGroup = -1;
   j.done.clear();
   j.undone.clear();
 }
@@ -829,9 +830,63 @@ int DeleteJournal(WorkFiles& w) {
   return FilesOf(w).Delete(w.journal->name);
 }
 
+namespace {
+
+#ifdef PELORIN_STORE_CHECKS
+// Debug and sanitizer builds: the store's checker after every group that
+// ended well, so a command that breaks the chain stops where it broke it.
+// Index entries whose label a line no longer holds are an edit's right (a
+// label typed over), and files of more lines than the limit are left alone:
+// the walk would turn every key into a pass over the whole file.
+constexpr int64_t kCheckedRecordsAtMost = 200000;
+
+// The problems that count: an index entry whose label was typed over is an
+// edit's right, and a file that cannot be read (a failing disk) says
+// nothing about what the group wrote.
+std::vector<std::string> StoreDamage(WorkFiles& w) {
+  std::vector<std::string> damage;
+  for (std::string& p : CheckWorkFiles(w)) {
+    if (p.find(" does not match record ") != std::string::npos) continue;
+    if (p.find("unreadable") != std::string::npos) return {};  // and what follows from it
+    damage.push_back(std::move(p));
+  }
+  return damage;
+}
+
+void NoteSoundnessBeforeFirstGroup(WorkFiles& w) {
+  Journal& j = *w.journal;
+  if (j.soundBeforeFirstGroup >= 0 || !JournalOpen(w)) return;
+  j.soundBeforeFirstGroup = LineRecordCount(w) <= kCheckedRecordsAtMost && StoreDamage(w).empty() ? 1 : 0;
+}
+
+// Damage is believed when a second look finds it again and the files still
+// answer: a read that failed once (or a disk that fails for good, as the
+// fault tests make it) is not damage the group wrote.
+void CheckStoreAfterGroup(WorkFiles& w) {
+  if (w.journal->soundBeforeFirstGroup != 1 || LineRecordCount(w) > kCheckedRecordsAtMost) return;
+  const std::vector<std::string> damage = StoreDamage(w);
+  if (damage.empty() || StoreDamage(w) != damage) return;
+  int64_t bytes = 0;
+  uint8_t record[kLineRecordSize];
+  if (FilesOf(w).Size(w.wrk.fd, bytes) || (bytes >= kLineRecordSize && FilesOf(w).ReadAt(w.wrk.fd, 0, record, sizeof record)))
+    return;
+  for (const std::string& p : damage) std::fprintf(stderr, "store damaged after a journal group: %s\n", p.c_str());
+  std::abort();
+}
+#endif
+
+}  // namespace
+
 void BeginGroup(WorkFiles& w, const std::string& description, JournalView before) {
   Journal& j = *w.journal;
-  if (j.depth++ > 0) return;
+  if (j.depth > 0) {
+    ++j.depth;
+    return;
+  }
+#ifdef PELORIN_STORE_CHECKS
+  NoteSoundnessBeforeFirstGroup(w);
+#endif
+  ++j.depth;
   j.description = j.begun = description;
   j.viewBefore = before;
   j.viewAfter = before;
@@ -853,23 +908,6 @@ namespace {
 
 int CommitGroup(WorkFiles& w, JournalView after);
 
-#ifdef PELORIN_STORE_CHECKS
-// Debug and sanitizer builds: the store's checker after every group that
-// ended well, so a command that breaks the chain stops where it broke it.
-// Index entries whose label a line no longer holds are an edit's right (a
-// label typed over), and files of more lines than the limit are left alone:
-// the walk would turn every key into a pass over the whole file.
-constexpr int64_t kCheckedRecordsAtMost = 200000;
-
-void CheckStoreAfterGroup(WorkFiles& w) {
-  if (LineRecordCount(w) > kCheckedRecordsAtMost) return;
-  for (const std::string& p : CheckWorkFiles(w)) {
-    if (p.find(" does not match record ") != std::string::npos) continue;
-    std::fprintf(stderr, "store damaged after a journal group: %s\n", p.c_str());
-    std::abort();
-  }
-}
-#endif
 
 }  // namespace
 

@@ -153,6 +153,12 @@ struct Journal {
   // Images one entry holds; a larger group is written in parts. Tests set
   // a small number to see groups of many parts.
   size_t imagesPerEntry = kImagesPerEntry;
+
+  // Debug and sanitizer builds: whether the store was sound before the
+  // document's first group (-1: not asked yet). Only a store that was sound
+  // is checked after each group: damage that came with the files is the
+  // load's to report, not a fault of the command that follows.
+  int soundBeforeFirstGroup = -1;
 };
 
 // Opens the journal of the open work files (w.journal.name, set by
