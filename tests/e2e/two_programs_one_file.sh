@@ -15,7 +15,11 @@ e2e_keys Enter
 e2e_wait_row 5 "1 NAME Thomas Edwin /Harwood/ One"
 first_pid=$(e2e_pelorin_pid)
 [ -n "$first_pid" ] || e2e_fail "no process for the first pelorin"
-before=$(cd "$E2E_DIR" && ls -A | grep -v '^\.' | sort | xargs md5sum)
+# The files as they stand, but the first program's own check result
+# (harwood.CHK), which it writes again whenever its check behind the editor
+# ends.
+files_now() { (cd "$E2E_DIR" && ls -A | grep -v '^\.' | grep -v -x 'harwood.CHK' | sort | xargs md5sum); }
+before=$(files_now)
 
 e2e_start "$E2E_DIR"
 e2e_load harwood.ged
@@ -23,7 +27,7 @@ e2e_wait_for "harwood.ged is being edited in another Pelorin (process $first_pid
 e2e_keys Space
 e2e_wait_for "ESC to exit"
 e2e_row_has 23 "[ Persons 0 ]" || e2e_fail "the second pelorin should have nothing loaded"
-after=$(cd "$E2E_DIR" && ls -A | grep -v '^\.' | sort | xargs md5sum)
+after=$(files_now)
 [ "$before" = "$after" ] || e2e_fail "the second pelorin changed the files: $before / $after"
 e2e_leave_program
 SECOND=$E2E_SOCKET
