@@ -1,5 +1,6 @@
 // Deciding a document's set, and the UTF-16 converter.
 #include <iconv.h>
+#include <uchardet.h>
 
 #include <cctype>
 #include <cerrno>
@@ -52,11 +53,79 @@ bool OverrideCodec(const char* name, Codec& codec) {
   return SingleByteCodec(upper, codec, upper);
 }
 
+// Fewer bytes over 127 than this tell too little: the guess is unsure.
+constexpr size_t kFewestGuessBytes = 24;
+
+// A character a word of a name or a place is made of.
+bool IsLetter(char32_t c) {
+  return (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0x370 && c <= 0x3FF);
+}
+
+// Whether every byte over 127 in `sample` is a character in the set; the
+// number of those bytes and of the letters among them.
+bool AllCharacters(const Codec& codec, std::string_view sample, size_t& high, size_t& letters) {
+  high = letters = 0;
+  for (char ch : sample) {
+    const auto b = static_cast<uint8_t>(ch);
+    if (b < 0x80) continue;
+    ++high;
+    if (IsEscape(codec.table[b])) return false;
+    if (IsLetter(codec.table[b])) ++letters;
+  }
+  return true;
+}
+
+// The codec for a name uchardet gives, shown as the project shows it.
+bool CodecForDetectedName(const std::string& name, Codec& codec) {
+  if (name == "ISO-8859-1" || name == "WINDOWS-1252") {  // Windows-1252 holds every character of ISO-8859-1
+    codec = Windows1252Codec();
+    return true;
+  }
+  if (name == "IBM437") {
+    codec = CodePage437Codec();
+    return true;
+  }
+  std::string shown = name;
+  if (name.rfind("WINDOWS-", 0) == 0) shown = "Windows-" + name.substr(8);
+  return SingleByteCodec(name, codec, shown);
+}
+
+// The new notice for a guessed set.
+std::string GuessNotice(const Codec& codec) {
+  return "Read as " + codec.name + ", guessed from the bytes (PELORIN_CHARSET chooses another)";
+}
+
 }  // namespace
+
+bool GuessSingleByteSet(std::string_view sample, Codec& codec) {
+  if (sample.empty()) return false;
+  uchardet_t detector = uchardet_new();
+  if (!detector) return false;
+  std::string name;
+  if (uchardet_handle_data(detector, sample.data(), sample.size()) == 0) {
+    uchardet_data_end(detector);
+    name = Upper(uchardet_get_charset(detector));
+  }
+  uchardet_delete(detector);
+  if (name.empty() || name == "ASCII" || name == "UTF-8") return false;
+  Codec guessed;
+  if (!CodecForDetectedName(name, guessed)) return false;
+  size_t high = 0, letters = 0;
+  if (AllCharacters(guessed, sample, high, letters) && high >= kFewestGuessBytes) {
+    codec = std::move(guessed);
+    return true;
+  }
+  if (name.rfind("ISO-8859-", 0) != 0 && name.rfind("WINDOWS-125", 0) != 0) return false;
+  Codec dos = CodePage437Codec();
+  if (!AllCharacters(dos, sample, high, letters) || high < kFewestGuessBytes || letters * 10 < high * 9) return false;
+  codec = std::move(dos);
+  return true;
+}
 
 void Observe(CharsetEvidence& e, std::string_view line) {
   size_t i = 0;
   const size_t n = line.size();
+  bool high = false;
   while (i < n) {
     // Eight ASCII bytes at a time.
     if (i + 8 <= n) {
@@ -71,7 +140,7 @@ void Observe(CharsetEvidence& e, std::string_view line) {
       ++i;
       continue;
     }
-    e.highBytes = true;
+    e.highBytes = high = true;
     size_t len = MultibyteAt(line, i);
     if (len == 0) {
       e.validUtf8 = false;
@@ -80,6 +149,10 @@ void Observe(CharsetEvidence& e, std::string_view line) {
       e.multibyte = true;
       i += len;
     }
+  }
+  if (high && e.sample.size() < kCharsetSampleBytes) {
+    e.sample.append(line.substr(0, kCharsetSampleBytes - e.sample.size()));
+    e.sample += '\n';
   }
 }
 
@@ -109,7 +182,8 @@ CharsetChoice ChooseCharset(std::string_view charValue, const CharsetEvidence& e
   if (value == "UTF-8" || value == "UTF8" || (value.empty() && e.byteOrderMark)) {
     if (!e.validUtf8 && !e.multibyte) {
       choice.codec = Windows1252Codec();
-      choice.notice = "The file says UTF-8 but its bytes are not: shown as Windows-1252";
+      GuessSingleByteSet(e.sample, choice.codec);
+      choice.notice = "The file says UTF-8 but its bytes are not: shown as " + choice.codec.name;
     }
     return choice;  // UTF-8
   }
@@ -130,6 +204,8 @@ CharsetChoice ChooseCharset(std::string_view charValue, const CharsetEvidence& e
     return choice;
   }
   choice.codec = known ? declared : Windows1252Codec();
+  const bool guess = !known || value == "ANSI" || value == "ASCII";
+  if (guess && e.highBytes && GuessSingleByteSet(e.sample, choice.codec)) choice.notice = GuessNotice(choice.codec);
   return choice;
 }
 

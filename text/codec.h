@@ -143,7 +143,9 @@ struct CharsetEvidence {
   bool multibyte = false;    // at least one valid UTF-8 sequence of two or more bytes
   bool highBytes = false;    // at least one byte over 127
   bool byteOrderMark = false;  // the file began with a UTF-8 byte-order mark
+  std::string sample;        // the first lines with bytes over 127 (up to kCharsetSampleBytes), for the guess
 };
+constexpr size_t kCharsetSampleBytes = 256 * 1024;
 // Adds one line's bytes (a line holds whole characters; no sequence spans
 // two lines). Fast on ASCII.
 void Observe(CharsetEvidence& evidence, std::string_view line);
@@ -168,11 +170,24 @@ struct CharsetChoice {
 //   UNICODE (a UTF-16 file the import converted): UTF-8, saved as UTF-16.
 //   missing or unknown: UTF-8 when the bytes are valid UTF-8 with a multibyte
 //   character, else Windows-1252.
+// A file said to be ANSI, or naming no set or an unknown one, or said to be
+// ASCII or UTF-8 with bytes that are not, has its single-byte set guessed
+// from its bytes (GuessSingleByteSet), with a notice naming the set and
+// PELORIN_CHARSET; an unsure guess keeps the choice above.
 // The bytes decide against the CHAR line (with a notice): a file that is
 // valid UTF-8 with multibyte characters is UTF-8, and a file said to be UTF-8
 // with invalid bytes and no multibyte character at all is Windows-1252.
 CharsetChoice ChooseCharset(std::string_view charValue, const CharsetEvidence& evidence,
                             const char* overrideName);
+
+// The single-byte set the bytes of `sample` are written in, as uchardet
+// tells it; false when it is unsure (fewer than a couple of dozen bytes over
+// 127 to go by, or no answer), names a set that is not single-byte or
+// that iconv does not know, or names a set in which some of the sample's bytes
+// have no character. A set of the ISO-8859-1 kind refused so is tried as
+// CP437 (the DOS code page, whose letters stand where those sets have control
+// codes): taken when every byte is a character there and most are letters.
+bool GuessSingleByteSet(std::string_view sample, Codec& codec);
 
 // ---- UTF-16 --------------------------------------------------------------------------
 enum class Utf16Order { kNone, kLittleEndian, kBigEndian };
