@@ -236,7 +236,7 @@ void BM_FamilyReportOfTen(benchmark::State& state) {
   const int64_t rss = ResidentKb();
   for (auto _ : state) {
     rig.sink.bytes.clear();
-    rig.ed.goToLabel = "F1@";
+    rig.ed.reportFamilyLabel = "F1@";
     rig.ed.mode = page::EditorMode::kReport;
     report::PrintFamilyReport(rig.ed, false);
     rig.ed.mode = page::EditorMode::kNormal;

@@ -96,7 +96,7 @@ ScanOutcome ScanLevel0Lines(page::EditorState& ed, const std::string& pattern) {
       ed.chain.entries[static_cast<size_t>(++ed.chain.length)] =
           starts[static_cast<size_t>(i % page::kChainCapacity)];
     if (page::ReadStartRecord(ed, found) == 0) page::LoadStructure(ed, true);
-    ed.goToLabel = pattern;
+    ed.lastGoToLabel = pattern;
     return ScanOutcome::kFound;
   }
   if (!halted) ShowNotice(ed, pattern + " not found. Press any key.");
@@ -120,7 +120,7 @@ void GoToLabel(page::EditorState& ed, int row) {
   answer.erase(0, std::min(answer.find_first_not_of('@'), answer.size()));
   if (answer.empty()) return;  // nothing asked for
   if (answer.find('@') == std::string::npos) answer += '@';
-  ed.goToLabel = answer;
+  ed.lastGoToLabel = answer;
 
   // Persons and families by their index, whatever their label's shape.
   if (const int32_t record = FindIndexedRecord(*ed.work, answer); record >= 0 && LoadIndexedRecord(ed, record)) return;

@@ -324,7 +324,7 @@ bool ShowNameSearch(EditorState& ed, bool& shown) {
     }
     if (state.chosenRow < 1 || state.chosenRow > int(page.records.size())) return false;
     const store::IndexRecord& entry = page.records[size_t(state.chosenRow - 1)];
-    ed.goToLabel = store::EntryLabel(w, entry);
+    ed.lastGoToLabel = store::EntryLabel(w, entry);
     shown = LoadIndexedRecord(ed, entry.record);
     return true;
   }
@@ -406,7 +406,7 @@ bool ShowIndexList(EditorState& ed, IndexKind kind) {
     std::string label = store::EntryLabel(w, entry);  // a long label's whole text is on its line
     if (label.empty()) label = std::string(store::Label(entry));
     if (IsLiveStructureStart(w, entry.record, label)) {
-      ed.goToLabel = label;
+      ed.lastGoToLabel = label;
       return LoadIndexedRecord(ed, entry.record);
     }
     ShowLabelNotFound(ed, label);

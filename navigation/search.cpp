@@ -475,7 +475,7 @@ SearchOutcome SearchAndReplace(page::EditorState& ed, SearchMode mode, int32_t s
   Matcher matcher;
   matcher.Set(pattern, settings.ignoreCase, ed.frame->documentCodec);
   const std::string shownPattern = settings.ignoreCase ? ui::UpperAscii(pattern) : pattern;
-  ed.goToLabel = shownPattern;
+  ed.searchPattern = shownPattern;
   if (mode == SearchMode::kFind) ed.mode = page::EditorMode::kSearch;
   const bool global = mode == SearchMode::kReplace && ed.globalReplace;
   // The whole of a global replace is one step of the undo history.

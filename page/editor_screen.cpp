@@ -80,7 +80,8 @@ void DrawEditorScreen(EditorState& ed) {
   ui::ShowCounters(*ed.ui, frame, ed.work ? ed.work->personCount : 0, ed.work ? ed.work->familyCount : 0,
                    FreeBytes(ed));
   const int familyLine = FamilyKeyBarLine(ed);
-  if (familyLine) ed.goToLabel = GoToLabelFrom(ed.page.lines[familyLine]);
+  // The family the key bar offers is the one the family report takes.
+  if (familyLine) ed.reportFamilyLabel = GoToLabelFrom(ed.page.lines[familyLine]);
   ui::WriteText(s, 2, frame.MessageRow(), ui::kYellow, ui::kBlack, familyLine ? kFamilyKeyBar : kNormalKeyBar);
   if (!ed.message.empty()) {
     ui::ClearMessageLine(*ed.ui, frame);

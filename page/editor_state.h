@@ -138,7 +138,12 @@ struct EditorState {
   bool chainEnded = false;
 
   int crossReferenceMark = 0;  // page line next to the cursor that holds "@"; 0: none
-  std::string goToLabel;       // shared with go-to and the family report
+  std::string searchPattern;   // the last search's pattern as its messages show it
+  std::string lastGoToLabel;   // the label go-to or a list choice last loaded
+  // The family the report takes: the one the family key bar last offered,
+  // or the last label typed at the report's prompt (its preset when no
+  // family has been reported yet).
+  std::string reportFamilyLabel;
   std::string familyId;        // the last family reported, without its closing "@" ("F23")
   bool altBarFlag = false;     // the Alt key bar is on row 24 and not yet replaced
   bool altBarByHold = false;   // ... shown because Alt is held (cleared on release)

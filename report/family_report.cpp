@@ -71,7 +71,6 @@ struct ReportRun {
     Record r;
     r.placeholder = label.find('?') != std::string::npos;
     if (label.empty()) return r;
-    ed.goToLabel = label;
     if (navigation::LookUpIndexedStructure(ed, label, false, nullptr,
                                            kind == 'F' ? store::IndexKind::kFamily : store::IndexKind::kPerson)) {
       r.page = ed.page;
@@ -261,7 +260,7 @@ struct ReportRun {
   // report is refused or cancelled.
   void Body(bool asked) {
     ui::Ui& u = *ed.ui;
-    std::string label = ed.goToLabel;
+    std::string label = ed.reportFamilyLabel;
     if (asked) {
       if (!ed.familyId.empty()) label = ed.familyId;
       if (label.find('F') == std::string::npos) label = "F1@";
@@ -273,7 +272,7 @@ struct ReportRun {
       if (!ui::InputPrompt(u, 20, 10, kLabelFieldWidth, "FAMily ID @", answer, options)) return;
       label = answer;
       if (!label.ends_with("@")) label += "@";
-      ed.goToLabel = label;
+      ed.reportFamilyLabel = label;
     }
     // A family by its tag: "@F..." as ever, or any label the families'
     // index holds ("@33076125@", "@PARENTS@").
@@ -450,7 +449,7 @@ void PrintFamilyOnScreen(EditorState& ed) {
   if (page::FamilyKeyBarLine(ed) == 0) return;
   const page::EditorMode mode = ed.mode;
   const int32_t top = page::ChainTop(ed);
-  const std::string label = ed.goToLabel;
+  const std::string label = ed.reportFamilyLabel;
   const int32_t start = ed.page.startRecord;  // the report's loads move it
   ed.mode = page::EditorMode::kReport;
   PrintFamilyReport(ed, false);
@@ -459,7 +458,7 @@ void PrintFamilyOnScreen(EditorState& ed) {
   ed.mode = mode;
   if (ed.chain.length > 0) ed.chain.entries[ed.chain.length] = top;
   page::DrawEditorScreen(ed);
-  ed.goToLabel = label;
+  ed.reportFamilyLabel = label;
 }
 
 }  // namespace report

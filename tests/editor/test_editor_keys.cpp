@@ -309,7 +309,7 @@ TEST(Screen, FamilyKeyBarAndGoToLabel) {
     EditorFixture f;
     f.Load(Gedcom(c.structure));
     f.Edit("<pgdn>" + c.keys);
-    EXPECT_EQ(f.ed.goToLabel, c.label);
+    EXPECT_EQ(f.ed.reportFamilyLabel, c.label);
     EXPECT_TRUE(TextAt(f.screen(), 2, 24, c.family ? page::kFamilyKeyBar : page::kNormalKeyBar, ui::kYellow,
                        ui::kBlack));
   }
@@ -327,7 +327,7 @@ TEST(Screen, MarkDoesNotOutliveItsStructure) {
   ASSERT_EQ(f.Field(1), "0 @I2@ INDI");
   EXPECT_EQ(f.ed.crossReferenceMark, 0);
   EXPECT_TRUE(TextAt(f.screen(), 2, 24, page::kNormalKeyBar, ui::kYellow, ui::kBlack));
-  EXPECT_EQ(f.ed.goToLabel, "F7@");  // set only while the family variant shows
+  EXPECT_EQ(f.ed.reportFamilyLabel, "F7@");  // set only while the family variant shows
 }
 
 TEST(Screen, GoToLabelTable) {

@@ -33,7 +33,7 @@ TEST(GoTo, OfferedLabelIsFoundThroughTheIndex) {
   EXPECT_EQ(f.Line(1), "0 @I12@ INDI");
   EXPECT_EQ(f.ChainEntries(), (std::vector<int32_t>{0, 1, 4, 6, 4}));
   EXPECT_EQ(f.cursorRow(), 2);  // the cursor keeps its field
-  EXPECT_EQ(f.ed.goToLabel, "I12@");
+  EXPECT_EQ(f.ed.lastGoToLabel, "I12@");
   EXPECT_EQ(f.console.beeps, 0);
 }
 
@@ -73,7 +73,7 @@ TEST(GoTo, OtherLabelsAreFoundByTheScanAndPgUpWalksBack) {
   EXPECT_TRUE(f.EverShown("@S1@ not in index. Enter: (s)earch (q)uit"));
   EXPECT_EQ(f.Line(1), "0 @S1@ SUBM");
   EXPECT_EQ(f.ChainEntries(), (std::vector<int32_t>{0, 1, 4, 6, 9}));
-  EXPECT_EQ(f.ed.goToLabel, "@S1@");
+  EXPECT_EQ(f.ed.lastGoToLabel, "@S1@");
   f.More("<pgup><pgup>");
   EXPECT_EQ(f.Line(1), "0 @I12@ INDI");
 }

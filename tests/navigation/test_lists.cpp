@@ -134,7 +134,7 @@ TEST(PersonList, AChoiceShowsThatPersonAddsItToTheChainAndEscChangesNothing) {
   EXPECT_EQ(f.Field(1), "0 @I38@ INDI");
   EXPECT_EQ(f.cursorRow(), 1);
   EXPECT_EQ(f.ed.chain.length, 2);
-  EXPECT_EQ(f.ed.goToLabel, "I38@");
+  EXPECT_EQ(f.ed.lastGoToLabel, "I38@");
   // Alt-F5 lists it last.
   f.More("<a-F5><wait:1><esc><wait:1>");
   EXPECT_EQ(f.ListsShown().back(), (std::vector<std::string>{"0 HEAD", "1 NAME Person 38 /Test/", ""}));

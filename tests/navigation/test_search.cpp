@@ -37,7 +37,7 @@ TEST(Find, IgnoreCaseFindsAnyCaseAndTheMessageShowsThePattern) {
   EXPECT_EQ(f.Line(1), "0 @I1@ INDI");
   EXPECT_EQ(f.cursorRow(), 2);
   EXPECT_EQ(f.ChainEntries(), (std::vector<int32_t>{0, 1}));
-  EXPECT_EQ(f.ed.goToLabel, "SMITH");
+  EXPECT_EQ(f.ed.searchPattern, "SMITH");
   // Patterns whose first character is no letter, in any case.
   for (std::string text : {"/smith/", "1 name", "@i1@"}) {
     NavFixture h;

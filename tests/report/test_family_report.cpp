@@ -173,7 +173,7 @@ TEST(FamilyReport, F9OnAFamilyPrintsItByteForByteAndLeavesTheEditorAsItWas) {
   EXPECT_EQ(f.ed.chain.length, 2);
   EXPECT_EQ(f.ed.chain.entries[2], f.ed.page.startRecord);
   EXPECT_EQ(f.ed.mode, page::EditorMode::kNormal);
-  EXPECT_EQ(f.ed.goToLabel, "F1@");
+  EXPECT_EQ(f.ed.reportFamilyLabel, "F1@");
   EXPECT_EQ(f.ed.familyId, "F1");
   EXPECT_TRUE(f.ioErrors.empty());
 }
@@ -189,12 +189,12 @@ TEST(FamilyReport, F9OnAFamsOrFamcLineReportsThatFamily) {
     for (int i = 1; i < line; ++i) keys += "<down>";
     f.Edit(keys + "<wait:1>");
     ASSERT_EQ(f.Field(line), "1 " + std::string(id == "F2" ? "FAMS" : "FAMC") + " @" + id + "@");
-    ASSERT_EQ(f.ed.goToLabel, id + "@") << test_support::Dump(f.screen());
+    ASSERT_EQ(f.ed.reportFamilyLabel, id + "@") << test_support::Dump(f.screen());
     f.More("<F9><wait:1>");
     EXPECT_NE(f.sink.bytes.find("@" + id + "\r\n"), std::string::npos);
     EXPECT_EQ(f.Field(1), "0 @I1@ INDI");
     EXPECT_EQ(f.ed.chain.length, 3);
-    EXPECT_EQ(f.ed.goToLabel, id + "@");
+    EXPECT_EQ(f.ed.reportFamilyLabel, id + "@");
   }
 }
 
@@ -351,7 +351,7 @@ TEST(FamilyReport, F9OnScreenTwoThenEnterAndPgDnOverwriteAndSkipNothing) {
   const std::vector<std::string> document = f.Document();
   f.Edit("<pgdn><pgdn><down><down><wait:1>");
   ASSERT_EQ(f.Field(3), "1 FAMS @F1@");
-  ASSERT_EQ(f.ed.goToLabel, "F1@");
+  ASSERT_EQ(f.ed.reportFamilyLabel, "F1@");
   f.More("<F9><wait:1>");
   EXPECT_TRUE(f.sink.bytes.starts_with(Pad("Al /One/", 77) + "@F1\r\n"));
   EXPECT_EQ(f.Field(1), "0 @I1@ INDI");

@@ -60,10 +60,10 @@ TEST(ReportSamples, EveryFamilyOfTheSamplesReportsInEightyColumnLines) {
     const int64_t families = store::IndexRecordCount(f.work.fdx);
     for (int64_t n = 0; n < families && n < 60; ++n) {
       ASSERT_EQ(store::ReadIndex(f.work, f.work.fdx, n), 0);
-      f.ed.goToLabel = std::string(store::Label(f.work.indexBuffer));
-      if (!f.ed.goToLabel.starts_with("F")) continue;  // "@PARENTS@ FAM": no family ID the report takes
+      f.ed.reportFamilyLabel = std::string(store::Label(f.work.indexBuffer));
+      if (!f.ed.reportFamilyLabel.starts_with("F")) continue;  // "@PARENTS@ FAM": no family ID the report takes
       sink.bytes.clear();
-      const std::string label = f.ed.goToLabel;  // the report's lookups change it
+      const std::string label = f.ed.reportFamilyLabel;  // the family asked for
       f.ed.mode = page::EditorMode::kReport;
       report::PrintFamilyReport(f.ed, false);
       f.ed.mode = page::EditorMode::kNormal;
