@@ -6,6 +6,8 @@
 
 #include "navigation/go_to.h"
 #include "navigation/messages.h"
+#include "navigation/replace.h"
+#include "navigation/search_walk.h"
 #include "page/editor_screen.h"
 #include "page/structure_page.h"
 #include "store/journal.h"
@@ -50,80 +52,6 @@ struct Level {
 };
 
 
-// One line of a structure as the walk sees it.
-struct WalkLine {
-  int32_t record = -1;
-  std::string text;     // as the page shows it
-  bool marked = false;  // the stored text begins with the page-break mark
-  bool gone = false;    // deleted by this search
-};
-
-// One structure, cut as the page loader cuts it.
-struct WalkStructure {
-  int32_t start = -1;
-  std::vector<WalkLine> lines;
-  int32_t next = -1;  // the line that ended it: the next structure's first line
-  bool last = true;   // nothing follows (the trailer, the end of the chain, a read error)
-};
-
-struct Walk {
-  page::EditorState& ed;
-  store::WorkFiles& w;
-  store::LineCache cache;
-  int64_t budget = 0;  // lines the walk may still read: the record count, and what it inserts
-  bool readError = false;
-
-  explicit Walk(page::EditorState& e) : ed(e), w(*e.work) { budget = store::CachedRecordCount(w, cache); }
-
-  const uint8_t* Line(int32_t n) {
-    int error = 0;
-    const uint8_t* r = store::CachedLine(w, cache, n, error);
-    if (!r && error) {
-      ui::ReportIoError(ed.frame, error);
-      readError = true;
-    }
-    return r;
-  }
-
-  // The structure that begins at `start` (the rules of LoadStructure).
-  void Read(int32_t start, WalkStructure& s) {
-    s = WalkStructure{};
-    s.start = start;
-    const uint8_t* r = Line(start);
-    if (!r) return;
-    std::string stored(store::RawText(r));
-    int32_t number = start;
-    std::string level, lastLevel1;
-    const int64_t records = store::CachedRecordCount(w, cache);
-    for (;;) {
-      if (stored == "0 TRLR") return;
-      const std::string lineLevel = LevelOf(stored);
-      if (s.lines.empty()) {
-        level = lineLevel;
-      } else if (store::endsStructure(level, lineLevel) || s.lines.size() >= size_t(page::kPageLines)) {
-        s.next = number;
-        s.last = false;
-        return;
-      }
-      WalkLine line;
-      line.record = number;
-      line.marked = store::IsMarked(stored);
-      line.text = store::PageRowText(stored);
-      if (lineLevel == "1") lastLevel1 = line.text;
-      s.lines.push_back(std::move(line));
-      if (--budget < 0) return;
-      const int32_t link = store::RawNext(r);
-      if (link < 0 || link >= records) return;
-      for (const WalkLine& l : s.lines)
-        if (l.record == link) return;  // a cycle
-      r = Line(link);
-      if (!r) return;
-      number = link;
-      stored = std::string(store::RawText(r));
-      if (s.lines[0].text == "0 HEAD") stored = page::AdjustHeaderLine(stored, lastLevel1);
-    }
-  }
-};
 
 // The pattern test of one line.
 struct Matcher {
@@ -302,107 +230,6 @@ QuickLook QuickScan(Walk& walk, int32_t start, int row, const Matcher& matcher) 
   }
 }
 
-bool IsLevelCharacter(char c) {
-  return (c >= '0' && c <= '9') || c == '-' || c == '.' || c == 'E' || c == 'e';
-}
-
-enum class ChangeResult { kWritten, kRefused, kError };
-
-// Keeps the read state of the work file across the writes of a change.
-struct ReadStateKeeper {
-  store::WorkFiles& w;
-  store::LineRecord current;
-  int32_t number;
-  int64_t position;
-  std::string split;
-  explicit ReadStateKeeper(store::WorkFiles& files)
-      : w(files), current(files.current), number(files.currentNumber), position(files.wrk.position),
-        split(files.lineBeingSplit) {}
-  ~ReadStateKeeper() {
-    w.current = current;
-    w.currentNumber = number;
-    w.wrk.position = position;
-    w.lineBeingSplit = split;
-  }
-};
-
-struct Change {
-  int inserted = 0;                 // lines added after the hit (CONC)
-  std::vector<int32_t> deleted;     // records unlinked (the hit line and its subordinates)
-  int32_t firstKept = -1;           // the line after the deleted ones
-  bool heldMark = false;            // a deleted line carried the page-break mark
-  int32_t markTakenBy = -1;         // the surviving line that took that mark over
-  int32_t sectionBefore = -1;       // the start of the section of the line before the deleted ones
-};
-
-// The first line of the page section that holds line n: the nearest line
-// at or before it that is a level-0 line or carries the page-break mark.
-int32_t SectionStartOf(const store::WorkFiles& files, int32_t n) {
-  store::WorkFiles w = files;  // a walk of its own
-  if (store::ReadLine(w, n) != 0) return -1;
-  int64_t steps = store::LineRecordCount(w);
-  do {
-    std::string_view text = store::Text(w.current);
-    if (store::IsMarked(text) || (!text.empty() && text[0] == '0')) return w.currentNumber;
-  } while (store::ReadPreviousLine(w, steps));
-  return w.currentNumber;
-}
-
-// Line deletion: the line with its subordinate lines (the store's subtree
-// rule, as F4 deletes), never a level-0 line. A deleted page-break mark
-// passes to the first surviving line of the structure.
-ChangeResult DeleteLine(Walk& walk, const WalkLine& line, Change& change, int& error) {
-  if (line.text.empty() || line.text[0] == '0') return ChangeResult::kRefused;
-  const int64_t records = store::CachedRecordCount(walk.w, walk.cache);
-  const store::Subtree subtree =
-      store::FindSubtree(line.record, line.text, records, [&walk](int32_t n, std::string& stored, int32_t& next) {
-        const uint8_t* r = walk.Line(n);
-        if (!r) return false;
-        stored = std::string(store::RawText(r));
-        next = store::RawNext(r);
-        return true;
-      });
-  if (walk.readError || subtree.readFailed || subtree.records.empty()) return ChangeResult::kRefused;
-  change.deleted = subtree.records;
-  change.heldMark = subtree.heldMark;
-  change.firstKept = subtree.survivor;
-  ReadStateKeeper keep(walk.w);
-  const uint8_t* own = walk.Line(line.record);
-  const int32_t before = own ? store::RawPrevious(own) : -1;
-  int inserted = 0;
-  error = store::DeleteSubtree(walk.w, subtree, &inserted, &change.markTakenBy);
-  change.inserted += inserted;
-  walk.budget += inserted;
-  if (error) return ChangeResult::kError;
-  if (change.heldMark && change.markTakenBy < 0 && before >= 0) change.sectionBefore = SectionStartOf(walk.w, before);
-  return ChangeResult::kWritten;
-}
-
-// Writes the replaced text of a line; an over-long one goes on in CONC lines.
-ChangeResult WriteReplacement(Walk& walk, const WalkLine& line, const std::string& text, Change& change,
-                              int& error) {
-  if (text.empty() || text[0] == ' ' || static_cast<uint8_t>(text[0]) == store::kFiller ||
-      !IsLevelCharacter(text[0]))
-    return ChangeResult::kRefused;
-  // The document must still load and save whole: its first line stays
-  // "0 HEAD", and no line becomes the trailer, where every reader stops.
-  if ((line.text == "0 HEAD" && text != line.text) || text == "0 TRLR") return ChangeResult::kRefused;
-  const size_t limit = line.marked ? store::kMaxLineText - 1 : store::kMaxLineText;
-  std::vector<std::string> pieces = text.size() <= limit ? std::vector<std::string>{text} : store::SplitLongLine(text, limit);
-  ReadStateKeeper keep(walk.w);
-  if ((error = store::ReadLine(walk.w, line.record))) return ChangeResult::kError;
-  store::SetText(walk.w.current, (line.marked ? std::string(1, char(store::kPageBreak)) : std::string()) + pieces[0]);
-  if ((error = store::WriteLine(walk.w, line.record))) return ChangeResult::kError;
-  int32_t after = line.record;
-  for (size_t i = 1; i < pieces.size(); ++i) {
-    after = store::InsertLineAfter(walk.w, after, pieces[i], &error);
-    if (after < 0) return ChangeResult::kError;
-    ++change.inserted;
-    ++walk.budget;
-  }
-  return ChangeResult::kWritten;
-}
-
 // The display of a hit: the structure on the page, the window with the
 // hit's page line. Returns the window row, 0 when the line cannot be shown.
 int ShowHitWindow(page::EditorState& ed, const WalkStructure& s, int pageLine) {
@@ -452,7 +279,119 @@ void AppendStarts(page::EditorState& ed, const std::vector<int32_t>& starts) {
   }
 }
 
+// Between structures: the progress line (the structure at `start`, at
+// most every kProgressIntervalMs) and a look at the halt keys. Returns true
+// when the user halts the search at "Halt Search? ".
+bool HaltBetweenStructures(page::EditorState& ed, Walk& walk, int32_t start, HaltPoll& poll, int64_t& lastProgress) {
+  ui::Ui& u = *ed.ui;
+  const int64_t now = u.console->NowMs();
+  if (now - lastProgress >= kProgressIntervalMs) {
+    lastProgress = now;
+    int error = 0;
+    if (const uint8_t* r = store::CachedLine(walk.w, walk.cache, start, error))
+      ui::ShowProgressLine(u, *ed.frame, store::PageRowText(store::RawText(r)));
+    ui::Present(u);
+  }
+  if (!HaltRequested(ed, poll)) return false;
+  bool halt = true;
+  if (!ui::YesNoPrompt(u, 20, 15, "Halt Search? ", halt) || halt) return true;
+  page::ShowWorking(ed);
+  return false;
+}
+
+// The follow-up of a deletion: the deleted lines are gone from the
+// structure at hand (`shift` counts the page lines lost above the next
+// one), the line that took a deleted page-break mark shows it, whatever
+// named a deleted section start names its successor, and the walk goes on
+// after the deleted lines.
+void FollowDeletedRecords(page::EditorState& ed, Walk& walk, const Change& change, WalkStructure& s, int& shift,
+                          int32_t& rememberedStart, page::Chain& rememberedChain, std::vector<int32_t>& passed) {
+  auto deleted = [&](int32_t n) {
+    return std::find(change.deleted.begin(), change.deleted.end(), n) != change.deleted.end();
+  };
+  for (WalkLine& l : s.lines) {
+    if (deleted(l.record)) {
+      if (!l.gone) --shift;
+      l.gone = true;
+    } else if (l.record == change.markTakenBy) {
+      int error2 = 0;
+      if (const uint8_t* r = store::CachedLine(walk.w, walk.cache, l.record, error2)) {
+        l.marked = true;
+        l.text = store::PageRowText(store::RawText(r));
+      }
+    }
+  }
+  if (change.heldMark) {
+    // A deleted line started a page section: whatever named it (the
+    // page, the chain, the position to put back) names the line that
+    // took its mark, or else the section that now ends before it.
+    const int32_t instead = change.markTakenBy >= 0 ? change.markTakenBy : change.sectionBefore;
+    auto rename = [&](int32_t& n) {
+      if (instead >= 0 && deleted(n)) n = instead;
+    };
+    rename(rememberedStart);
+    rename(ed.page.startRecord);
+    for (int k = 1; k <= ed.chain.length; ++k) rename(ed.chain.entries[size_t(k)]);
+    for (int k = 1; k <= rememberedChain.length; ++k) rename(rememberedChain.entries[size_t(k)]);
+    for (int32_t& p : passed) rename(p);
+    if (deleted(s.start) && change.markTakenBy >= 0) s.start = change.markTakenBy;
+  }
+  if (std::find(change.deleted.begin(), change.deleted.end(), s.next) != change.deleted.end()) {
+    s.next = change.firstKept;
+    s.last = s.next < 0;
+  }
+}
+
 }  // namespace
+
+const uint8_t* Walk::Line(int32_t n) {
+  int error = 0;
+  const uint8_t* r = store::CachedLine(w, cache, n, error);
+  if (!r && error) {
+    ui::ReportIoError(ed.frame, error);
+    readError = true;
+  }
+  return r;
+}
+
+// The structure that begins at `start` (the rules of LoadStructure).
+void Walk::Read(int32_t start, WalkStructure& s) {
+  s = WalkStructure{};
+  s.start = start;
+  const uint8_t* r = Line(start);
+  if (!r) return;
+  std::string stored(store::RawText(r));
+  int32_t number = start;
+  std::string level, lastLevel1;
+  const int64_t records = store::CachedRecordCount(w, cache);
+  for (;;) {
+    if (stored == "0 TRLR") return;
+    const std::string lineLevel = LevelOf(stored);
+    if (s.lines.empty()) {
+      level = lineLevel;
+    } else if (store::endsStructure(level, lineLevel) || s.lines.size() >= size_t(page::kPageLines)) {
+      s.next = number;
+      s.last = false;
+      return;
+    }
+    WalkLine line;
+    line.record = number;
+    line.marked = store::IsMarked(stored);
+    line.text = store::PageRowText(stored);
+    if (lineLevel == "1") lastLevel1 = line.text;
+    s.lines.push_back(std::move(line));
+    if (--budget < 0) return;
+    const int32_t link = store::RawNext(r);
+    if (link < 0 || link >= records) return;
+    for (const WalkLine& l : s.lines)
+      if (l.record == link) return;  // a cycle
+    r = Line(link);
+    if (!r) return;
+    number = link;
+    stored = std::string(store::RawText(r));
+    if (s.lines[0].text == "0 HEAD") stored = page::AdjustHeaderLine(stored, lastLevel1);
+  }
+}
 
 std::string ChangesMessage(int64_t changes, int64_t refused) {
   std::string text = std::to_string(changes) + " changes made";
@@ -522,26 +461,13 @@ SearchOutcome SearchAndReplace(page::EditorState& ed, SearchMode mode, int32_t s
 
     // Between structures (a look at the clock every few of them): the
     // progress, and ESC.
-    if (!firstStructure && ++structuresPassed % kStructuresBetweenClockLooks == 0) {
-      const int64_t now = u.console->NowMs();
-      if (now - lastProgress >= kProgressIntervalMs) {
-        lastProgress = now;
-        int error = 0;
-        if (const uint8_t* r = store::CachedLine(walk.w, walk.cache, start, error))
-          ui::ShowProgressLine(u, *ed.frame, store::PageRowText(store::RawText(r)));
-        ui::Present(u);
-      }
-      if (HaltRequested(ed, poll)) {
-        bool halt = true;
-        if (!ui::YesNoPrompt(u, 20, 15, "Halt Search? ", halt) || halt) {
-          showStructure(start);
-          page::MakeShownStructureTop(ed);
-          out.ending = SearchEnding::kHalted;
-          out.resultRow = 1;
-          return out;
-        }
-        page::ShowWorking(ed);
-      }
+    if (!firstStructure && ++structuresPassed % kStructuresBetweenClockLooks == 0 &&
+        HaltBetweenStructures(ed, walk, start, poll, lastProgress)) {
+      showStructure(start);
+      page::MakeShownStructureTop(ed);
+      out.ending = SearchEnding::kHalted;
+      out.resultRow = 1;
+      return out;
     }
 
     if (!look.maybeHit) {
@@ -600,13 +526,7 @@ SearchOutcome SearchAndReplace(page::EditorState& ed, SearchMode mode, int32_t s
       Change change;
       int error = 0;
       if (yes) {
-        if (deletion) {
-          result = DeleteLine(walk, line, change, error);
-        } else {
-          const std::string replaced =
-              line.text.substr(0, at) + settings.replacementText + line.text.substr(at + length);
-          result = WriteReplacement(walk, line, replaced, change, error);
-        }
+        result = EditHit(walk, line, deletion, at, length, settings.replacementText, change, error);
         if (result == ChangeResult::kError) {
           ui::ReportIoError(ed.frame, error);
           putBack();
@@ -615,42 +535,8 @@ SearchOutcome SearchAndReplace(page::EditorState& ed, SearchMode mode, int32_t s
         }
         if (result == ChangeResult::kWritten) ++out.changes;
         if (result == ChangeResult::kRefused) ++out.refused;
-        if (result == ChangeResult::kWritten && !change.deleted.empty()) {
-          auto deleted = [&](int32_t n) {
-            return std::find(change.deleted.begin(), change.deleted.end(), n) != change.deleted.end();
-          };
-          for (WalkLine& l : s.lines) {
-            if (deleted(l.record)) {
-              if (!l.gone) --shift;
-              l.gone = true;
-            } else if (l.record == change.markTakenBy) {
-              int error2 = 0;
-              if (const uint8_t* r = store::CachedLine(walk.w, walk.cache, l.record, error2)) {
-                l.marked = true;
-                l.text = store::PageRowText(store::RawText(r));
-              }
-            }
-          }
-          if (change.heldMark) {
-            // A deleted line started a page section: whatever named it (the
-            // page, the chain, the position to put back) names the line that
-            // took its mark, or else the section that now ends before it.
-            const int32_t instead = change.markTakenBy >= 0 ? change.markTakenBy : change.sectionBefore;
-            auto rename = [&](int32_t& n) {
-              if (instead >= 0 && deleted(n)) n = instead;
-            };
-            rename(rememberedStart);
-            rename(ed.page.startRecord);
-            for (int k = 1; k <= ed.chain.length; ++k) rename(ed.chain.entries[size_t(k)]);
-            for (int k = 1; k <= rememberedChain.length; ++k) rename(rememberedChain.entries[size_t(k)]);
-            for (int32_t& p : passed) rename(p);
-            if (deleted(s.start) && change.markTakenBy >= 0) s.start = change.markTakenBy;
-          }
-          if (std::find(change.deleted.begin(), change.deleted.end(), s.next) != change.deleted.end()) {
-            s.next = change.firstKept;
-            s.last = s.next < 0;
-          }
-        }
+        if (result == ChangeResult::kWritten && !change.deleted.empty())
+          FollowDeletedRecords(ed, walk, change, s, shift, rememberedStart, rememberedChain, passed);
         shift += change.inserted;
       }
       if (!global) {

@@ -10,7 +10,10 @@
 // structure is cut exactly as the page loader cuts it (its end found by
 // the levels and the page's 95 lines, never by filler), so a hit's line
 // number is its page line. The walk reads at most the work file's record
-// count of lines, so a damaged chain never hangs it.
+// count of lines, so a damaged chain never hangs it (the walk: search_walk.h).
+// A hit in Replace mode is edited by EditHit (replace.h); what a deletion
+// changed around the walk (the structure at hand, the chain, the position
+// to put back) is followed up here.
 //
 // Rules of a change (each refused change is counted and named at the end):
 //  - only the first occurrence in a line is replaced; the scan goes on
