@@ -12,6 +12,10 @@ heading="P e l o r i n  F A M I L Y  R E P O R T"
 e2e_start "$E2E_DIR" "PELORIN_PRINTER=$E2E_DIR/printed.txt"
 e2e_load harwood.ged
 e2e_wait_row 4 "0 HEAD"
+# The check behind the editor ends with its line on row 24, in place of the
+# key bar until the next key: waited for here, so that it cannot come
+# between the family on screen and the key bar looked for below.
+e2e_wait_for "The check found no problems in the file."
 e2e_keys M-f
 e2e_wait_for "NEXT SCREEN"
 e2e_keys Up Up Enter
