@@ -266,6 +266,7 @@ struct Importer {
     auto n = static_cast<int32_t>(result.records++);
     store::LineRecord r;
     store::SetText(r, text);
+    if (hooks.onRecord) hooks.onRecord(store::Text(r), n);
     r.next = n + 1;
     r.previous = n - 1;
     store::EncodeLine(r, wrk.Room(store::kLineRecordSize));

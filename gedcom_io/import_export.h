@@ -104,6 +104,10 @@ constexpr int64_t kProgressLines = 1024;
 struct ImportHooks {
   // At the start, every kProgressLines lines, and at the end (final).
   std::function<void(const ImportProgress&)> onProgress;
+  // Every record as it is stored, in file order (a fresh import's document
+  // order): its text as the record holds it (a page-break mark included)
+  // and its number. A floor above checks the lines in the import's own pass.
+  std::function<void(std::string_view text, int32_t record)> onRecord;
 };
 
 enum class ImportOutcome {

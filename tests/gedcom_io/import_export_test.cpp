@@ -151,6 +151,25 @@ TEST(Import, AMarkedLongLineIsSplitOnce) {
   EXPECT_EQ(records[98], "0 TRLR");
 }
 
+// The hook for a check in the import's own pass sees every record as the
+// work file holds it (split pieces, page-break marks), numbered in order.
+TEST(Import, TheRecordHookSeesEveryRecordAsStored) {
+  std::string doc = "0 HEAD\r\n0 @I1@ INDI\r\n";
+  for (int i = 0; i < 120; ++i) doc += "1 NOTE " + std::string(i % 7 == 0 ? 150 : 73, 'z') + "\r\n";
+  Session s;
+  s.dir.Write("test.ged", doc + "0 TRLR\r\n");
+  store::AssignNames(s.w, s.dir.File("test.ged"), s.dir.path());
+  std::vector<std::string> seen;
+  ImportHooks hooks;
+  hooks.onRecord = [&](std::string_view text, int32_t record) {
+    EXPECT_EQ(record, int32_t(seen.size()));
+    seen.emplace_back(text);
+  };
+  ASSERT_EQ(ImportToWorkFiles(s.w, s.dir.File("test.ged"), s.dir.path(), hooks).outcome, ImportOutcome::kImported);
+  ASSERT_EQ(store::OpenWorkFiles(s.w), 0);
+  EXPECT_EQ(seen, s.Records());
+}
+
 TEST(Import, IndexEntriesAndCounts) {
   Session s;
   ImportResult r = s.Import(
