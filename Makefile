@@ -8,7 +8,10 @@
 #                   need, and the independent GEDCOM reader when npm can;
 #                   build everything and run every test through ctest
 #   make test-asan  the same tests built with AddressSanitizer and UBSan
-#   make bench      build and run the benchmarks
+#   make bench      build and run the benchmarks (figures beside their goals;
+#                   a missed goal fails nothing); the load through the whole
+#                   program runs at 20 and 200 MB in $(BUILD), and at 1 GB
+#                   too with PELORIN_BENCH_1GB=1 (about 5 GB of disk)
 #   make fuzz       run the fuzz targets (needs clang)
 #   make install    build, then install bin/pelorin, the manual page, the
 #                   bash completion, the copyright and changelog under
@@ -88,13 +91,14 @@ test-asan:
 	  ctest --test-dir $(BUILD_ASAN) --output-on-failure -j $(JOBS)
 
 bench: configure
-	cmake --build $(BUILD) --target pelorin_bench pelorin_editor_bench pelorin_check_bench pelorin_lists_bench pelorin_journal_bench pelorin_search_bench
+	cmake --build $(BUILD) --target pelorin_bench pelorin_editor_bench pelorin_check_bench pelorin_lists_bench pelorin_journal_bench pelorin_search_bench pelorin_load_bench
 	$(abspath $(BUILD))/bench/pelorin_bench
 	$(abspath $(BUILD))/bench/pelorin_editor_bench
 	$(abspath $(BUILD))/bench/pelorin_check_bench
 	$(abspath $(BUILD))/bench/pelorin_lists_bench
 	cd $(BUILD) && $(abspath $(BUILD))/bench/pelorin_journal_bench --dir=.
 	$(abspath $(BUILD))/bench/pelorin_search_bench
+	$(abspath $(BUILD))/bench/pelorin_load_bench --dir=$(abspath $(BUILD))
 
 fuzz:
 	bash fuzz/run.sh

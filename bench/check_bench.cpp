@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "bench/bench_files.h"
 #include "check/check.h"
 #include "editor/commands.h"
 #include "editor/editor.h"
@@ -34,58 +35,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-const char* const kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-
-int64_t Generate(const std::string& path, int persons) {
-  std::ofstream out(path, std::ios::binary);
-  std::string buf;
-  int64_t lines = 0;
-  auto line = [&](const std::string& s) {
-    buf += s;
-    buf += "\r\n";
-    ++lines;
-    if (buf.size() > (1 << 16)) {
-      out.write(buf.data(), static_cast<std::streamsize>(buf.size()));
-      buf.clear();
-    }
-  };
-  const int families = persons / 2, sources = 1000;
-  line("0 HEAD");
-  line("1 SOUR BENCH");
-  line("1 GEDC");
-  line("2 VERS 5.5.1");
-  line("2 FORM LINEAGE-LINKED");
-  line("1 CHAR UTF-8");
-  line("1 SUBM @U1@");
-  line("0 @U1@ SUBM");
-  line("1 NAME Bench Submitter");
-  for (int i = 1; i <= persons; ++i) {
-    std::string id = std::to_string(i);
-    line("0 @I" + id + "@ INDI");
-    line("1 NAME Givenname" + id + " Middlename Thirdname Fourthname /Surname" + std::to_string(i % 977) + "/");
-    line("1 BIRT");
-    line("2 DATE " + std::to_string(1 + i % 28) + " " + kMonths[i % 12] + " " + std::to_string(1700 + i % 300));
-    line("2 PLAC Town" + std::to_string(i % 5000) + ", Parish of Somewhere, County of Somewhere, Some Country, Earth");
-    line("2 SOUR @S" + std::to_string(1 + i % sources) + "@");
-    if (i <= 2 * families) line("1 FAMS @F" + std::to_string((i + 1) / 2) + "@");
-    if (i > 2) line("1 FAMC @F" + std::to_string((i - 1) / 2) + "@");
-  }
-  for (int f = 1; f <= families; ++f) {
-    line("0 @F" + std::to_string(f) + "@ FAM");
-    line("1 HUSB @I" + std::to_string(2 * f - 1) + "@");
-    line("1 WIFE @I" + std::to_string(2 * f) + "@");
-    for (int child : {2 * f + 1, 2 * f + 2})
-      if (child <= persons) line("1 CHIL @I" + std::to_string(child) + "@");
-  }
-  for (int s = 1; s <= sources; ++s) {
-    line("0 @S" + std::to_string(s) + "@ SOUR");
-    line("1 TITL Parish registers of Town" + std::to_string(s));
-  }
-  line("0 TRLR");
-  out.write(buf.data(), static_cast<std::streamsize>(buf.size()));
-  return lines;
-}
 
 // The check of a written line, as the editor runs it when the cursor leaves
 // an edited line: for individuals spread over the file, their FAMS line
@@ -169,14 +118,14 @@ int main(int argc, char** argv) {
     std::string a = argv[i];
     if (a.rfind("--persons=", 0) == 0) persons = std::stoi(a.substr(10));
     else if (a.rfind("--dir=", 0) == 0) dir = a.substr(6);
-    else if (a.rfind("--generate=", 0) == 0) return Generate(a.substr(11), persons) > 0 ? 0 : 1;
+    else if (a.rfind("--generate=", 0) == 0) return bench::GenerateLinked(a.substr(11), persons) > 0 ? 0 : 1;
     else given = a;
   }
   std::string work = dir + "/pelorin_check_bench_" + std::to_string(getpid());
   std::filesystem::create_directories(work);
   std::string gedcom = given.empty() ? work + "/bench.ged" : given;
   if (given.empty()) {
-    int64_t lines = Generate(gedcom, persons);
+    int64_t lines = bench::GenerateLinked(gedcom, persons);
     std::printf("generated %s: %.1f MB, %lld lines, %d individuals\n", gedcom.c_str(),
                 double(std::filesystem::file_size(gedcom)) / 1e6, static_cast<long long>(lines), persons);
   }

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_files.h"
 #include "gedcom_io/import_export.h"
 #include "store/source_identity.h"
 #include "store/work_files.h"
@@ -36,76 +37,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
-
-// A file of individuals and families with names, events, notes of various
-// lengths (some over 80 and 255 characters) and long structures.
-int64_t Generate(const std::string& path, int64_t bytes, bool utf8 = false) {
-  std::ofstream out(path, std::ios::binary);
-  std::string buf;
-  int64_t written = 0, lines = 0;
-  auto line = [&](const std::string& s) {
-    buf += s;
-    buf += "\r\n";
-    ++lines;
-    if (buf.size() > (1 << 16)) {
-      out.write(buf.data(), static_cast<std::streamsize>(buf.size()));
-      written += static_cast<int64_t>(buf.size());
-      buf.clear();
-    }
-  };
-  line("0 HEAD");
-  line("1 SOUR BENCH");
-  line(utf8 ? "1 CHAR UTF-8" : "1 CHAR ANSI");
-  // Names and places with letters of more than one byte in UTF-8.
-  const std::string given = utf8 ? "J\u00FCrgen " : "";
-  const std::string family = utf8 ? "Gro\u00DF\u2013\u0421\u043C\u0438\u0442" : "Family";
-  const std::string town = utf8 ? "S\u00E3o M\u00FCnster" : "Town";
-  std::string words = "lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor ";
-  for (int i = 1; written + static_cast<int64_t>(buf.size()) < bytes; ++i) {
-    std::string id = std::to_string(i);
-    line("0 @I" + id + "@ INDI");
-    line("1 NAME " + given + "Person" + id + " /" + family + std::to_string(i % 977) + "/");
-    line("1 SEX " + std::string(i % 2 ? "M" : "F"));
-    line("1 BIRT");
-    line("2 DATE " + std::to_string(1 + i % 28) + " JAN " + std::to_string(1700 + i % 300));
-    line("2 PLAC " + town + std::to_string(i % 5000) + ", County, Country");
-    line("1 FAMS @F" + std::to_string(i / 2 + 1) + "@");
-    if (i % 3 == 0) line("1 NOTE " + words + words.substr(0, static_cast<size_t>(i % 60)));
-    if (i % 17 == 0) line("1 NOTE " + words + words + words + words);  // over 255
-    if (i % 101 == 0)
-      for (int k = 0; k < 120; ++k) line("2 CONT " + words.substr(0, static_cast<size_t>(20 + k % 50)));
-    if (i % 2 == 0) {
-      line("0 @F" + std::to_string(i / 2) + "@ FAM");
-      line("1 HUSB @I" + std::to_string(i - 1) + "@");
-      line("1 WIFE @I" + id + "@");
-    }
-  }
-  line("0 TRLR");
-  out.write(buf.data(), static_cast<std::streamsize>(buf.size()));
-  return lines;
-}
-
-// The baseline: lines through std::getline, one 89-byte record per line
-// through an ofstream.
-int64_t Baseline(const std::string& in, const std::string& outPath) {
-  std::ifstream src(in, std::ios::binary);
-  std::ofstream dst(outPath, std::ios::binary);
-  std::string line;
-  char rec[89];
-  int64_t n = 0;
-  while (std::getline(src, line)) {
-    std::memset(rec, 0, sizeof rec);
-    size_t len = std::min<size_t>(line.size(), 80);
-    rec[0] = static_cast<char>(len);
-    std::memcpy(rec + 1, line.data(), len);
-    int32_t next = static_cast<int32_t>(n + 1), prev = static_cast<int32_t>(n - 1);
-    std::memcpy(rec + 81, &next, 4);
-    std::memcpy(rec + 85, &prev, 4);
-    dst.write(rec, sizeof rec);
-    ++n;
-  }
-  return n;
-}
 
 // The file layer without the flush to disk that a save ends with: the
 // baseline does not flush, so this export figure is the one to compare
@@ -124,7 +55,7 @@ long PeakRssKb() {
 void Measure(const std::string& gedcom, const std::string& dir) {
   double mb = static_cast<double>(std::filesystem::file_size(gedcom)) / 1e6;
   auto t0 = Clock::now();
-  int64_t lines = Baseline(gedcom, dir + "/baseline.bin");
+  int64_t lines = bench::RawBaseline(gedcom, dir + "/baseline.bin");
   auto t1 = Clock::now();
   std::filesystem::remove(dir + "/baseline.bin");
   double base = Seconds(t0, t1);
@@ -292,20 +223,20 @@ int main(int argc, char** argv) {
   if (given.empty()) {
     for (int mbSize : sizes) {
       std::string path = dir + "/bench" + std::to_string(mbSize) + ".ged";
-      Generate(path, int64_t(mbSize) * 1000 * 1000);
+      bench::GenerateMixed(path, int64_t(mbSize) * 1000 * 1000);
       Measure(path, dir);
       std::filesystem::remove(path);
     }
     for (int mbSize : utf8Sizes) {
       std::string path = dir + "/bench" + std::to_string(mbSize) + "-utf8.ged";
-      Generate(path, int64_t(mbSize) * 1000 * 1000, true);
+      bench::GenerateMixed(path, int64_t(mbSize) * 1000 * 1000, true);
       Measure(path, dir);
       std::filesystem::remove(path);
     }
     if (utf16Size > 0) {
       std::string path = dir + "/bench" + std::to_string(utf16Size) + "-utf8.ged";
       std::string wide = dir + "/bench" + std::to_string(utf16Size) + "-utf16.ged";
-      Generate(path, int64_t(utf16Size) * 1000 * 1000, true);
+      bench::GenerateMixed(path, int64_t(utf16Size) * 1000 * 1000, true);
       WriteUtf16Copy(path, wide);
       std::filesystem::remove(path);
       MeasureUtf16(wide, dir);

@@ -1,0 +1,558 @@
+// The load as a user meets it: the whole program (app::StartProgram with
+// the file named on the command line) on the scripted console, on a
+// generated GEDCOM file whose pointers all have their links back, at 20 and
+// 200 MB (1 GB too with PELORIN_BENCH_1GB=1). For each size, beside the raw
+// I/O baseline measured in the same run (bench/bench_files.h):
+//
+//   fresh    no work files: from the start of the load to the first
+//            structure on the screen, and to the check's line on row 24
+//            ("The file has N problems; Alt-C lists them." or "The check
+//            found no problems in the file."); peak memory (VmHWM) during
+//            the load and, counted afresh from the first structure, while
+//            the check runs behind the editor
+//   resumed  the same after a clean quit (work files and kept check there)
+//   check    the check of the work files alone, in one go (what Alt-C runs)
+//   keys     a fresh load again, then keys while the check runs: PgDn, PgUp,
+//            Down, Up until the check's line shows, then the same with line
+//            edits (End, a letter, ENTER: each change starts the check
+//            again). Each key comes at a moment of its own, 1 to 15 ms after
+//            the last one was done, usually in the middle of a slice of the
+//            check; its latency is the wall time from that moment until the
+//            key reader asks for the next key (p50, p99, max), and beside it
+//            the time from the key's hand-over alone (what the command costs)
+//
+// Each case runs in a child process of its own, so its peak memory is its
+// own. The generated file is left to settle for a few seconds before its
+// first load, as a user's file has (a file changed in the last seconds has
+// its checksum read whole on every resume). The console's clock is the wall clock (steady_clock), not the
+// scripted console's virtual one, so that the check's slices of a few
+// milliseconds and the progress pacing last what they last on a terminal;
+// a look for a key between two slices waits its millisecond as the
+// terminal's does. Nothing is drawn on a terminal: the screen is only kept.
+//
+// A benchmark: it prints its figures beside the goals and never fails
+// because a goal is missed (only when a run does not work).
+//
+//   pelorin_load_bench [--sizes=20,200] [--keys=400] [--dir=DIR]
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/program.h"
+#include "bench/bench_files.h"
+#include "check/check.h"
+#include "page/editor_screen.h"
+#include "store/source_identity.h"
+#include "store/work_files.h"
+#include "ui/key.h"
+#include "ui/scripted_console.h"
+#include "ui/screen.h"
+#include "ui/ui.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+// VmHWM of this process in kB (0 when /proc cannot say).
+long PeakKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  return 0;
+}
+
+// Starts VmHWM again from the memory in use now; false when the kernel
+// does not let it.
+bool ResetPeak() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+  clear.flush();
+  return bool(clear);
+}
+
+struct Percentiles {
+  double p50 = 0, p99 = 0, max = 0;
+  int count = 0;
+};
+
+Percentiles Summarise(std::vector<double> us) {
+  Percentiles p;
+  if (us.empty()) return p;
+  std::sort(us.begin(), us.end());
+  p.count = static_cast<int>(us.size());
+  p.p50 = us[us.size() / 2];
+  p.p99 = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+  p.max = us.back();
+  return p;
+}
+
+// What a case sends back to the parent (plain data through a pipe).
+struct CaseResult {
+  bool ok = false;
+  double firstStructureS = -1;  // from the start of the load
+  double problemLineS = -1;     // from the start of the load; -1: not seen
+  long loadPeakKb = 0;          // VmHWM at the first structure
+  long checkPeakKb = 0;         // VmHWM from the first structure to the check's line
+  bool peakReset = false;       // checkPeakKb counts from the first structure (else from the start)
+  double checkAloneS = -1;
+  uint64_t checkAloneProblems = 0;
+  // Latencies in microseconds: from the key's moment; from its hand-over
+  // (the command alone); split by kind, and the keys of the first check.
+  Percentiles keys, keysCommand, navigation, navigationCommand, edits, editsCommand, firstCheck;
+  int keysDuringCheck = 0;  // keys that came while the check ran
+  char problemLine[81] = {};
+  char failure[200] = {};
+};
+
+// The key kinds the latencies are split by.
+enum class KeyKind { kNavigation, kEdit };
+
+struct PlannedKey {
+  ui::Key key;
+  KeyKind kind;
+};
+
+std::vector<PlannedKey> KeysOf(const std::string& script, KeyKind kind) {
+  std::vector<ui::ScriptItem> items;
+  std::string error;
+  if (!ui::ParseKeyScript(script, items, error)) std::abort();
+  std::vector<PlannedKey> keys;
+  for (const ui::ScriptItem& i : items) keys.push_back({i.key, kind});
+  return keys;
+}
+
+// The scripted console with the wall clock, watching every screen shown for
+// the first structure and the check's line, and handing out the keys of a
+// case at their moments. When a case has no keys left it goes on with its
+// script (the clean quit).
+class BenchConsole : public ui::ScriptedConsole {
+ public:
+  enum class Mode { kWaitForCheckLine, kKeys };
+
+  BenchConsole(Mode mode, CaseResult& result, size_t editKeys)
+      : mode_(mode), result_(result), editKeys_(editKeys), start_(Clock::now()) {
+    AddKeys("<esc>Y<esc> ");  // leave the editor, the menu, the exit screen
+    navigation_ = KeysOf("<pgdn><pgdn><pgdn><down><down><down><up><pgdn><pgup><down>", KeyKind::kNavigation);
+    const std::vector<PlannedKey> edit = KeysOf("<end>x<ret>", KeyKind::kEdit);
+    mixed_ = KeysOf("<pgdn><pgdn><down>", KeyKind::kNavigation);
+    mixed_.insert(mixed_.end(), edit.begin(), edit.end());
+    for (const PlannedKey& k : KeysOf("<down><pgdn><up>", KeyKind::kNavigation)) mixed_.push_back(k);
+  }
+
+  void StartLoad() { loadStart_ = Clock::now(); }
+
+  void Present(const ui::Screen& screen) override {
+    ui::ScriptedConsole::Present(screen);
+    const auto now = Clock::now();
+    if (result_.firstStructureS < 0 && ShowsStructure(screen)) {
+      result_.firstStructureS = Seconds(loadStart_, now);
+      result_.loadPeakKb = PeakKb();
+      result_.peakReset = ResetPeak();
+      nextAt_ = now + std::chrono::microseconds(gap_(random_));
+    }
+    if (trace_) {
+      std::fprintf(stderr, "%9.3f ms present: %s\n", Seconds(loadStart_, now) * 1000, ui::RowText(screen, 24).c_str());
+    }
+    if (result_.firstStructureS >= 0 && result_.problemLineS < 0) {
+      const std::string row = ui::RowText(screen, 24);
+      if (row.find("The file has ") != std::string::npos || row.find("The check found no problems") != std::string::npos) {
+        result_.problemLineS = Seconds(loadStart_, now);
+        result_.checkPeakKb = PeakKb();
+        std::string text = row;
+        while (!text.empty() && (text.back() == ' ' || static_cast<unsigned char>(text.back()) >= 0x80)) text.pop_back();
+        std::snprintf(result_.problemLine, sizeof result_.problemLine, "%s", text.c_str() + text.find("The "));
+      }
+    }
+  }
+
+  bool ReadKey(ui::Key& key, int timeoutMs) override {
+    const auto now = Clock::now();
+    if (trace_) std::fprintf(stderr, "%9.3f ms read key (%d ms)\n", Seconds(loadStart_, now) * 1000, timeoutMs);
+    if (result_.firstStructureS < 0) {
+      if (timeoutMs == 0) return false;  // a look for ESC during the import
+      Fail("the load waits for a key before the first structure shows");
+    }
+    if (timeoutMs == 0) return false;  // a command looking for ESC: no key is typed then
+    if (handedOut_) {
+      // The key's command is done: the key reader asks for the next one.
+      handedOut_ = false;
+      samples_.push_back({kind_, result_.problemLineS < 0, Micro(arrivedAt_, now), Micro(handedAt_, now)});
+      if (result_.problemLineS < 0) ++result_.keysDuringCheck;
+      nextAt_ = now + std::chrono::microseconds(gap_(random_));
+    }
+    if (Quitting()) return ui::ScriptedConsole::ReadKey(key, timeoutMs);
+    if (!MoreKeys()) {
+      if (Seconds(loadStart_, now) > kGiveUpS) Fail("the check's line did not show");
+      Wait(timeoutMs);
+      return false;
+    }
+    if (Seconds(loadStart_, now) > kGiveUpS) Fail("the check's line did not show while keys came");
+    if (now < nextAt_) {
+      // The key comes while the program waits: it is there when the wait
+      // ends (a terminal's wait ends at once on a key; a sleep here may
+      // end a little late, which is not the program's time).
+      Wait(timeoutMs);
+      const auto woke = Clock::now();
+      if (woke < nextAt_) return false;
+      arrivedAt_ = woke;
+    } else {
+      // It came while the program worked (a slice of the check, a command).
+      arrivedAt_ = nextAt_;
+    }
+    const PlannedKey& k = NextKey();
+    key = k.key;
+    kind_ = k.kind;
+    handedOut_ = true;
+    handedAt_ = Clock::now();
+    return true;
+  }
+
+  bool KeyWaiting() override {
+    const auto now = Clock::now();
+    if (result_.firstStructureS >= 0 && MoreKeys()) return !handedOut_ && now >= nextAt_;
+    return Quitting() && ui::ScriptedConsole::KeyWaiting();
+  }
+
+  int64_t NowMs() override {
+    return kDefaultStartMs + std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count();
+  }
+
+  void SleepMs(int ms) override {
+    ui::ScriptedConsole::SleepMs(ms);
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  }
+
+  void Finish() {
+    auto summary = [&](const std::function<bool(const Sample&)>& take, bool command) {
+      std::vector<double> us;
+      for (const Sample& k : samples_)
+        if (take(k)) us.push_back(command ? k.commandUs : k.latencyUs);
+      return Summarise(std::move(us));
+    };
+    auto all = [](const Sample&) { return true; };
+    auto navigation = [](const Sample& k) { return k.kind == KeyKind::kNavigation; };
+    auto edit = [](const Sample& k) { return k.kind == KeyKind::kEdit; };
+    result_.keys = summary(all, false);
+    result_.keysCommand = summary(all, true);
+    result_.navigation = summary(navigation, false);
+    result_.navigationCommand = summary(navigation, true);
+    result_.edits = summary(edit, false);
+    result_.editsCommand = summary(edit, true);
+    result_.firstCheck = summary([](const Sample& k) { return k.firstCheck; }, false);
+  }
+
+  struct Stop {};
+
+ private:
+  static constexpr double kGiveUpS = 600;
+
+  // The editor screen (its hint on row 3) with a level-0 line on row 4.
+  static bool ShowsStructure(const ui::Screen& s) {
+    return ui::RowText(s, 3).find(page::kEditorHint) != std::string::npos && ui::RowText(s, 4).rfind("0 ", 0) == 0;
+  }
+
+  static double Micro(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::micro>(b - a).count();
+  }
+
+  [[noreturn]] void Fail(const char* why) {
+    std::snprintf(result_.failure, sizeof result_.failure, "%s", why);
+    throw Stop{};
+  }
+
+  // The terminal's look for a key waits up to its timeout; so does this one
+  // (never past the next key's moment).
+  void Wait(int timeoutMs) {
+    auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    if (MoreKeys()) until = std::min(until, nextAt_);
+    std::this_thread::sleep_until(until);
+  }
+
+  // The case is over: the clean quit's keys come now.
+  bool Quitting() const {
+    return result_.firstStructureS >= 0 && !MoreKeys() && (mode_ == Mode::kKeys || result_.problemLineS >= 0);
+  }
+
+  bool MoreKeys() const {
+    return mode_ == Mode::kKeys && (result_.problemLineS < 0 || mixedDone_ < editKeys_);
+  }
+
+  // Navigation while the first check runs; after its line, the mixed cycle
+  // with edits (each starting the check again), ending on a whole cycle.
+  const PlannedKey& NextKey() {
+    if (result_.problemLineS < 0) return navigation_[navigationAt_++ % navigation_.size()];
+    const PlannedKey& k = mixed_[mixedDone_ % mixed_.size()];
+    ++mixedDone_;
+    if (mixedDone_ >= editKeys_ && mixedDone_ % mixed_.size() != 0) editKeys_ = mixedDone_ + 1;
+    return k;
+  }
+
+  Mode mode_;
+  CaseResult& result_;
+  size_t editKeys_;
+  Clock::time_point start_, loadStart_, nextAt_, arrivedAt_, handedAt_;
+  std::vector<PlannedKey> navigation_, mixed_;
+  size_t navigationAt_ = 0, mixedDone_ = 0;
+  bool handedOut_ = false;
+  bool trace_ = std::getenv("PELORIN_BENCH_TRACE") != nullptr;
+  KeyKind kind_ = KeyKind::kNavigation;
+  struct Sample {
+    KeyKind kind;
+    bool firstCheck;  // came before the first check's line
+    double latencyUs, commandUs;
+  };
+  std::vector<Sample> samples_;
+  std::mt19937 random_{19};
+  std::uniform_int_distribution<int> gap_{1000, 15000};  // microseconds after the last key was done
+};
+
+// The program from its start to its end, loading `gedcom` as named on the
+// command line.
+void RunProgram(const std::string& gedcom, BenchConsole::Mode mode, size_t editKeys, CaseResult& r) {
+  app::Program p;
+  BenchConsole console(mode, r, editKeys);
+  try {
+    console.StartLoad();
+    app::StartProgram(p, console, gedcom);
+  } catch (const ui::ProgramEnded&) {
+    r.ok = true;
+  } catch (const ui::ScriptEnded&) {
+    std::snprintf(r.failure, sizeof r.failure, "the program still waited for keys after the quit");
+  } catch (const BenchConsole::Stop&) {
+  }
+  console.Finish();
+  if (r.ok && r.firstStructureS < 0) {
+    r.ok = false;
+    std::snprintf(r.failure, sizeof r.failure, "no structure was shown");
+  }
+}
+
+// The check of the work files in one go, as Alt-C runs it.
+void CheckAlone(const std::string& gedcom, const std::string& dir, CaseResult& r) {
+  store::FileLayer files;
+  store::WorkFiles w;
+  w.files = &files;
+  store::AssignNames(w, gedcom, dir);
+  check::Checker c;
+  check::StartCheck(c, [](const check::Problem&) {});
+  const auto t0 = Clock::now();
+  const bool done = store::OpenWorkFiles(w) == 0 && check::CheckStoredDocument(c, w) == 0;
+  r.checkAloneS = Seconds(t0, Clock::now());
+  r.checkAloneProblems = c.problems;
+  r.checkPeakKb = PeakKb();
+  store::CloseWorkFiles(w);
+  r.ok = done;
+  if (!done) std::snprintf(r.failure, sizeof r.failure, "the check of the work files failed");
+}
+
+// Runs `work` in a child process and returns what it sent back.
+CaseResult InChild(const std::function<void(CaseResult&)>& work) {
+  CaseResult r;
+  int fds[2];
+  if (pipe(fds) != 0) return r;
+  std::fflush(stdout);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    CaseResult mine;
+    work(mine);
+    const ssize_t n = write(fds[1], &mine, sizeof mine);
+    _exit(n == static_cast<ssize_t>(sizeof mine) ? 0 : 1);
+  }
+  close(fds[1]);
+  size_t got = 0;
+  auto* bytes = reinterpret_cast<char*>(&r);
+  while (got < sizeof r) {
+    const ssize_t n = read(fds[0], bytes + got, sizeof r - got);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (got != sizeof r || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    r = CaseResult{};
+    std::snprintf(r.failure, sizeof r.failure, "the child process ended without its figures");
+  }
+  return r;
+}
+
+void RemoveWorkFiles(const std::string& gedcom) {
+  const std::filesystem::path g(gedcom);
+  const std::string stem = g.stem().string();
+  for (const auto& entry : std::filesystem::directory_iterator(g.parent_path())) {
+    const std::filesystem::path& f = entry.path();
+    if (f != g && f.stem().string() == stem) std::filesystem::remove(f);
+  }
+}
+
+std::string Mb(long kb) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%.1f MB", static_cast<double>(kb) / 1024.0);
+  return b;
+}
+
+std::string Ms(double s) {
+  char b[32];
+  if (s < 0) return "-";
+  std::snprintf(b, sizeof b, "%.1f ms", s * 1000);
+  return b;
+}
+
+void Row(const char* what, const std::string& figure, const std::string& goal, const std::string& note = "") {
+  std::printf("  %-42s %14s   %-22s %s\n", what, figure.c_str(), goal.c_str(), note.c_str());
+}
+
+std::string Ratio(double a, double b) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2f x", b > 0 ? a / b : 0.0);
+  return buf;
+}
+
+std::string Us(const Percentiles& p) {
+  char b[64];
+  std::snprintf(b, sizeof b, "%.0f/%.0f/%.0f", p.p50, p.p99, p.max);
+  return b;
+}
+
+bool Report(const char* what, const CaseResult& r) {
+  if (r.ok) return true;
+  std::printf("  %s: FAILED (%s)\n", what, r.failure[0] ? r.failure : "no figures");
+  return false;
+}
+
+// One size: the file, the baseline, the four cases, the table.
+bool MeasureSize(const std::string& dir, int megabytes, size_t editKeys) {
+  const std::string gedcom = dir + "/load" + std::to_string(megabytes) + ".ged";
+  const int persons = bench::PersonsForBytes(int64_t(megabytes) * 1000 * 1000);
+  const int64_t lines = bench::GenerateLinked(gedcom, persons);
+  const double mb = static_cast<double>(std::filesystem::file_size(gedcom)) / 1e6;
+  // A user's file was written long before it is loaded; one changed in the
+  // last seconds has its checksum read whole on every resume (its change
+  // time is not yet to be trusted), so the load waits until it is settled.
+  std::filesystem::last_write_time(gedcom, std::filesystem::last_write_time(gedcom) - std::chrono::hours(24));
+  const auto settled = Clock::now() + std::chrono::seconds(store::kSettledSeconds + 1);
+  RemoveWorkFiles(gedcom);
+
+  auto t0 = Clock::now();
+  bench::RawBaseline(gedcom, dir + "/baseline.bin");
+  const double baseline = Seconds(t0, Clock::now());
+  std::filesystem::remove(dir + "/baseline.bin");
+  std::this_thread::sleep_until(settled);
+
+  using Mode = BenchConsole::Mode;
+  const CaseResult fresh = InChild([&](CaseResult& r) { RunProgram(gedcom, Mode::kWaitForCheckLine, 0, r); });
+  const CaseResult resumed = InChild([&](CaseResult& r) { RunProgram(gedcom, Mode::kWaitForCheckLine, 0, r); });
+  const CaseResult alone = InChild([&](CaseResult& r) { CheckAlone(gedcom, dir, r); });
+  RemoveWorkFiles(gedcom);
+  const CaseResult keys = InChild([&](CaseResult& r) { RunProgram(gedcom, Mode::kKeys, editKeys, r); });
+  RemoveWorkFiles(gedcom);
+  std::filesystem::remove(gedcom);
+
+  std::printf("\n%.1f MB, %lld lines, %d persons (generated; every pointer has its link back)\n", mb,
+              static_cast<long long>(lines), persons);
+  std::printf("  %-42s %14s   %-22s %s\n", "", "figure", "goal", "");
+  Row("raw I/O baseline", Ms(baseline), "");
+  bool ok = Report("fresh load", fresh);
+  if (fresh.ok) {
+    // The better of the two fresh loads (this one and the keys case's).
+    const double first = keys.ok ? std::min(fresh.firstStructureS, keys.firstStructureS) : fresh.firstStructureS;
+    Row("fresh: load to first structure (best of 2)", Ms(first),
+        megabytes >= 200 ? "<= 1.2 x baseline" : "(1.2 x at 200 MB)", Ratio(first, baseline));
+    Row("  this one", Ms(fresh.firstStructureS), "", Ratio(fresh.firstStructureS, baseline));
+    Row("fresh: load to the check's line", Ms(fresh.problemLineS), "", fresh.problemLine);
+    Row("fresh: check behind the editor", Ms(fresh.problemLineS - fresh.firstStructureS),
+        "<= 1.5 x check alone",
+        alone.ok ? Ratio(fresh.problemLineS - fresh.firstStructureS, alone.checkAloneS) : "");
+    Row("fresh: peak memory during the load", Mb(fresh.loadPeakKb), "< 16 MB");
+    Row("fresh: peak memory while the check runs", Mb(fresh.checkPeakKb), "< 64 MB",
+        fresh.peakReset ? "(counted from the first structure)" : "(peak of the whole run)");
+  }
+  ok = Report("resumed load", resumed) && ok;
+  if (resumed.ok) {
+    Row("resumed: load to first structure", Ms(resumed.firstStructureS), "< 50 ms");
+    Row("resumed: load to the check's line", Ms(resumed.problemLineS), "", resumed.problemLine);
+    Row("resumed: peak memory during the load", Mb(resumed.loadPeakKb), "< 16 MB");
+    Row("resumed: peak memory after it", Mb(resumed.checkPeakKb), "< 64 MB",
+        resumed.peakReset ? "(counted from the first structure)" : "(peak of the whole run)");
+  }
+  ok = Report("check alone", alone) && ok;
+  if (alone.ok) {
+    char problems[48];
+    std::snprintf(problems, sizeof problems, "%llu problems", static_cast<unsigned long long>(alone.checkAloneProblems));
+    Row("check of the work files alone (Alt-C)", Ms(alone.checkAloneS), "", problems);
+    Row("  its peak memory", Mb(alone.checkPeakKb), "< 64 MB");
+  }
+  ok = Report("keys while the check runs", keys) && ok;
+  if (keys.ok) {
+    char count[64];
+    std::snprintf(count, sizeof count, "%d keys, %d during the first check", keys.keys.count,
+                  keys.keysDuringCheck);
+    Row("keys: latency p50/p99/max (us)", Us(keys.keys), "p99 < 200 us", count);
+    Row("  during the first check (PgDn, Down...)", Us(keys.firstCheck), "p99 < 200 us");
+    Row("  PgDn, PgUp, Down, Up", Us(keys.navigation), "p99 < 200 us");
+    Row("  line edit (End, a letter, ENTER)", Us(keys.edits), "p99 < 200 us");
+    Row("  the command alone: all keys", Us(keys.keysCommand), "");
+    Row("  the command alone: PgDn, PgUp, Down, Up", Us(keys.navigationCommand), "");
+    Row("  the command alone: line edit", Us(keys.editsCommand), "");
+    Row("  its fresh load to first structure", Ms(keys.firstStructureS), "", Ratio(keys.firstStructureS, baseline));
+  }
+  return ok;
+}
+
+std::vector<int> SizesOf(const std::string& list) {
+  std::vector<int> sizes;
+  for (size_t p = 0; p < list.size();) {
+    size_t c = list.find(',', p);
+    sizes.push_back(std::stoi(list.substr(p, c == std::string::npos ? std::string::npos : c - p)));
+    p = c == std::string::npos ? list.size() : c + 1;
+  }
+  return sizes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<int> sizes = {20, 200};
+  if (const char* big = std::getenv("PELORIN_BENCH_1GB"); big && std::string(big) == "1") sizes.push_back(1000);
+  size_t editKeys = 400;
+  std::string dir;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a.rfind("--sizes=", 0) == 0) sizes = SizesOf(a.substr(8));
+    else if (a.rfind("--keys=", 0) == 0) editKeys = static_cast<size_t>(std::stoul(a.substr(7)));
+    else if (a.rfind("--dir=", 0) == 0) dir = a.substr(6);
+    else {
+      std::fprintf(stderr, "usage: pelorin_load_bench [--sizes=20,200] [--keys=400] [--dir=DIR]\n");
+      return 2;
+    }
+  }
+  const bool own = dir.empty();
+  if (own) {
+    char pattern[] = "/tmp/pelorin-load-bench-XXXXXX";
+    if (!mkdtemp(pattern)) return 1;
+    dir = pattern;
+  }
+  // The program works in its start folder; the work files go beside the file.
+  std::filesystem::current_path(dir);
+  std::printf("The load through the whole program (scripted console, wall clock); times from the start of the load\n");
+  bool ok = true;
+  for (int mb : sizes) ok = MeasureSize(dir, mb, editKeys) && ok;
+  if (own) std::filesystem::remove_all(dir);
+  return ok ? 0 : 1;
+}
