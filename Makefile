@@ -91,7 +91,7 @@ test-asan:
 	  ctest --test-dir $(BUILD_ASAN) --output-on-failure -j $(JOBS)
 
 bench: configure
-	cmake --build $(BUILD) --target pelorin_bench pelorin_editor_bench pelorin_check_bench pelorin_lists_bench pelorin_journal_bench pelorin_search_bench pelorin_load_bench
+	cmake --build $(BUILD) --target pelorin_bench pelorin_editor_bench pelorin_check_bench pelorin_lists_bench pelorin_journal_bench pelorin_search_bench pelorin_load_bench pelorin_replace_bench
 	$(abspath $(BUILD))/bench/pelorin_bench
 	$(abspath $(BUILD))/bench/pelorin_editor_bench
 	$(abspath $(BUILD))/bench/pelorin_check_bench
@@ -99,6 +99,7 @@ bench: configure
 	cd $(BUILD) && $(abspath $(BUILD))/bench/pelorin_journal_bench --dir=.
 	$(abspath $(BUILD))/bench/pelorin_search_bench
 	$(abspath $(BUILD))/bench/pelorin_load_bench --dir=$(abspath $(BUILD))
+	cd $(BUILD) && $(abspath $(BUILD))/bench/pelorin_replace_bench --dir=.
 
 fuzz:
 	bash fuzz/run.sh

@@ -85,7 +85,7 @@ ChangeResult WriteReplacement(Walk& walk, const WalkLine& line, const std::strin
   const size_t limit = line.marked ? store::kMaxLineText - 1 : store::kMaxLineText;
   std::vector<std::string> pieces = text.size() <= limit ? std::vector<std::string>{text} : store::SplitLongLine(text, limit);
   ReadStateKeeper keep(walk.w);
-  if ((error = store::ReadLine(walk.w, line.record))) return ChangeResult::kError;
+  if ((error = store::ReadCachedLine(walk.w, walk.cache, line.record))) return ChangeResult::kError;
   store::SetText(walk.w.current, (line.marked ? std::string(1, char(store::kPageBreak)) : std::string()) + pieces[0]);
   if ((error = store::WriteLine(walk.w, line.record))) return ChangeResult::kError;
   int32_t after = line.record;

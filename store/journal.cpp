@@ -321,6 +321,13 @@ void DropUnchanged(Journal& j) {
   });
 }
 
+// Records written with one call: neighbours (up to kMostGap records apart,
+// within kWindowRecords) go out as one span, read first so that the records
+// between them are written back as they are. A replace that changes one
+// line in seven then costs a few calls per thousand lines, not one each.
+constexpr int64_t kWindowRecords = 1024;
+constexpr int64_t kMostGap = 48;
+
 // Writes records (front to back in each file) and sets the file sizes and
 // counts. Returns the first error; goes on after one.
 int WriteOut(WorkFiles& w, std::vector<std::pair<uint64_t, const uint8_t*>>& writes, const JournalCounts& counts,
@@ -329,23 +336,64 @@ int WriteOut(WorkFiles& w, std::vector<std::pair<uint64_t, const uint8_t*>>& wri
             [](const auto& a, const auto& b) { return a.first < b.first; });
   FileLayer& files = FilesOf(w);
   int first = 0;
+  auto keep = [&](int e) {
+    if (e && !first) first = e;
+  };
   ++w.lineWrites;  // cached line records are stale
   w.journal->lastRead = -1;
-  for (const auto& [key, bytes] : writes) {
-    const int file = int(key >> 32);
-    const int64_t record = int64_t(uint32_t(key));
-    if (record >= int64_t(counts.records[file])) continue;
+  int64_t inFile[kFiles] = {-1, -1, -1};  // records in each file now (-1: not asked yet)
+  std::vector<uint8_t> span;
+  auto fileOf = [](uint64_t key) { return int(key >> 32); };
+  auto recordOf = [](uint64_t key) { return int64_t(uint32_t(key)); };
+  for (size_t i = 0; i < writes.size();) {
+    const int file = fileOf(writes[i].first);
+    const int64_t record = recordOf(writes[i].first);
     RecordFile& f = FileNumbered(w, file);
-    if (f.fd < 0) continue;  // a missing index file
-    const size_t size = size_t(RecordSize(file));
-    if (onlyChanged) {
-      // Recovery: most records already hold their image (the program
-      // ended before its writes were lost); reading is cheaper than writing.
-      uint8_t now[kLineRecordSize];
-      if (files.ReadAt(f.fd, record * int64_t(size), now, size) == 0 && std::memcmp(now, bytes, size) == 0) continue;
+    // A record past the counts is not written; nor is a missing index file.
+    if (record >= int64_t(counts.records[file]) || f.fd < 0) {
+      ++i;
+      continue;
     }
-    int e = files.WriteAt(f.fd, record * int64_t(size), bytes, size);
-    if (e && !first) first = e;
+    const size_t size = size_t(RecordSize(file));
+    if (inFile[file] < 0) {
+      int64_t bytes = 0;
+      inFile[file] = files.Size(f.fd, bytes) == 0 ? bytes / int64_t(size) : 0;
+    }
+    // The run of writes that go out with this one: records the file holds
+    // (read first, to keep what lies between them), or records after its
+    // end that follow each other.
+    const bool inside = record < inFile[file];
+    size_t end = i + 1;
+    for (int64_t last = record; end < writes.size(); ++end) {
+      const int64_t r = recordOf(writes[end].first);
+      if (fileOf(writes[end].first) != file || r >= int64_t(counts.records[file]) || r - record >= kWindowRecords ||
+          (inside ? r >= inFile[file] || r - last > kMostGap : r != last + 1))
+        break;
+      last = r;
+    }
+    const int64_t last = recordOf(writes[end - 1].first);
+    const size_t spanBytes = size_t(last - record + 1) * size;
+    span.resize(spanBytes);
+    bool read = !inside;
+    if (inside && (end - i > 1 || onlyChanged)) read = files.ReadAt(f.fd, record * int64_t(size), span.data(), spanBytes) == 0;
+    if (!read && inside) {
+      // One record, or the span could not be read: record by record.
+      for (size_t k = i; k < end; ++k)
+        keep(files.WriteAt(f.fd, recordOf(writes[k].first) * int64_t(size), writes[k].second, size));
+      i = end;
+      continue;
+    }
+    bool changed = !onlyChanged;
+    for (size_t k = i; k < end; ++k) {
+      uint8_t* at = span.data() + size_t(recordOf(writes[k].first) - record) * size;
+      // Recovery: most records already hold their image (the program ended
+      // before its writes were lost); reading is cheaper than writing.
+      if (onlyChanged && inside && std::memcmp(at, writes[k].second, size) == 0) continue;
+      changed = true;
+      std::memcpy(at, writes[k].second, size);
+    }
+    if (changed) keep(files.WriteAt(f.fd, record * int64_t(size), span.data(), spanBytes));
+    i = end;
   }
   for (int file = 0; file < kFiles; ++file) {
     RecordFile& f = FileNumbered(w, file);
@@ -354,7 +402,7 @@ int WriteOut(WorkFiles& w, std::vector<std::pair<uint64_t, const uint8_t*>>& wri
     int e = files.Size(f.fd, bytes);
     const int64_t want = int64_t(counts.records[file]) * RecordSize(file);
     if (!e && bytes > want) e = files.Truncate(f.fd, want);
-    if (e && !first) first = e;
+    keep(e);
   }
   w.personCount = counts.persons;
   w.familyCount = counts.families;

@@ -9,7 +9,12 @@ namespace store {
 namespace {
 
 void Revalidate(const WorkFiles& w, LineCache& cache) {
-  if (cache.writesSeen == w.lineWrites) return;
+  if (cache.writesSeen == w.lineWrites) {
+    // Writes into an open journal group leave the file as it is; only the
+    // records the group appended are new (each has its image in the group).
+    if (w.journal->groupRecords[0] >= 0) cache.recordCount = w.journal->groupRecords[0];
+    return;
+  }
   for (LineCache::Block& b : cache.blocks) b.first = -1;
   cache.recordCount = LineRecordCount(w);
   // In the file itself: fewer while a journal group has appended records.
@@ -72,6 +77,22 @@ const uint8_t* CachedLine(const WorkFiles& w, LineCache& cache, int32_t n, int& 
   cache.recentBefore = cache.recent;
   cache.recent = static_cast<int>(victim - cache.blocks.data());
   return victim->bytes.data() + (n - first) * kLineRecordSize;
+}
+
+int ReadCachedLine(WorkFiles& w, LineCache& cache, int32_t n) {
+  if (w.wrk.fd < 0) return kErrFileClosed;
+  int error = 0;
+  const uint8_t* r = CachedLine(w, cache, n, error);
+  if (!r) return error ? error : kErrShortRead;
+  if (!GroupImage(w, 0, n)) {
+    // As read from the file: the before-image of a write that follows.
+    w.journal->lastRead = n;
+    std::copy_n(r, kLineRecordSize, w.journal->lastReadBytes.data());
+  }
+  w.current = DecodeLine(r);
+  w.currentNumber = n;
+  w.wrk.position = int64_t(n) + 1;
+  return 0;
 }
 
 }  // namespace store

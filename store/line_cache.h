@@ -8,10 +8,10 @@
 // between the original records and the appended ones (a block in each
 // region). Its memory is fixed, whatever the size of the file.
 //
-// Any write of a line record (WorkFiles::lineWrites changes) empties the
-// cache at its next use, so a walk that writes (a replace) reads what it
-// wrote; the records an open journal group has written are read from the
-// group. The reads go through the store's file layer, so injected faults
+// Any write of a line record to the file (WorkFiles::lineWrites changes)
+// empties the cache at its next use, so a walk that writes (a replace)
+// reads what it wrote; the records an open journal group has written are
+// read from the group, and writes into the group keep the cache. The reads go through the store's file layer, so injected faults
 // reach the walk. The work file's current record is not touched.
 //
 //   store::LineCache cache;
@@ -55,6 +55,9 @@ struct LineCache {
 const uint8_t* CachedLine(const WorkFiles& w, LineCache& cache, int32_t n, int& error);
 // The number of records of the work file as the cache last saw it.
 int64_t CachedRecordCount(const WorkFiles& w, LineCache& cache);
+// ReadLine through the cache: record n becomes w.current (and, read from
+// the file, the before-image of a journalled write of it that follows).
+int ReadCachedLine(WorkFiles& w, LineCache& cache, int32_t n);
 
 // Fields of a raw line record.
 inline std::string_view RawText(const uint8_t* r) {

@@ -191,9 +191,11 @@ int PeekLine(const WorkFiles& w, int32_t n, LineRecord& out) {
 int WriteLine(WorkFiles& w, int32_t n) {
   if (w.wrk.fd < 0) return kErrFileClosed;
   if (n < 0) return kErrShortWrite;
-  ++w.lineWrites;  // also a failed write: it may have changed part of the record
   uint8_t buf[kLineRecordSize];
   EncodeLine(w.current, buf);
+  // Journalled, the write goes into the group; the journal notes every
+  // write it makes to the file itself.
+  if (!JournalOpen(w)) ++w.lineWrites;  // also a failed write: it may have changed part of the record
   int e = JournalOpen(w) ? JournalWrite(w, 0, n, buf)
                          : FilesOf(w).WriteAt(w.wrk.fd, int64_t(n) * kLineRecordSize, buf, sizeof buf);
   if (e) return e;

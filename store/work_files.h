@@ -55,9 +55,10 @@ struct WorkFiles {
   // a save needs it (after "Look (Directory)" the file name alone says
   // nothing about which work files are open).
   bool openedSinceStart = false;
-  // Bumped by every write of a line record (WriteLine, and so AppendLine
-  // and the chain operations): a cache of line records read before it
-  // changed is stale (line_cache.h).
+  // Bumped by every write of line records to the work file (WriteLine, and
+  // so AppendLine and the chain operations, or the journal's writes of its
+  // groups): a cache of line records read before it changed is stale
+  // (line_cache.h).
   uint64_t lineWrites = 0;
   // The journal beside the three files (journal.h); every write below goes
   // through it while it is open. A copy of a WorkFiles (a reader that must

@@ -50,7 +50,7 @@ std::string Text(const std::vector<std::string>& lines) {
 TEST(ReplaceFailedWrite, AWriteThatFailsOnceIsMendedAndTheEditingGoesOn) {
   Session s;
   s.disk.full = s.disk.transient = true;
-  s.disk.room = 2;
+  s.disk.room = 0;  // the commit's write of the work file (neighbouring records go out in one write)
   // The replace, its message, then a line edit on @I1@'s second line.
   s.f.Edit("<pgdn>" + kReplace + kLater + "x<down><end>Z<ret>");
   EXPECT_EQ(s.disk.failed, 1);
@@ -66,7 +66,7 @@ TEST(ReplaceFailedWrite, AWriteThatFailsOnceIsMendedAndTheEditingGoesOn) {
 TEST(ReplaceFailedWrite, OnAFullDiskEveryChangeIsRefusedUntilSpaceIsFreed) {
   Session s;
   s.disk.full = true;
-  s.disk.room = 2;
+  s.disk.room = 0;
   // The replace is in the journal when its write fails: it is made (a
   // restart has it), and the message says so after the error.
   s.f.Edit("<pgdn>" + kReplace + kLater + "x");

@@ -1,0 +1,337 @@
+// A global replace of a common text beside `sed` doing the same on the
+// original file, in the same run, with the replace's own peak memory; then
+// its undo and redo, and the same after a restart (the history read back
+// from the journal).
+//
+// The file (about 200 MB) holds individuals of seven lines, one of them a
+// "2 DATE" line: the replace of DATE by DAT_ changes one line in seven
+// (14%; about 1.2 million changes at 200 MB). The replace runs as the user
+// runs it: F6's command (navigation::SearchCommand) answered "Replace",
+// "DATE", no ignore case, "DAT_", not asking first, global, inside the
+// journal group a key's command gets, on work files with their journal
+// open, as the editor has them after a load.
+//
+// Each phase runs in a process of its own (this program again, with
+// --phase), so that the peak memory shown is the replace's and not that of
+// the generator or the import: the peak is reset (/proc/self/clear_refs)
+// just before the measured step and read (VmHWM) after it.
+//
+//   replace  the global replace, committed         goal: <= 2 x sed, < 64 MB
+//   undo     Ctrl-Z of it, then redo               goal: < 64 MB each
+//   restart  the work files and journal opened again: the history is there,
+//            the replace is undone and redone, and the saved file equals
+//            sed's output                          goal: < 64 MB each
+//
+//   pelorin_replace_bench [--mb=N] [--dir=DIR]
+//   pelorin_replace_bench --phase=generate|replace|restart --dir=DIR [--mb=N]
+//       one phase alone on DIR/REPLACE.GED (for a profiler)
+//
+// PELORIN_REPLACE_BENCH_MB=N sets the size in MB when --mb is not given
+// (default 200; 1000 is the 1 GB run, about 5.9 million changes). The
+// files are made in DIR (default: a fresh directory under /tmp) and
+// deleted at the end.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "gedcom_io/import_export.h"
+#include "navigation/search.h"
+#include "page/structure_page.h"
+#include "store/journal.h"
+#include "store/line_model.h"
+#include "store/work_files.h"
+#include "ui/frame.h"
+#include "ui/scripted_console.h"
+#include "ui/screen.h"
+#include "ui/ui.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double kGoalRatio = 2.0;
+constexpr long kGoalKb = 64 * 1024;
+
+double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+// The keys of the replace after F6, and the key for its final message.
+const char* const kReplaceKeys = "<tab><ret>DATE<ret>nDAT_<ret>ny<wait:1>x";
+
+// The scripted keys on the real clock (so that the progress is paced as on
+// the terminal); the final message is noted when it is shown.
+class BenchConsole : public ui::ScriptedConsole {
+ public:
+  std::string lastMessage;
+  explicit BenchConsole(std::string_view keys) : ScriptedConsole(keys) {}
+  int64_t NowMs() override {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+  }
+  bool ReadKey(ui::Key& key, int timeoutMs) override {
+    if (timeoutMs != 0)
+      for (int row = 1; row <= ui::kScreenRows; ++row) {
+        const std::string text = ui::RowText(shown, row);
+        if (text.find("changes made") != std::string::npos) lastMessage = text;
+      }
+    return ScriptedConsole::ReadKey(key, timeoutMs);
+  }
+};
+
+// Peak resident memory (VmHWM) in KB, and its reset to what is resident now.
+long PeakKb() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+bool ResetPeak() {
+  std::ofstream out("/proc/self/clear_refs");
+  out << "5";
+  out.flush();
+  return bool(out);
+}
+
+// Individuals of seven lines (one "2 DATE" line each), as in the search
+// benchmark; returns the count of DATE lines.
+int64_t Generate(const std::string& path, int64_t bytes) {
+  std::ofstream out(path, std::ios::binary);
+  std::string buf = "0 HEAD\r\n1 SOUR BENCH\r\n1 CHAR UTF-8\r\n";
+  int64_t written = 0, dates = 0;
+  for (int i = 1; written < bytes; ++i) {
+    const std::string id = std::to_string(i);
+    buf += "0 @I" + id + "@ INDI\r\n";
+    buf += "1 NAME Givenname" + id + " Middlename /" +
+           (i % 14 == 0 ? std::string("Smith") : "Surname" + std::to_string(i % 977)) + "/\r\n";
+    buf += "1 SEX " + std::string(i % 2 ? "M" : "F") + "\r\n1 BIRT\r\n2 DATE " + std::to_string(1 + i % 28) +
+           " JAN " + std::to_string(1700 + i % 300) + "\r\n2 PLAC Town" + std::to_string(i % 5000) +
+           ", Parish of Somewhere, County of Somewhere\r\n1 FAMS @F" + std::to_string((i + 1) / 2) + "@\r\n";
+    ++dates;
+    if (buf.size() > (1 << 16)) {
+      out.write(buf.data(), static_cast<std::streamsize>(buf.size()));
+      written += static_cast<int64_t>(buf.size());
+      buf.clear();
+    }
+  }
+  buf += "0 @S1@ SUBM\r\n1 NAME Bench\r\n0 TRLR\r\n";
+  out.write(buf.data(), static_cast<std::streamsize>(buf.size()));
+  return dates;
+}
+
+// The program's state over the work files of `gedcom`, with the journal.
+struct Session {
+  BenchConsole console;
+  ui::Ui u;
+  ui::FrameState frame;
+  store::WorkFiles w;
+  page::EditorState ed;
+
+  Session(const std::string& gedcom, const std::string& dir, const std::string& keys) : console(keys) {
+    u.console = &console;
+    frame.startDirectory = dir;
+    frame.currentFileName = gedcom;
+    page::BindEditorState(ed, u, frame, w);
+    store::AssignNames(w, gedcom, dir);
+  }
+  bool Import(const std::string& gedcom, const std::string& dir) {
+    return gedcom_io::ImportToWorkFiles(w, gedcom, dir).outcome == gedcom_io::ImportOutcome::kImported;
+  }
+  // As the load does: the work files, their counts, the journal (made, or
+  // recovered with its history).
+  bool Open() {
+    if (store::OpenWorkFiles(w) != 0) return false;
+    w.familyCount = static_cast<uint32_t>(store::IndexRecordCount(w.fdx));
+    w.personCount = static_cast<uint32_t>(store::IndexRecordCount(w.idx));
+    int error = 0;
+    const std::string message = store::OpenJournal(w, &error);
+    if (!message.empty() || error) {
+      std::printf("journal: %s (error %d)\n", message.c_str(), error);
+      return false;
+    }
+    if (store::ReadLine(w, 0) != 0) return false;
+    w.lineBeingSplit = std::string(store::Text(w.current));
+    page::ResetEditorState(ed);
+    page::ReadStartRecord(ed, 0);
+    page::LoadStructure(ed, true);
+    return true;
+  }
+};
+
+int failures = 0;
+void Line(const char* what, double seconds, long peakKb, const std::string& more = "") {
+  const bool ok = peakKb < kGoalKb;
+  if (!ok) ++failures;
+  std::printf("%-8s %9.3f s   peak %7.1f MB (goal < 64 MB) %-6s %s\n", what, seconds, double(peakKb) / 1024,
+              ok ? "ok" : "MISSED", more.c_str());
+}
+
+// Undo, then redo, each timed with its own peak.
+bool UndoRedo(Session& s, const char* undoName, const char* redoName) {
+  store::JournalStep step;
+  bool done = false;
+  ResetPeak();
+  auto a = Clock::now();
+  int e = store::Undo(s.w, step, &done);
+  auto b = Clock::now();
+  if (e || !done) {
+    std::printf("%s failed (error %d)\n", undoName, e);
+    return false;
+  }
+  Line(undoName, Seconds(a, b), PeakKb(), "\"" + step.description + "\"");
+  ResetPeak();
+  a = Clock::now();
+  e = store::Redo(s.w, step, &done);
+  b = Clock::now();
+  if (e || !done) {
+    std::printf("%s failed (error %d)\n", redoName, e);
+    return false;
+  }
+  Line(redoName, Seconds(a, b), PeakKb());
+  return true;
+}
+
+// Phase "replace": import, then the replace, its undo and redo.
+int PhaseReplace(const std::string& dir, const std::string& gedcom, double sedSeconds) {
+  Session s(gedcom, dir, kReplaceKeys);
+  if (!s.Import(gedcom, dir) || !s.Open()) {
+    std::printf("import failed\n");
+    return 2;
+  }
+  const long beforeKb = PeakKb();
+  const bool reset = ResetPeak();
+  const auto a = Clock::now();
+  // The journal group of the key's command, as the editor's key dispatch
+  // makes it.
+  store::BeginGroup(s.w, std::string(store::Text(s.w.current)), {s.ed.page.startRecord, 0});
+  int row = 1;
+  navigation::SearchCommand(s.ed, row, true);
+  const int e = store::EndGroup(s.w, {s.ed.page.startRecord, s.ed.page.recordNumbers[size_t(row)]});
+  const auto b = Clock::now();
+  const long peak = PeakKb();
+  if (e) std::printf("commit failed (error %d)\n", e);
+  const double seconds = Seconds(a, b), ratio = seconds / sedSeconds;
+  const bool ok = ratio <= kGoalRatio && peak < kGoalKb && e == 0;
+  if (!ok) ++failures;
+  std::printf("replace  %9.3f s   %5.2f x sed (goal <= 2 x)   peak %.1f MB (goal < 64 MB)   %s\n", seconds, ratio,
+              double(peak) / 1024, ok ? "ok" : "MISSED");
+  std::printf("         \"%s\"%s\n", s.console.lastMessage.c_str(),
+              reset ? "" : " (the peak could not be reset: it includes the import)");
+  std::printf("         (the import before it peaked at %.1f MB)\n", double(beforeKb) / 1024);
+  if (!UndoRedo(s, "undo", "redo")) return 2;
+  store::CloseWorkFiles(s.w);
+  return failures ? 1 : 0;
+}
+
+// Phase "restart": the work files and the journal opened again, the
+// history used, the document saved and compared with sed's output.
+int PhaseRestart(const std::string& dir, const std::string& gedcom, const std::string& sedOut) {
+  Session s(gedcom, dir, "");
+  ResetPeak();
+  const auto a = Clock::now();
+  if (!s.Open()) {
+    std::printf("reopen failed\n");
+    return 1;
+  }
+  const auto b = Clock::now();
+  Line("reopen", Seconds(a, b), PeakKb(), "(recovery of the journal)");
+  if (!store::CanUndo(s.w)) {
+    std::printf("restart  the undo history is gone\n");
+    return 1;
+  }
+  if (!UndoRedo(s, "undo", "redo")) return 1;
+  const std::string saved = dir + "/SAVED.GED";
+  if (gedcom_io::ExportWorkFile(s.w, saved) != 0) {
+    std::printf("save failed\n");
+    return 1;
+  }
+  const bool same =
+      std::system(("cmp -s '" + saved + "' '" + sedOut + "'").c_str()) == 0;
+  std::printf("saved    %s\n", same ? "the same as sed's output" : "DIFFERS from sed's output");
+  if (!same) ++failures;
+  std::filesystem::remove(saved);
+  store::CloseWorkFiles(s.w);
+  return failures ? 1 : 0;
+}
+
+int RunPhase(const std::string& phase, const std::string& dir, const std::string& extra) {
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::fflush(stdout);
+  const pid_t pid = fork();
+  if (pid < 0) return 1;
+  if (pid == 0) {
+    const std::string a1 = "--phase=" + phase, a2 = "--dir=" + dir, a3 = "--extra=" + extra;
+    execl(self.c_str(), self.c_str(), a1.c_str(), a2.c_str(), a3.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int mb = 0;
+  std::string dir, phase, extra;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--mb=", 5) == 0) mb = std::atoi(argv[i] + 5);
+    else if (std::strncmp(argv[i], "--dir=", 6) == 0) dir = argv[i] + 6;
+    else if (std::strncmp(argv[i], "--phase=", 8) == 0) phase = argv[i] + 8;
+    else if (std::strncmp(argv[i], "--extra=", 8) == 0) extra = argv[i] + 8;
+    else {
+      std::fprintf(stderr, "usage: pelorin_replace_bench [--mb=200] [--dir=DIR]\n");
+      return 2;
+    }
+  }
+  if (!phase.empty()) {
+    const std::string gedcom = dir + "/REPLACE.GED";
+    if (phase == "generate") return Generate(gedcom, int64_t(mb > 0 ? mb : 200) << 20) > 0 ? 0 : 1;
+    if (phase == "replace") return PhaseReplace(dir, gedcom, std::atof(extra.c_str()));
+    if (phase == "restart") return PhaseRestart(dir, gedcom, extra);
+    return 2;
+  }
+  if (mb <= 0) {
+    const char* env = std::getenv("PELORIN_REPLACE_BENCH_MB");
+    mb = env && std::atoi(env) > 0 ? std::atoi(env) : 200;
+  }
+  const bool ownDir = dir.empty();
+  if (ownDir) {
+    char tmpl[] = "/tmp/pelorin_replace_bench_XXXXXX";
+    if (!mkdtemp(tmpl)) return 1;
+    dir = tmpl;
+  } else {
+    dir = std::filesystem::absolute(dir).string() + "/replace_bench";
+    std::filesystem::create_directories(dir);
+  }
+  const std::string gedcom = dir + "/REPLACE.GED", sedOut = dir + "/sed.out";
+  const int64_t dates = Generate(gedcom, int64_t(mb) << 20);
+  std::printf("global replace on %s (%lld bytes, %lld DATE lines)\n", gedcom.c_str(),
+              static_cast<long long>(std::filesystem::file_size(gedcom)), static_cast<long long>(dates));
+  // sed, the best of two runs (the first also reads the file into the cache).
+  double sed = 1e9;
+  for (int i = 0; i < 2; ++i) {
+    const auto a = Clock::now();
+    if (std::system(("sed s/DATE/DAT_/ '" + gedcom + "' >'" + sedOut + "'").c_str()) != 0) {
+      std::printf("sed failed\n");
+      return 1;
+    }
+    sed = std::min(sed, Seconds(a, Clock::now()));
+  }
+  std::printf("sed      %9.3f s\n", sed);
+  char sedText[32];
+  std::snprintf(sedText, sizeof sedText, "%.6f", sed);
+  int result = RunPhase("replace", dir, sedText);
+  if (result != 2) result = std::max(result, RunPhase("restart", dir, sedOut));
+  std::filesystem::remove_all(dir);
+  return result;
+}
