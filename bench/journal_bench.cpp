@@ -4,10 +4,18 @@
 //  - a global replace of 70,000 lines as one group, beside the same writes
 //    without the journal;
 //  - one undo and one redo step of a line edit;
-//  - the recovery (the load) of a journal of 10,000 groups;
+//  - the open (the load) of a journal of 10,000 groups, from its checkpoint
+//    and read whole;
 //  - the resident memory before and after those 10,000 groups.
+// With --resume=FILE.ged instead: FILE is imported into work files beside
+// it (when they are not there yet), edited through the journal (a replace of
+// every line that holds "DATE", a thousand line edits, a hundred undos), and
+// left; then the resume is timed, from the opening of the work files to the
+// first record read with the journal recovered, after a clean close and
+// after a crash (no checkpoint: every entry replayed).
 //
 //   pelorin_journal_bench [--dir=DIR]
+//   pelorin_journal_bench --resume=FILE.ged
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -20,8 +28,10 @@
 #include <string>
 #include <vector>
 
+#include "gedcom_io/import_export.h"
 #include "store/file_layer.h"
 #include "store/journal.h"
+#include "store/source_identity.h"
 #include "store/work_files.h"
 
 namespace {
@@ -100,12 +110,109 @@ double Replace(store::WorkFiles& w, int lines, const std::string& mark, bool gro
   return Ms(t0, Clock::now());
 }
 
+int64_t FileBytes(const std::string& path) {
+  std::error_code ec;
+  const auto n = std::filesystem::file_size(path, ec);
+  return ec ? 0 : int64_t(n);
+}
+
+// The store's part of a resume: the work files opened, their counts taken,
+// record 0 read, the journal opened (recovered) and record 0 read again.
+double TimeResume(const std::string& gedcom, const std::string& dir) {
+  store::WorkFiles w;
+  auto t0 = Clock::now();
+  store::AssignNames(w, gedcom, dir);
+  int e = store::OpenWorkFiles(w);
+  w.personCount = uint32_t(store::IndexRecordCount(w.idx));
+  w.familyCount = uint32_t(store::IndexRecordCount(w.fdx));
+  if (!e) e = store::ReadLine(w, 0);
+  if (!e && !store::OpenJournal(w).empty()) e = 1;
+  if (!e) e = store::ReadLine(w, 0);
+  const double ms = Ms(t0, Clock::now());
+  if (e) {
+    std::fprintf(stderr, "the resume failed (%d)\n", e);
+    std::exit(1);
+  }
+  store::CloseWorkFiles(w);
+  return ms;
+}
+
+int ResumeBench(const std::string& gedcom) {
+  const std::string dir = std::filesystem::path(gedcom).parent_path().string();
+  store::WorkFiles w;
+  store::AssignNames(w, gedcom, dir);
+  if (!std::filesystem::exists(w.wrk.name)) {
+    auto t0 = Clock::now();
+    gedcom_io::ImportResult r = gedcom_io::ImportToWorkFiles(w, gedcom, dir);
+    if (r.outcome != gedcom_io::ImportOutcome::kImported) {
+      std::fprintf(stderr, "the import failed\n");
+      return 1;
+    }
+    r.source.path = std::filesystem::canonical(gedcom).string();
+    (void)store::WriteSourceIdentity(w, r.source);
+    std::printf("imported %s (%.1f MB): %lld records in %.1f s\n", gedcom.c_str(), double(FileBytes(gedcom)) / 1e6,
+                (long long)r.records, Ms(t0, Clock::now()) / 1000);
+    store::AssignNames(w, gedcom, dir);
+    if (store::OpenWorkFiles(w) || !store::OpenJournal(w).empty()) return 1;
+    w.personCount = uint32_t(store::IndexRecordCount(w.idx));
+    w.familyCount = uint32_t(store::IndexRecordCount(w.fdx));
+    // Every line that holds DATE gets DAT_, as one group.
+    t0 = Clock::now();
+    int changed = 0;
+    store::BeginGroup(w, "global replace");
+    int64_t steps = store::LineRecordCount(w);
+    for (int32_t n = 0; n >= 0 && steps-- > 0;) {
+      if (store::ReadLine(w, n)) break;
+      const int32_t next = w.current.next;
+      std::string text(store::Text(w.current));
+      if (const size_t at = text.find("DATE"); at != std::string::npos) {
+        text[at + 3] = '_';
+        store::SetText(w.current, text);
+        (void)store::WriteLine(w, n);
+        ++changed;
+      }
+      n = next;
+    }
+    (void)store::EndGroup(w);
+    std::printf("replaced DATE in %d lines in %.1f s\n", changed, Ms(t0, Clock::now()) / 1000);
+    std::mt19937 random(1);
+    const auto lines = int32_t(store::LineRecordCount(w));
+    for (int i = 0; i < 1000; ++i) {
+      const auto n = int32_t(1 + random() % uint32_t(lines - 1));
+      store::BeginGroup(w, "line edit", {0, n});
+      Edit(w, n, "1 NOTE edited " + std::to_string(i));
+      (void)store::EndGroup(w, {0, n});
+    }
+    for (int i = 0; i < 100; ++i) {
+      store::JournalStep step;
+      (void)store::Undo(w, step);
+    }
+    t0 = Clock::now();
+    store::CloseWorkFiles(w);
+    std::printf("close (the work files synced, the checkpoint written): %.1f ms\n", Ms(t0, Clock::now()));
+  }
+  const std::string checkpoint = w.journal->name.substr(0, w.journal->name.size() - 4) + ".JCP";
+  std::printf("resume of %s: work file %.1f MB, journal %.1f MB\n", gedcom.c_str(), double(FileBytes(w.wrk.name)) / 1e6,
+              double(FileBytes(w.journal->name)) / 1e6);
+  double clean = 1e9, crashed = 1e9;
+  for (int round = 0; round < 3; ++round) clean = std::min(clean, TimeResume(gedcom, dir));
+  for (int round = 0; round < 2; ++round) {
+    std::filesystem::remove(checkpoint);
+    crashed = std::min(crashed, TimeResume(gedcom, dir));
+  }
+  std::printf("resume to the first record: %.2f ms after a clean close, %.1f ms after a crash  (goal < 50 ms)\n",
+              clean, crashed);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string dir;
-  for (int i = 1; i < argc; ++i)
+  for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--dir=", 6) == 0) dir = argv[i] + 6;
+    if (std::strncmp(argv[i], "--resume=", 9) == 0) return ResumeBench(argv[i] + 9);
+  }
   bool own = dir.empty();
   if (own) {
     char tmpl[] = "/tmp/pelorin-journal-bench-XXXXXX";
@@ -167,13 +274,20 @@ int main(int argc, char** argv) {
   std::printf("undo step: p50 %.3f ms  p99 %.3f ms;  redo step: p50 %.3f ms  p99 %.3f ms  (goal <= 1 ms)\n",
               Percentile(undos, 0.5), Percentile(undos, 0.99), Percentile(redos, 0.5), Percentile(redos, 0.99));
 
-  // Recovery of the journal of 10,000 groups (and 2,000 steps).
+  // The open of the journal of 10,000 groups (and 2,000 steps): from the
+  // checkpoint a clean close wrote, and read whole as after a crash.
   store::CloseWorkFiles(w);
   auto t0 = Clock::now();
   Open(w, dir, true);
+  const double resumed = Ms(t0, Clock::now());
+  store::CloseWorkFiles(w);
+  std::filesystem::remove(dir + "/bench.JCP");
+  t0 = Clock::now();
+  Open(w, dir, true);
   const double recovery = Ms(t0, Clock::now());
-  std::printf("recovery of %zu groups (+2000 undo/redo steps): %.1f ms  (goal <= 50 ms)\n", w.journal->done.size(),
-              recovery);
+  std::printf("open of %zu groups (+2000 undo/redo steps): %.2f ms from the checkpoint, %.1f ms read whole  "
+              "(goal <= 50 ms)\n",
+              w.journal->done.size(), resumed, recovery);
 
   // A global replace of 70,000 lines: one group against plain writes.
   const int kReplace = 70000;

@@ -207,7 +207,8 @@ void RemoveLeftTemporaries(store::WorkFiles& w) {
 // ".old2", ... (family.WRK.old, family.IDX.old, ...); nothing is deleted.
 int SetWorkFilesAside(store::WorkFiles& w) {
   store::FileLayer& files = store::FilesOf(w);
-  const std::string names[] = {w.wrk.name, w.idx.name, w.fdx.name, w.journal->name, w.formsName, w.sourceName};
+  const std::string names[] = {w.wrk.name, w.idx.name, w.fdx.name, w.journal->name, w.journal->checkpointName,
+                               w.formsName, w.sourceName};
   for (int n = 1; n < 1000; ++n) {
     const std::string suffix = n == 1 ? ".old" : ".old" + std::to_string(n);
     bool free = true;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "store/file_layer.h"
@@ -16,6 +17,8 @@ namespace store {
 namespace {
 
 constexpr char kMagic[8] = {'P', 'E', 'L', 'J', 'N', 'L', '0', '1'};
+constexpr char kCheckpointMagic[8] = {'P', 'E', 'L', 'J', 'C', 'P', '0', '1'};
+constexpr size_t kCheckpointFixed = 88;  // the checkpoint before its lists
 constexpr uint32_t kEntryMark = 0x454C4E4A;
 constexpr size_t kEntryHead = 8;   // mark and length
 constexpr size_t kEntryTail = 4;   // checksum
@@ -25,6 +28,9 @@ constexpr int kFiles = 3;
 constexpr int64_t kJournalGrowth = 1 << 20;
 
 int RecordSize(int file) { return file == 0 ? kLineRecordSize : kIndexRecordSize; }
+
+// Closes the journal's file and forgets its state, with no checkpoint.
+void ShutJournal(WorkFiles& w);
 
 RecordFile& FileNumbered(WorkFiles& w, int file) { return file == 0 ? w.wrk : file == 1 ? w.idx : w.fdx; }
 
@@ -495,14 +501,131 @@ int AppendEntry(WorkFiles& w, const std::string& entry, int64_t& at) {
   return 0;
 }
 
-std::string Header(const WorkFiles& w, const JournalCounts& c) {
+// ---- The checkpoint ------------------------------------------------------------
+
+// Where a reading of the journal begins: its header (the counts when it was
+// made, no history), or a checkpoint.
+struct RecoveryStart {
+  int64_t position = kJournalHeaderSize;
+  JournalCounts counts;
+  std::vector<int64_t> done, undone;
+};
+
+// The checksum that ends the entry ending at `position` (0 where the first
+// entry begins).
+bool ChecksumBefore(WorkFiles& w, int64_t position, uint32_t& crc) {
+  crc = 0;
+  if (position == kJournalHeaderSize) return true;
+  uint8_t b[4];
+  if (FilesOf(w).ReadAt(w.journal->fd, position - 4, b, sizeof b)) return false;
+  crc = Get32(b);
+  return true;
+}
+
+int SyncWorkFiles(WorkFiles& w) {
+  for (int f = 0; f < kFiles; ++f) {
+    RecordFile& file = FileNumbered(w, f);
+    if (file.fd >= 0) {
+      if (int e = FilesOf(w).Sync(file.fd)) return e;
+    }
+  }
+  return 0;
+}
+
+void DeleteCheckpoint(WorkFiles& w) {
+  Journal& j = *w.journal;
+  FileLayer& files = FilesOf(w);
+  j.checkpointed = -1;
+  if (j.checkpointName.empty()) return;
+  for (const std::string& name : {j.checkpointName, j.checkpointName + ".tmp"})
+    if (files.Exists(name)) files.Delete(name);
+}
+
+// Records that the work files hold every entry up to the journal's end
+// (see journal.h): they are synced, then the checkpoint is written to a
+// temporary file, synced, and renamed into place. Nothing is recorded while
+// a group is open, parts of one went ahead, or the work files are behind.
+int WriteCheckpoint(WorkFiles& w) {
+  Journal& j = *w.journal;
+  if (!JournalOpen(w) || j.checkpointName.empty() || j.identity == 0 || j.depth > 0 || j.lastPart >= 0 ||
+      j.failed || j.unmended || j.end < kJournalHeaderSize || j.checkpointed == j.end)
+    return 0;
+  FileLayer& files = FilesOf(w);
+  if (int e = SyncWorkFiles(w)) return e;
+  std::string out(kCheckpointMagic, sizeof kCheckpointMagic);
+  out.resize(out.size() + kJournalHeaderSize);
+  uint32_t crc = 0;
+  if (int e = files.ReadAt(j.fd, 0, out.data() + sizeof kCheckpointMagic, kJournalHeaderSize)) return e;
+  if (!ChecksumBefore(w, j.end, crc)) return kErrShortRead;
+  Put64(out, uint64_t(j.end));
+  Put32(out, crc);
+  PutCounts(out, FileCounts(w));
+  Put32(out, uint32_t(j.done.size()));
+  Put32(out, uint32_t(j.undone.size()));
+  for (int64_t at : j.done) Put64(out, uint64_t(at));
+  for (int64_t at : j.undone) Put64(out, uint64_t(at));
+  Put32(out, Crc32(out.data(), out.size()));
+  const std::string temp = j.checkpointName + ".tmp";
+  int fd = -1;
+  int e = files.Create(temp, fd);
+  if (!e) e = files.WriteAt(fd, 0, out.data(), out.size());
+  if (!e) e = files.Sync(fd);
+  if (fd >= 0) files.Close(fd);
+  if (!e) e = files.Rename(temp, j.checkpointName);
+  if (e) {
+    files.Delete(temp);
+    return e;
+  }
+  j.checkpointed = j.end;
+  return 0;
+}
+
+// The checkpoint beside the journal, when it stands for it (see journal.h).
+bool ReadCheckpoint(WorkFiles& w, const uint8_t* header, int64_t size, RecoveryStart& c) {
+  Journal& j = *w.journal;
+  FileLayer& files = FilesOf(w);
+  if (j.checkpointName.empty() || Get32(header + 32) == 0 || !files.Exists(j.checkpointName)) return false;
+  int fd = -1;
+  if (files.Open(j.checkpointName, fd, true)) return false;
+  int64_t bytes = 0;
+  std::vector<uint8_t> buf;
+  bool read = files.Size(fd, bytes) == 0 && bytes >= int64_t(kCheckpointFixed + 4) && bytes <= int64_t(kMaxEntry);
+  if (read) {
+    buf.resize(size_t(bytes));
+    read = files.ReadAt(fd, 0, buf.data(), buf.size()) == 0;
+  }
+  files.Close(fd);
+  const size_t n = buf.size();
+  if (!read || std::memcmp(buf.data(), kCheckpointMagic, sizeof kCheckpointMagic) != 0 ||
+      std::memcmp(buf.data() + sizeof kCheckpointMagic, header, kJournalHeaderSize) != 0 ||
+      Crc32(buf.data(), n - 4) != Get32(buf.data() + n - 4))
+    return false;
+  Reader r{buf.data() + sizeof kCheckpointMagic + kJournalHeaderSize, n - 4 - sizeof kCheckpointMagic - kJournalHeaderSize};
+  c.position = GetOffset(r);
+  const uint32_t crc = r.U32();
+  c.counts = GetCounts(r);
+  const uint64_t done = r.U32(), undone = r.U32();
+  if (r.bad || (done + undone) * 8 != r.left || c.position < kJournalHeaderSize || c.position > size) return false;
+  c.done.resize(size_t(done));
+  c.undone.resize(size_t(undone));
+  for (std::vector<int64_t>* list : {&c.done, &c.undone}) {
+    for (int64_t& at : *list) {
+      at = GetOffset(r);
+      if (at < kJournalHeaderSize || at >= c.position) return false;
+    }
+  }
+  uint32_t ends = 0;
+  return ChecksumBefore(w, c.position, ends) && ends == crc;
+}
+
+std::string Header(const WorkFiles& w, const JournalCounts& c, uint32_t identity) {
   std::string h(kMagic, sizeof kMagic);
   for (uint32_t r : c.records) Put32(h, r);
   Put32(h, c.persons);
   Put32(h, c.families);
   const std::string name = NamePart(w.wrk.name);
   Put32(h, Crc32(name.data(), name.size()));
-  Put32(h, 0);
+  Put32(h, identity);
   Put32(h, Crc32(h.data(), h.size()));
   return h;
 }
@@ -513,8 +636,9 @@ int CreateJournal(WorkFiles& w) {
   FileLayer& files = FilesOf(w);
   Journal& j = *w.journal;
   // A check result kept beside the work files names a position of the
-  // journal before this one.
+  // journal before this one, and so does a checkpoint.
   if (!w.keptCheckName.empty() && files.Exists(w.keptCheckName)) files.Delete(w.keptCheckName);
+  DeleteCheckpoint(w);
   for (int f = 0; f < kFiles; ++f) {
     RecordFile& file = FileNumbered(w, f);
     if (file.fd >= 0) {
@@ -522,7 +646,11 @@ int CreateJournal(WorkFiles& w) {
     }
   }
   int e = files.Create(j.name, j.fd);
-  const std::string h = Header(w, FileCounts(w));
+  // A new identity: a checkpoint of an earlier journal that a crash kept
+  // never names this one.
+  uint32_t identity = 0;
+  for (std::random_device random; identity == 0;) identity = random();
+  const std::string h = Header(w, FileCounts(w), identity);
   if (!e) e = files.WriteAt(j.fd, 0, h.data(), h.size());
   if (!e) e = files.Sync(j.fd);
   if (e) {
@@ -532,6 +660,8 @@ int CreateJournal(WorkFiles& w) {
     return e;
   }
   j.end = j.allocated = kJournalHeaderSize;
+  j.identity = identity;
+  j.checkpointed = -1;
   return 0;
 }
 
@@ -587,12 +717,15 @@ bool UnreadableEntryAt(WorkFiles& w, int64_t from, int64_t size) {
   return false;
 }
 
-// Reads the journal, rebuilds the history and puts the work files in the
-// state after its last whole entry; a group in parts whose end is missing
-// is taken back. False: the journal is damaged before its end (nothing was
-// written).
-bool Recover(WorkFiles& w, int64_t size, const JournalCounts& base, int& error) {
+// Reads the journal from `start` (its first entry, or a checkpoint's
+// position with the history there), rebuilds the history and puts the work
+// files in the state after its last whole entry; a group in parts whose end
+// is missing is taken back. False: the journal is damaged before its end
+// (nothing was written).
+bool Recover(WorkFiles& w, int64_t size, const RecoveryStart& start, int& error) {
   Journal& j = *w.journal;
+  j.done = start.done;
+  j.undone = start.undone;
   // First the whole journal is read and its history rebuilt, writing
   // nothing: a journal damaged in its middle leaves the files as they are.
   struct Replay {
@@ -601,7 +734,7 @@ bool Recover(WorkFiles& w, int64_t size, const JournalCounts& base, int& error) 
   };
   std::vector<Replay> replay;
   std::vector<int64_t> parts;  // the parts of a group not ended yet
-  int64_t at = kJournalHeaderSize;
+  int64_t at = start.position;
   bool damaged = false;
   Entry e, g;
   JournalReader walk{w, size, size_t(1) << 20, {}, 0};
@@ -647,7 +780,7 @@ bool Recover(WorkFiles& w, int64_t size, const JournalCounts& base, int& error) 
     return false;
   }
   // Then the files are put in the journal's final state, one group at a time.
-  JournalCounts counts = base;
+  JournalCounts counts = start.counts;
   auto keep = [&](int e2) {
     if (e2 && !error) error = e2;
   };
@@ -663,10 +796,15 @@ bool Recover(WorkFiles& w, int64_t size, const JournalCounts& base, int& error) 
   if (!parts.empty()) keep(RollBackParts(w, targets, parts.back(), counts, true));
   // A torn or corrupt tail, and the parts of a group that did not end, are
   // dropped: the next entry goes where they began.
+  // Parts taken back leave the journal only once their before-images are
+  // on the disk: a crash must not keep the parts' writes and lose what
+  // takes them back. Until then they stay, and the next open takes them
+  // back again.
   const int64_t cut = parts.empty() ? at : parts.front();
   j.end = j.allocated = cut;
+  if (!parts.empty()) keep(error ? 0 : SyncWorkFiles(w));
   if (cut < size) {
-    if (int e2 = FilesOf(w).Truncate(j.fd, cut)) {
+    if (int e2 = !parts.empty() && error ? error : FilesOf(w).Truncate(j.fd, cut)) {
       j.allocated = size;
       keep(e2);
     }
@@ -778,7 +916,9 @@ void TakeBackParts(WorkFiles& w) {
   Journal& j = *w.journal;
   if (j.lastPart < 0) return;
   JournalReader r{w, j.end, size_t(1) << 20, {}, 0};
-  const int e = RollBackParts(w, r, j.lastPart, j.countsBefore);
+  int e = RollBackParts(w, r, j.lastPart, j.countsBefore);
+  // The parts leave the journal once their before-images are on the disk.
+  if (e == 0) e = SyncWorkFiles(w);
   if (e == 0 && FilesOf(w).Truncate(j.fd, j.firstPart) == 0) j.end = j.allocated = j.firstPart;
   j.firstPart = j.lastPart = -1;
   if (e) {
@@ -821,7 +961,7 @@ std::string OpenJournal(WorkFiles& w, int* error) {
     if (error) *error = e;
     return std::string();
   };
-  CloseJournal(w);
+  ShutJournal(w);
   Journal& j = *w.journal;
   FileLayer& files = FilesOf(w);
   if (!IsOpen(w) || j.name.empty()) return fail(kErrFileClosed);
@@ -833,23 +973,36 @@ std::string OpenJournal(WorkFiles& w, int* error) {
   int64_t size = 0;
   int e = files.Size(j.fd, size);
   if (e) {
-    CloseJournal(w);
+    ShutJournal(w);
     return fail(e);
   }
   uint8_t header[kJournalHeaderSize] = {};
-  JournalCounts base;
+  RecoveryStart whole;
   bool sound = size >= kJournalHeaderSize && files.ReadAt(j.fd, 0, header, sizeof header) == 0 &&
-               HeaderMatches(w, header, base);
+               HeaderMatches(w, header, whole.counts);
   int recoverError = 0;
-  if (sound) sound = Recover(w, size, base, recoverError);
+  if (sound) {
+    j.identity = Get32(header + 32);
+    // From the checkpoint when there is a sound one and what follows it
+    // reads; else the whole journal.
+    RecoveryStart kept;
+    if (ReadCheckpoint(w, header, size, kept) && Recover(w, size, kept, recoverError)) {
+      j.checkpointed = kept.position;
+    } else {
+      recoverError = 0;
+      sound = Recover(w, size, whole, recoverError);
+    }
+  }
   if (sound) {
     // Work files that the recovery could not bring up to the journal take
-    // no change until they are mended.
+    // no change until they are mended; once they match, what was replayed
+    // need not be again.
     j.unmended = recoverError;
+    if (!recoverError) (void)WriteCheckpoint(w);
     return fail(recoverError);
   }
   // Set aside: kept for a look, out of the way of a fresh journal.
-  CloseJournal(w);
+  ShutJournal(w);
   const std::string aside = j.name + ".bad";
   files.Delete(aside);
   e = files.Rename(j.name, aside);
@@ -859,10 +1012,19 @@ std::string OpenJournal(WorkFiles& w, int* error) {
 }
 
 void CloseJournal(WorkFiles& w) {
+  (void)WriteCheckpoint(w);
+  ShutJournal(w);
+}
+
+namespace {
+
+void ShutJournal(WorkFiles& w) {
   Journal& j = *w.journal;
   EndGroupState(w);
   if (j.fd >= 0) FilesOf(w).Close(j.fd);
   j.fd = -1;
+  j.identity = 0;
+  j.checkpointed = -1;
   j.end = j.allocated = 0;
   j.lastRead = -1;
   j.unmended = 0;
@@ -871,9 +1033,12 @@ void CloseJournal(WorkFiles& w) {
   j.undone.clear();
 }
 
+}  // namespace
+
 int DeleteJournal(WorkFiles& w) {
-  CloseJournal(w);
+  ShutJournal(w);
   if (!w.keptCheckName.empty() && FilesOf(w).Exists(w.keptCheckName)) FilesOf(w).Delete(w.keptCheckName);
+  DeleteCheckpoint(w);
   if (w.journal->name.empty() || !FilesOf(w).Exists(w.journal->name)) return 0;
   return FilesOf(w).Delete(w.journal->name);
 }
@@ -1122,17 +1287,17 @@ int MendWorkFiles(WorkFiles& w) {
   int64_t size = 0;
   int e = files.Size(j.fd, size);
   uint8_t header[kJournalHeaderSize] = {};
-  JournalCounts base;
+  RecoveryStart whole;
   if (!e && size < kJournalHeaderSize) e = kErrShortRead;
   if (!e) e = files.ReadAt(j.fd, 0, header, sizeof header);
-  if (!e && !HeaderMatches(w, header, base)) e = kErrShortRead;
+  if (!e && !HeaderMatches(w, header, whole.counts)) e = kErrShortRead;
   if (!e) {
     // The history is read again with the entries; kept when that fails.
     const std::vector<int64_t> done = j.done, undone = j.undone;
     j.done.clear();
     j.undone.clear();
     int error = 0;
-    if (!Recover(w, size, base, error)) {
+    if (!Recover(w, size, whole, error)) {
       j.done = done;
       j.undone = undone;
       error = kErrShortRead;

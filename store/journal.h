@@ -23,7 +23,9 @@
 //     8   4  record counts of .WRK, .IDX and .FDX when the journal was made
 //    20   4  person count, family count (the work files' counts then)
 //    28   4  checksum of the work files' name part
-//    32   4  reserved (0)
+//    32   4  the journal's identity: a random number, never 0, that its
+//            checkpoint names (0 in journals of earlier versions, which get
+//            no checkpoint and are read whole at every open)
 //    36   4  CRC-32 of bytes 0..35
 //   entries, one after the other, and zeros up to the file's end (room
 //   made ahead for the next entries):
@@ -51,6 +53,32 @@
 //     end's offset names the group in the history, and undo and redo take
 //     the group whole, part by part.
 //   No entry is longer than 1 GB; nothing is written that would be.
+//
+// Checkpoint file (family.JCP), little-endian: where the work files are
+// known to hold every entry of the journal, so that an open reads only the
+// entries after it:
+//     0   8  "PELJCP01"
+//     8  40  the journal's header, as it stands in the journal
+//    48   8  the position P: the end of the entries the work files hold
+//    56   4  the CRC-32 that ends the entry ending at P (0 when P is 40)
+//    60  20  the counts at P (.WRK, .IDX, .FDX records, persons, families)
+//    80   4  D, 84 4 U: the lengths of the two history lists
+//    88      D offsets (int64) of the groups done, oldest first, then U of
+//            those undone, the next to redo last
+//   end-4 4  CRC-32 of all the bytes before it
+// It is written when the journal is closed with no group open and the work
+// files matching it, and after a recovery that replayed entries: the work
+// files are synced first, then the checkpoint goes to family.JCP.tmp, is
+// synced and renamed over family.JCP, so that a crash leaves the earlier
+// checkpoint (which stays true: what follows its position is in the
+// journal) or the new one. A checkpoint whose header is not the journal's,
+// whose P lies past the journal's end or does not end an entry with the
+// checksum recorded, or that is torn or damaged, is not used; nor is it
+// when the entries after P do not read: the journal is then read whole, as
+// below. A fresh journal deletes the checkpoint first, and its new identity
+// leaves any that survived a crash unused. Damage to the entries before P
+// is not looked for at an open; an undo that reaches it reports a read
+// error and keeps the history as it was.
 //
 // Recovery (OpenJournal on existing work files) reads the entries up to the
 // last whole one, writes the final image of every record they touched and
@@ -121,7 +149,10 @@ struct JournalImage {
 
 struct Journal {
   std::string name;  // "dir/family.JNL"
+  std::string checkpointName;  // "dir/family.JCP"
   int fd = -1;       // open: the work files are journalled
+  uint32_t identity = 0;  // the header's identity (0: an earlier version's journal)
+  int64_t checkpointed = -1;  // the position the checkpoint on disk names (-1: none)
   int64_t end = 0;   // bytes of whole entries
   int64_t allocated = 0;  // bytes of the file (zeros after `end`)
   int unmended = 0;       // the error that left the work files behind the journal (0: they match it)
@@ -168,8 +199,12 @@ struct Journal {
 // aside ("" otherwise); I/O errors leave the work files unjournalled and
 // are returned through *error.
 std::string OpenJournal(WorkFiles& w, int* error = nullptr);
+// Closes the journal; with no group open and the work files matching it,
+// it first syncs them and writes the checkpoint (its errors cost only a
+// longer open next time).
 void CloseJournal(WorkFiles& w);
-// Closes and deletes the journal (Save and Abort, a fresh import).
+// Closes and deletes the journal and its checkpoint (Save and Abort, a
+// fresh import).
 [[nodiscard]] int DeleteJournal(WorkFiles& w);
 bool JournalOpen(const WorkFiles& w);
 

@@ -34,6 +34,7 @@ void AssignNamesAt(WorkFiles& w, const std::string& dir, const std::string& base
   w.idx.name = prefix + base + ".IDX";
   w.fdx.name = prefix + base + ".FDX";
   w.journal->name = prefix + base + ".JNL";
+  w.journal->checkpointName = prefix + base + ".JCP";
   w.lockName = prefix + base + ".LCK";
   w.sourceName = prefix + base + ".SRC";
   w.formsName = prefix + base + ".ORG";
@@ -70,8 +71,8 @@ int DeleteRecordFile(WorkFiles& w, RecordFile& f) {
 }
 
 std::string NotAPlainWorkFile(const WorkFiles& w) {
-  const std::string* names[] = {&w.wrk.name, &w.idx.name, &w.fdx.name, &w.journal->name, &w.formsName,
-                                &w.lockName, &w.sourceName};
+  const std::string* names[] = {&w.wrk.name, &w.idx.name, &w.fdx.name, &w.journal->name, &w.journal->checkpointName,
+                                &w.formsName, &w.lockName, &w.sourceName};
   for (const std::string* name : names) {
     struct stat st;
     if (!name->empty() && lstat(name->c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return *name;

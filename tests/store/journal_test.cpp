@@ -23,15 +23,16 @@ using test_support::TempDir;
 
 using Doc = std::vector<std::string>;
 
-// The three work files and the journal, byte for byte.
+// The three work files, the journal and its checkpoint ("" when there is
+// none), byte for byte; equal when the work files are.
 struct Files {
-  std::string wrk, idx, fdx, jnl;
+  std::string wrk, idx, fdx, jnl, jcp;
   bool operator==(const Files& o) const { return wrk == o.wrk && idx == o.idx && fdx == o.fdx; }
 };
 
 Files Snapshot(const TempDir& dir) {
   return {ReadFile(dir.File("family.WRK")), ReadFile(dir.File("family.IDX")), ReadFile(dir.File("family.FDX")),
-          ReadFile(dir.File("family.JNL"))};
+          ReadFile(dir.File("family.JNL")), ReadFile(dir.File("family.JCP"))};
 }
 
 void Restore(const TempDir& dir, const Files& f) {
@@ -39,6 +40,8 @@ void Restore(const TempDir& dir, const Files& f) {
   dir.Write("family.IDX", f.idx);
   dir.Write("family.FDX", f.fdx);
   dir.Write("family.JNL", f.jnl);
+  if (f.jcp.empty()) std::remove(dir.File("family.JCP").c_str());
+  else dir.Write("family.JCP", f.jcp);
 }
 
 // Work files of a small document: "0 HEAD @P@" and `lines` lines, the chain
@@ -463,6 +466,36 @@ TEST(Journal, AGroupInPartsTornAtAnyByteIsDroppedWhole) {
   }
 }
 
+// The open that takes back a group in parts, crashed at each of its writes:
+// the parts leave the journal only once the work files no longer hold
+// them, so the next open still finds the document as before the group.
+TEST(Journal, ACrashWhileAGroupInPartsIsTakenBackKeepsTheDocumentBeforeIt) {
+  TempDir dir;
+  const GroupInParts g = MakeGroupInParts(dir);
+  for (size_t k = 0; k + 1 < g.partEnds.size(); ++k) {
+    Files f = g.afterPart[k];
+    f.jnl = g.filesAfter.jnl.substr(0, size_t(g.partEnds[k]));
+    f.jcp.clear();
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE("parts " + std::to_string(k + 1) + ", crash at change " + std::to_string(n));
+      Restore(dir, f);
+      FaultyFileLayer layer;
+      layer.crashAt = n;
+      layer.crashSeed = unsigned(n);
+      {
+        WorkFiles w;
+        Open(w, dir, &layer);
+        CloseWorkFiles(w);
+      }
+      WorkFiles w;
+      ASSERT_EQ(Open(w, dir), "");
+      ASSERT_EQ(Read(w), g.before);
+      ASSERT_EQ(CheckWorkFiles(w), std::vector<std::string>{});
+      CloseWorkFiles(w);
+      if (!layer.crashed) break;
+    }
+  }
+}
 
 // Three groups; the files before the last one, and the journal after it.
 struct ThreeGroups {
@@ -542,6 +575,7 @@ TEST(Journal, AJournalThatDoesNotFitIsSetAside) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Files f = t.after;
+    f.jcp.clear();  // as a crash leaves it: read whole at the open
     if (c.at >= 0) {
       f.jnl[static_cast<size_t>(c.at)] ^= 1;
     } else {
@@ -628,6 +662,260 @@ TEST(Journal, AnEntryTooLongToReadIsSetAsideNotDroppedInSilence) {
   EXPECT_TRUE(dir.Exists("family.JNL.bad"));
   EXPECT_EQ(ReadFile(dir.File("family.WRK")), f.wrk);
   EXPECT_FALSE(CanUndo(w));
+}
+
+// Four groups, the last undone, left with a clean close: the checkpoint
+// names the journal's end.
+struct Checkpointed {
+  std::vector<Doc> docs;  // as loaded, after each group
+  Files loaded, closed;
+};
+
+Checkpointed MakeCheckpointed(const TempDir& dir) {
+  Checkpointed c;
+  MakeWorkFiles(dir, 8);
+  c.loaded = Snapshot(dir);
+  WorkFiles w;
+  EXPECT_EQ(Open(w, dir), "");
+  std::mt19937 random(11);
+  Doc model = Read(w);
+  c.docs.push_back(model);
+  for (int g = 0; g < 4; ++g) {
+    EXPECT_EQ(RandomGroup(w, model, random), 0);
+    c.docs.push_back(model = Read(w));
+  }
+  JournalStep s;
+  EXPECT_EQ(Undo(w, s), 0);
+  CloseWorkFiles(w);
+  c.closed = Snapshot(dir);
+  EXPECT_FALSE(c.closed.jcp.empty());
+  return c;
+}
+
+TEST(Journal, AResumeReadsTheCheckpointAndOnlyTheEntriesAfterIt) {
+  EntryLimits{[] {
+  TempDir dir;
+  const Checkpointed c = MakeCheckpointed(dir);
+  // A byte of the first group flipped: the open does not read it, an undo
+  // that reaches it says so and leaves the history as it was.
+  Files damaged = c.closed;
+  damaged.jnl[kJournalHeaderSize + 20] ^= 1;
+  Restore(dir, damaged);
+  WorkFiles w;
+  ASSERT_EQ(Open(w, dir), "");
+  EXPECT_EQ(w.journal->done.size(), 3u);
+  EXPECT_EQ(w.journal->undone.size(), 1u);
+  EXPECT_EQ(Read(w), c.docs[3]);
+  JournalStep s;
+  ASSERT_EQ(Undo(w, s), 0);
+  ASSERT_EQ(Undo(w, s), 0);
+  EXPECT_EQ(Read(w), c.docs[1]);
+  EXPECT_EQ(Undo(w, s), kErrShortRead);
+  EXPECT_EQ(Read(w), c.docs[1]);
+  EXPECT_EQ(w.journal->done.size(), 1u);
+  CloseWorkFiles(w);
+
+  // A crash after more changes: the work files as the checkpoint left them,
+  // the journal with a redo and a group after it. They are replayed, and
+  // the history is the one a reading of the whole journal gives.
+  Restore(dir, c.closed);
+  ASSERT_EQ(Open(w, dir), "");
+  ASSERT_EQ(Redo(w, s), 0);
+  std::mt19937 random(12);
+  Doc model = Read(w);
+  ASSERT_EQ(RandomGroup(w, model, random), 0);
+  const Doc last = Read(w);
+  Files crashed = c.closed;
+  crashed.jnl = ReadFile(dir.File("family.JNL"));
+  CloseWorkFiles(w);
+  for (bool whole : {false, true}) {
+    SCOPED_TRACE(whole ? "without the checkpoint" : "from the checkpoint");
+    Files f = crashed;
+    if (whole) f.jcp.clear();
+    Restore(dir, f);
+    ASSERT_EQ(Open(w, dir), "");
+    EXPECT_EQ(Read(w), last);
+    EXPECT_EQ(w.journal->done.size(), 5u);
+    EXPECT_TRUE(w.journal->undone.empty());
+    EXPECT_EQ(CheckWorkFiles(w), std::vector<std::string>{});
+    // The replay wrote the files: a checkpoint at the end now says so.
+    EXPECT_NE(ReadFile(dir.File("family.JCP")), c.closed.jcp);
+    while (CanUndo(w)) ASSERT_EQ(Undo(w, s), 0);
+    EXPECT_EQ(Read(w), c.docs[0]);
+    EXPECT_TRUE(Snapshot(dir) == c.loaded);
+    CloseWorkFiles(w);
+  }
+  }};
+}
+
+// The checkpoint is believed only when it stands for the journal beside it:
+// on work files as loaded (which no sound checkpoint of this journal can
+// describe), any checkpoint used would show the wrong document.
+TEST(Journal, ATornOrStaleCheckpointFallsBackToTheWholeJournal) {
+  TempDir dir;
+  const Checkpointed c = MakeCheckpointed(dir);
+  const std::string& jcp = c.closed.jcp;
+  auto withCrc = [](std::string bytes, size_t from, size_t to) {
+    const uint32_t crc = Crc32(bytes.data() + from, to - from);
+    for (int i = 0; i < 4; ++i) bytes[to + size_t(i)] = char(crc >> (8 * i));
+    return bytes;
+  };
+  struct Case {
+    std::string what;
+    Files f;
+    size_t done;  // groups done once the journal is read whole
+  };
+  std::vector<Case> cases;
+  Files base = c.closed;
+  base.wrk = c.loaded.wrk;
+  base.idx = c.loaded.idx;
+  base.fdx = c.loaded.fdx;
+  for (size_t n = 0; n < jcp.size(); n += 7) {
+    Case k{"cut to " + std::to_string(n) + " bytes", base, 3};
+    k.f.jcp = jcp.substr(0, n);
+    if (n == 0) k.f.jcp = std::string(1, jcp[0]);  // "" would be no file
+    cases.push_back(k);
+  }
+  for (size_t at = 0; at < jcp.size(); at += 5) {
+    Case k{"bit flipped at " + std::to_string(at), base, 3};
+    k.f.jcp[at] = char(k.f.jcp[at] ^ (1 << (at % 8)));
+    cases.push_back(k);
+  }
+  {
+    // The journal cut short of the checkpoint's position (its undo lost).
+    Case k{"journal shorter", base, 4};
+    std::string jnl = k.f.jnl;
+    while (!jnl.empty() && jnl.back() == 0) jnl.pop_back();
+    k.f.jnl = jnl.substr(0, jnl.size() - 1);
+    cases.push_back(k);
+  }
+  {
+    // Another journal of these files: the same entries under another identity.
+    Case k{"another journal", base, 3};
+    for (int i = 32; i < 36; ++i) k.f.jnl[size_t(i)] = char(k.f.jnl[size_t(i)] ^ 0x5A);
+    k.f.jnl = withCrc(k.f.jnl, 0, 36);
+    cases.push_back(k);
+  }
+  {
+    // A journal of an earlier version (identity 0), even with a checkpoint
+    // that names it.
+    Case k{"earlier version", base, 3};
+    for (std::string* bytes : {&k.f.jnl, &k.f.jcp}) {
+      const size_t at = bytes == &k.f.jnl ? 0 : 8;
+      for (size_t i = 32; i < 36; ++i) (*bytes)[at + i] = 0;
+      *bytes = withCrc(*bytes, at, at + 36);
+    }
+    k.f.jcp = withCrc(k.f.jcp, 0, k.f.jcp.size() - 4);
+    cases.push_back(k);
+  }
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Restore(dir, k.f);
+    WorkFiles w;
+    ASSERT_EQ(Open(w, dir), "");
+    EXPECT_EQ(Read(w), c.docs[k.done]);
+    EXPECT_EQ(w.journal->done.size(), k.done);
+    EXPECT_EQ(CheckWorkFiles(w), std::vector<std::string>{});
+    CloseWorkFiles(w);
+  }
+  // Work files of an earlier version's journal get no checkpoint.
+  Files earlier = cases.back().f;
+  earlier.jcp.clear();
+  Restore(dir, earlier);
+  WorkFiles w;
+  ASSERT_EQ(Open(w, dir), "");
+  CloseWorkFiles(w);
+  EXPECT_FALSE(dir.Exists("family.JCP"));
+}
+
+// Two sessions: the second resumes from the checkpoint the first left,
+// undoes into the first one's groups, redoes and adds more. Returns the
+// actions completed; docs gets the document after each (docs[0]: as loaded).
+size_t RunSessions(const TempDir& dir, FaultyFileLayer& layer, std::vector<Doc>* docs, int* changesAtOpen) {
+  std::mt19937 random(9);
+  size_t completed = 0;
+  for (int session = 0; session < 2; ++session) {
+    WorkFiles w;
+    w.files = &layer;
+    w.journal->imagesPerEntry = gImagesPerEntry;
+    AssignNames(w, "family.ged", dir.path());
+    if (OpenWorkFiles(w) == 0) {
+      w.personCount = static_cast<uint32_t>(IndexRecordCount(w.idx));
+      OpenJournal(w);
+    }
+    if (session == 0 && changesAtOpen) *changesAtOpen = layer.changes;
+    if (!JournalOpen(w)) return completed;
+    if (session == 0 && docs) docs->assign(1, Read(w));
+    for (int action = 0; action < 5; ++action) {
+      JournalStep s;
+      Doc model = Read(w);
+      int e = 0;
+      if (session == 1 && action != 2 && action != 4) e = action == 3 ? Redo(w, s) : Undo(w, s);
+      else e = RandomGroup(w, model, random);
+      if (e) {
+        CloseWorkFiles(w);
+        return completed;
+      }
+      ++completed;
+      if (docs) docs->push_back(Read(w));
+    }
+    CloseWorkFiles(w);
+  }
+  return completed;
+}
+
+TEST(Journal, ACrashAtAnyWriteAroundACheckpointLosesAtMostTheActionUnderWay) {
+  EntryLimits{[] {
+  std::vector<Doc> docs;
+  int atOpen = 0, total = 0;
+  {
+    TempDir dir;
+    MakeWorkFiles(dir, 8);
+    FaultyFileLayer layer;
+    layer.crashAt = INT32_MAX;
+    ASSERT_EQ(RunSessions(dir, layer, &docs, &atOpen), 10u);
+    total = layer.changes;
+  }
+  for (int n = atOpen + 1; n <= total; ++n) {
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+      SCOPED_TRACE("crash at change " + std::to_string(n) + ", seed " + std::to_string(seed));
+      TempDir dir;
+      MakeWorkFiles(dir, 8);
+      FaultyFileLayer layer;
+      layer.crashAt = n;
+      layer.crashSeed = seed;
+      const size_t k = RunSessions(dir, layer, nullptr, nullptr);
+      ASSERT_TRUE(layer.crashed);
+      Files crashed = Snapshot(dir);
+      // What the checkpoint gives is what the whole journal gives.
+      crashed.jcp.clear();
+      Doc whole;
+      std::vector<int64_t> done, undone;
+      {
+        TempDir other;
+        Restore(other, crashed);
+        WorkFiles w;
+        ASSERT_EQ(Open(w, other), "");
+        whole = Read(w);
+        done = w.journal->done;
+        undone = w.journal->undone;
+        CloseWorkFiles(w);
+      }
+      WorkFiles w;
+      ASSERT_EQ(Open(w, dir), "");
+      const Doc doc = Read(w);
+      EXPECT_EQ(doc, whole);
+      EXPECT_EQ(w.journal->done, done);
+      EXPECT_EQ(w.journal->undone, undone);
+      ASSERT_EQ(CheckWorkFiles(w), std::vector<std::string>{});
+      ASSERT_TRUE(doc == docs[k] || (k + 1 < docs.size() && doc == docs[k + 1])) << "after " << k << " actions";
+      JournalStep s;
+      while (CanUndo(w)) ASSERT_EQ(Undo(w, s), 0);
+      ASSERT_EQ(Read(w), docs[0]);
+      CloseWorkFiles(w);
+    }
+  }
+  }};
 }
 
 }  // namespace
