@@ -9,31 +9,41 @@
 //            ("The file has N problems; Alt-C lists them." or "The check
 //            found no problems in the file."); peak memory (VmHWM) during
 //            the load and, counted afresh from the first structure, while
-//            the check runs behind the editor
+//            the check runs behind the editor; the length of its slices
 //   resumed  the same after a clean quit (work files and kept check there)
 //   check    the check of the work files alone, in one go (what Alt-C runs)
 //   keys     a fresh load again, then keys while the check runs: PgDn, PgUp,
 //            Down, Up until the check's line shows, then the same with line
-//            edits (End, a letter, ENTER: each change starts the check
-//            again). Each key comes at a moment of its own, 1 to 15 ms after
-//            the last one was done, usually in the middle of a slice of the
-//            check; its latency is the wall time from that moment until the
-//            key reader asks for the next key (p50, p99, max), and beside it
-//            the time from the key's hand-over alone (what the command costs)
+//            edits (End, BS, a letter, ENTER on a birth's place: each change
+//            starts the check again). Each key comes at a moment of its own,
+//            1 to 15 ms after the last one was done, usually in the middle
+//            of a slice of the check; its latency is the wall time from that
+//            moment until the key reader asks for the next key (p50, p99,
+//            max), and beside it the time from the key's hand-over alone
+//            (what the command costs)
+//   edited   resumed after the keys case's edits and its clean quit: the
+//            journal holds them and the check runs again behind the editor
 //
 // Each case runs in a child process of its own, so its peak memory is its
 // own. The generated file is left to settle for a few seconds before its
 // first load, as a user's file has (a file changed in the last seconds has
-// its checksum read whole on every resume). The console's clock is the wall clock (steady_clock), not the
-// scripted console's virtual one, so that the check's slices of a few
-// milliseconds and the progress pacing last what they last on a terminal;
-// a look for a key between two slices waits its millisecond as the
-// terminal's does. Nothing is drawn on a terminal: the screen is only kept.
+// its checksum read whole on every resume). The console's clock is the
+// wall clock (steady_clock), not the scripted console's virtual one, so
+// that the check's slices of a few milliseconds and the progress pacing
+// last what they last on a terminal; a look for a key between two slices
+// waits its millisecond as the terminal's does. Nothing is drawn on a
+// terminal: the screen is only kept.
 //
 // A benchmark: it prints its figures beside the goals and never fails
 // because a goal is missed (only when a run does not work).
 //
 //   pelorin_load_bench [--sizes=20,200] [--keys=400] [--dir=DIR]
+//                      [--cases=fresh,resumed,check,keys,edited]
+//
+// (--cases runs only the cases named, for a profile: resumed and check
+// need fresh, edited needs keys.) PELORIN_BENCH_TRACE=1 writes every
+// screen's row 24, every look for a key and every key's latency to
+// standard error.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -104,6 +114,7 @@ Percentiles Summarise(std::vector<double> us) {
 // What a case sends back to the parent (plain data through a pipe).
 struct CaseResult {
   bool ok = false;
+  bool skipped = false;
   double firstStructureS = -1;  // from the start of the load
   double problemLineS = -1;     // from the start of the load; -1: not seen
   long loadPeakKb = 0;          // VmHWM at the first structure
@@ -113,14 +124,15 @@ struct CaseResult {
   uint64_t checkAloneProblems = 0;
   // Latencies in microseconds: from the key's moment; from its hand-over
   // (the command alone); split by kind, and the keys of the first check.
-  Percentiles keys, keysCommand, navigation, navigationCommand, edits, editsCommand, firstCheck;
+  Percentiles keys, keysCommand, navigation, navigationCommand, edits, editsCommand, writes, writesCommand, firstCheck;
+  Percentiles slices;  // ms of each slice of background work (between two looks for a key)
   int keysDuringCheck = 0;  // keys that came while the check ran
   char problemLine[81] = {};
   char failure[200] = {};
 };
 
 // The key kinds the latencies are split by.
-enum class KeyKind { kNavigation, kEdit };
+enum class KeyKind { kNavigation, kEdit, kWrite };  // kWrite: the ENTER that writes the line
 
 struct PlannedKey {
   ui::Key key;
@@ -147,11 +159,17 @@ class BenchConsole : public ui::ScriptedConsole {
   BenchConsole(Mode mode, CaseResult& result, size_t editKeys)
       : mode_(mode), result_(result), editKeys_(editKeys), start_(Clock::now()) {
     AddKeys("<esc>Y<esc> ");  // leave the editor, the menu, the exit screen
-    navigation_ = KeysOf("<pgdn><pgdn><pgdn><down><down><down><up><pgdn><pgup><down>", KeyKind::kNavigation);
-    const std::vector<PlannedKey> edit = KeysOf("<end>x<ret>", KeyKind::kEdit);
-    mixed_ = KeysOf("<pgdn><pgdn><down>", KeyKind::kNavigation);
+    // Each cycle leaves the cursor on the row it found it on (PgDn and
+    // PgUp keep the row; ENTER moves one down): the first line of a
+    // structure, where the editor starts.
+    navigation_ = KeysOf("<pgdn><pgdn><pgdn><down><down><down><up><up><up><pgdn><pgup>", KeyKind::kNavigation);
+    std::vector<PlannedKey> edit = KeysOf("<end><bs>H", KeyKind::kEdit);
+    edit.push_back(KeysOf("<ret>", KeyKind::kWrite).front());
+    // The edit: the place of a birth, its last letter typed again in
+    // capitals ("Earth" becomes "EartH"), a change that makes no problem.
+    mixed_ = KeysOf("<pgdn><pgdn><down><down><down><down>", KeyKind::kNavigation);
     mixed_.insert(mixed_.end(), edit.begin(), edit.end());
-    for (const PlannedKey& k : KeysOf("<down><pgdn><up>", KeyKind::kNavigation)) mixed_.push_back(k);
+    for (const PlannedKey& k : KeysOf("<up><up><up><up><up><pgdn>", KeyKind::kNavigation)) mixed_.push_back(k);
   }
 
   void StartLoad() { loadStart_ = Clock::now(); }
@@ -182,6 +200,21 @@ class BenchConsole : public ui::ScriptedConsole {
 
   bool ReadKey(ui::Key& key, int timeoutMs) override {
     const auto now = Clock::now();
+    if (inSlice_) {
+      slicesMs_.push_back(std::chrono::duration<double, std::milli>(now - sliceFrom_).count());
+      inSlice_ = false;
+    }
+    const bool got = Read(key, timeoutMs, now);
+    // The key reader's look between two slices of background work takes a
+    // millisecond; what comes before the next look is a slice.
+    if (!got && timeoutMs == 1) {
+      inSlice_ = true;
+      sliceFrom_ = Clock::now();
+    }
+    return got;
+  }
+
+  bool Read(ui::Key& key, int timeoutMs, Clock::time_point now) {
     if (trace_) std::fprintf(stderr, "%9.3f ms read key (%d ms)\n", Seconds(loadStart_, now) * 1000, timeoutMs);
     if (result_.firstStructureS < 0) {
       if (timeoutMs == 0) return false;  // a look for ESC during the import
@@ -192,6 +225,9 @@ class BenchConsole : public ui::ScriptedConsole {
       // The key's command is done: the key reader asks for the next one.
       handedOut_ = false;
       samples_.push_back({kind_, result_.problemLineS < 0, Micro(arrivedAt_, now), Micro(handedAt_, now)});
+      if (trace_)
+        std::fprintf(stderr, "%9.3f ms key done: %.0f us from its moment, %.0f us from its hand-over\n",
+                     Seconds(loadStart_, now) * 1000, samples_.back().latencyUs, samples_.back().commandUs);
       if (result_.problemLineS < 0) ++result_.keysDuringCheck;
       nextAt_ = now + std::chrono::microseconds(gap_(random_));
     }
@@ -215,6 +251,7 @@ class BenchConsole : public ui::ScriptedConsole {
       arrivedAt_ = nextAt_;
     }
     const PlannedKey& k = NextKey();
+    if (trace_) std::fprintf(stderr, "key on row %d: %s\n", shown.cursorRow, ui::RowText(shown, shown.cursorRow).c_str());
     key = k.key;
     kind_ = k.kind;
     handedOut_ = true;
@@ -253,7 +290,11 @@ class BenchConsole : public ui::ScriptedConsole {
     result_.navigationCommand = summary(navigation, true);
     result_.edits = summary(edit, false);
     result_.editsCommand = summary(edit, true);
+    auto write = [](const Sample& k) { return k.kind == KeyKind::kWrite; };
+    result_.writes = summary(write, false);
+    result_.writesCommand = summary(write, true);
     result_.firstCheck = summary([](const Sample& k) { return k.firstCheck; }, false);
+    result_.slices = Summarise(slicesMs_);
   }
 
   struct Stop {};
@@ -295,7 +336,8 @@ class BenchConsole : public ui::ScriptedConsole {
   // Navigation while the first check runs; after its line, the mixed cycle
   // with edits (each starting the check again), ending on a whole cycle.
   const PlannedKey& NextKey() {
-    if (result_.problemLineS < 0) return navigation_[navigationAt_++ % navigation_.size()];
+    if (result_.problemLineS < 0 || navigationAt_ % navigation_.size() != 0)
+      return navigation_[navigationAt_++ % navigation_.size()];
     const PlannedKey& k = mixed_[mixedDone_ % mixed_.size()];
     ++mixedDone_;
     if (mixedDone_ >= editKeys_ && mixedDone_ % mixed_.size() != 0) editKeys_ = mixedDone_ + 1;
@@ -317,6 +359,9 @@ class BenchConsole : public ui::ScriptedConsole {
     double latencyUs, commandUs;
   };
   std::vector<Sample> samples_;
+  bool inSlice_ = false;
+  Clock::time_point sliceFrom_;
+  std::vector<double> slicesMs_;
   std::mt19937 random_{19};
   std::uniform_int_distribution<int> gap_{1000, 15000};  // microseconds after the last key was done
 };
@@ -424,6 +469,14 @@ std::string Ratio(double a, double b) {
   return buf;
 }
 
+std::string UsMs(const Percentiles& p) {
+  char b[64];
+  std::snprintf(b, sizeof b, "%.1f/%.1f/%.1f ms", p.p50, p.p99, p.max);
+  return b;
+}
+
+std::string Count(int n) { return std::to_string(n); }
+
 std::string Us(const Percentiles& p) {
   char b[64];
   std::snprintf(b, sizeof b, "%.0f/%.0f/%.0f", p.p50, p.p99, p.max);
@@ -431,13 +484,13 @@ std::string Us(const Percentiles& p) {
 }
 
 bool Report(const char* what, const CaseResult& r) {
-  if (r.ok) return true;
+  if (r.ok || r.skipped) return true;
   std::printf("  %s: FAILED (%s)\n", what, r.failure[0] ? r.failure : "no figures");
   return false;
 }
 
 // One size: the file, the baseline, the four cases, the table.
-bool MeasureSize(const std::string& dir, int megabytes, size_t editKeys) {
+bool MeasureSize(const std::string& dir, int megabytes, size_t editKeys, const std::string& cases) {
   const std::string gedcom = dir + "/load" + std::to_string(megabytes) + ".ged";
   const int persons = bench::PersonsForBytes(int64_t(megabytes) * 1000 * 1000);
   const int64_t lines = bench::GenerateLinked(gedcom, persons);
@@ -456,11 +509,24 @@ bool MeasureSize(const std::string& dir, int megabytes, size_t editKeys) {
   std::this_thread::sleep_until(settled);
 
   using Mode = BenchConsole::Mode;
-  const CaseResult fresh = InChild([&](CaseResult& r) { RunProgram(gedcom, Mode::kWaitForCheckLine, 0, r); });
-  const CaseResult resumed = InChild([&](CaseResult& r) { RunProgram(gedcom, Mode::kWaitForCheckLine, 0, r); });
-  const CaseResult alone = InChild([&](CaseResult& r) { CheckAlone(gedcom, dir, r); });
+  // A case left out (--cases) reads as skipped; one that needs the work
+  // files of another runs only after it.
+  auto run = [&](const char* name, const std::function<void(CaseResult&)>& work) {
+    if (cases.find(name) == std::string::npos) {
+      CaseResult skipped;
+      skipped.skipped = true;
+      return skipped;
+    }
+    return InChild(work);
+  };
+  const CaseResult fresh = run("fresh", [&](CaseResult& r) { RunProgram(gedcom, Mode::kWaitForCheckLine, 0, r); });
+  const CaseResult resumed =
+      run(fresh.ok ? "resumed" : "-", [&](CaseResult& r) { RunProgram(gedcom, Mode::kWaitForCheckLine, 0, r); });
+  const CaseResult alone = run(fresh.ok ? "check" : "-", [&](CaseResult& r) { CheckAlone(gedcom, dir, r); });
   RemoveWorkFiles(gedcom);
-  const CaseResult keys = InChild([&](CaseResult& r) { RunProgram(gedcom, Mode::kKeys, editKeys, r); });
+  const CaseResult keys = run("keys", [&](CaseResult& r) { RunProgram(gedcom, Mode::kKeys, editKeys, r); });
+  const CaseResult edited =
+      run(keys.ok ? "edited" : "-", [&](CaseResult& r) { RunProgram(gedcom, Mode::kWaitForCheckLine, 0, r); });
   RemoveWorkFiles(gedcom);
   std::filesystem::remove(gedcom);
 
@@ -479,6 +545,7 @@ bool MeasureSize(const std::string& dir, int megabytes, size_t editKeys) {
     Row("fresh: check behind the editor", Ms(fresh.problemLineS - fresh.firstStructureS),
         "<= 1.5 x check alone",
         alone.ok ? Ratio(fresh.problemLineS - fresh.firstStructureS, alone.checkAloneS) : "");
+    Row("fresh: slices of the check, p50/p99/max", UsMs(fresh.slices), "(8 ms each)", Count(fresh.slices.count));
     Row("fresh: peak memory during the load", Mb(fresh.loadPeakKb), "< 16 MB");
     Row("fresh: peak memory while the check runs", Mb(fresh.checkPeakKb), "< 64 MB",
         fresh.peakReset ? "(counted from the first structure)" : "(peak of the whole run)");
@@ -506,11 +573,23 @@ bool MeasureSize(const std::string& dir, int megabytes, size_t editKeys) {
     Row("keys: latency p50/p99/max (us)", Us(keys.keys), "p99 < 200 us", count);
     Row("  during the first check (PgDn, Down...)", Us(keys.firstCheck), "p99 < 200 us");
     Row("  PgDn, PgUp, Down, Up", Us(keys.navigation), "p99 < 200 us");
-    Row("  line edit (End, a letter, ENTER)", Us(keys.edits), "p99 < 200 us");
+    Row("  line edit: End, BS, a letter", Us(keys.edits), "p99 < 200 us");
+    Row("  line edit: ENTER (the line written)", Us(keys.writes), "p99 < 200 us");
     Row("  the command alone: all keys", Us(keys.keysCommand), "");
     Row("  the command alone: PgDn, PgUp, Down, Up", Us(keys.navigationCommand), "");
-    Row("  the command alone: line edit", Us(keys.editsCommand), "");
+    Row("  the command alone: End, BS, a letter", Us(keys.editsCommand), "");
+    Row("  the command alone: ENTER", Us(keys.writesCommand), "");
     Row("  its fresh load to first structure", Ms(keys.firstStructureS), "", Ratio(keys.firstStructureS, baseline));
+    Row("  slices of the check, p50/p99/max", UsMs(keys.slices), "", Count(keys.slices.count));
+  }
+  ok = Report("resumed after the edits", edited) && ok;
+  if (edited.ok) {
+    char count[64];
+    std::snprintf(count, sizeof count, "after %d keys with edits", keys.keys.count);
+    Row("resumed after edits: to first structure", Ms(edited.firstStructureS), "< 50 ms", count);
+    Row("resumed after edits: to the check's line", Ms(edited.problemLineS), "", edited.problemLine);
+    Row("resumed after edits: peak memory, load", Mb(edited.loadPeakKb), "< 16 MB");
+    Row("resumed after edits: peak memory, check", Mb(edited.checkPeakKb), "< 64 MB");
   }
   return ok;
 }
@@ -531,14 +610,17 @@ int main(int argc, char** argv) {
   std::vector<int> sizes = {20, 200};
   if (const char* big = std::getenv("PELORIN_BENCH_1GB"); big && std::string(big) == "1") sizes.push_back(1000);
   size_t editKeys = 400;
+  std::string cases = "fresh,resumed,check,keys,edited";
   std::string dir;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a.rfind("--sizes=", 0) == 0) sizes = SizesOf(a.substr(8));
     else if (a.rfind("--keys=", 0) == 0) editKeys = static_cast<size_t>(std::stoul(a.substr(7)));
     else if (a.rfind("--dir=", 0) == 0) dir = a.substr(6);
+    else if (a.rfind("--cases=", 0) == 0) cases = a.substr(8);
     else {
-      std::fprintf(stderr, "usage: pelorin_load_bench [--sizes=20,200] [--keys=400] [--dir=DIR]\n");
+      std::fprintf(stderr, "usage: pelorin_load_bench [--sizes=20,200] [--keys=400] [--dir=DIR] [--cases=%s]\n",
+                   cases.c_str());
       return 2;
     }
   }
@@ -552,7 +634,7 @@ int main(int argc, char** argv) {
   std::filesystem::current_path(dir);
   std::printf("The load through the whole program (scripted console, wall clock); times from the start of the load\n");
   bool ok = true;
-  for (int mb : sizes) ok = MeasureSize(dir, mb, editKeys) && ok;
+  for (int mb : sizes) ok = MeasureSize(dir, mb, editKeys, cases) && ok;
   if (own) std::filesystem::remove_all(dir);
   return ok ? 0 : 1;
 }
