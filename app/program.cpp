@@ -31,6 +31,9 @@ gedcom_io::LoadCallbacks MakeLoadCallbacks(Program& p) {
   gedcom_io::LoadCallbacks callbacks;
   callbacks.drawEditorScreen = [&p] { page::DrawEditorScreen(p.editor); };
   callbacks.startEditor = [&p] { editor::StartEditing(p.editor); };
+  // The line checks in the import's own pass, for the check behind the editor.
+  const page::EditorCommands& c = p.editor.commands;
+  callbacks.lineCheck = {c.checkImportBegin, c.checkImportedRecord, c.checkImportEnd};
   return callbacks;
 }
 

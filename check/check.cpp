@@ -215,10 +215,10 @@ std::string_view Inner(std::string_view label) { return label.substr(1, label.si
 // ---- Problems -----------------------------------------------------------------
 
 void Emit(Checker& c, ProblemKind kind, uint64_t line, int32_t record, std::string message,
-          Severity severity = Severity::kError) {
+          Severity severity = Severity::kError, bool unlessLabelTwice = false) {
   ++c.problems;
   if (severity == Severity::kError) ++c.errors;
-  if (c.sink) c.sink(Problem{kind, line, record, std::move(message), severity});
+  if (c.sink) c.sink(Problem{kind, line, record, std::move(message), severity, unlessLabelTwice});
 }
 
 // A pointer that names no record or one of another kind than it must.
@@ -459,6 +459,14 @@ void Say(Checker& c, const LineAt& x, ProblemKind kind, std::string message,
 // A problem is said for this line already.
 bool LineHasProblem(const Checker& c) { return c.problems != c.tables->lineProblems; }
 
+// A problem said only when the line has none yet (LineHasProblem): on a
+// level-0 line with a label, a check of the lines alone cannot tell whether
+// the label is a second one, which would be said first and hide it.
+void SayGated(Checker& c, const LineAt& x, ProblemKind kind, std::string message,
+              Severity severity = Severity::kError) {
+  Emit(c, kind, x.line, x.record, std::move(message), severity, c.tables->labelledHead);
+}
+
 // ---- Kind 11: the line grammar ----------------------------------------------
 
 // A blank line: 5.5.1 asks readers to skip it (a warning), 7.x has none.
@@ -637,7 +645,7 @@ void CheckPointerValue(Checker& c, const LineAt& x) {
   if (x.p.value != "@@" && !NeedsPointer(x.tag, x.p.level, t.recordKind0)) return;
   if (LineHasProblem(c)) return;  // the line's value is said to be broken already
   std::string m = PointerValueProblem(x.p, x.tag, t.recordKind0);
-  if (!m.empty()) Say(c, x, ProblemKind::kEmptyPointer, std::move(m));
+  if (!m.empty()) SayGated(c, x, ProblemKind::kEmptyPointer, std::move(m));
 }
 
 // ---- Kinds 9, 10 and 7: the structures and their payloads -------------------
@@ -693,13 +701,13 @@ void CheckLooseDate(Checker& c, const LineAt& x) {
   if (!IsDateTag(x.tag) || x.p.value.empty() || LineHasProblem(c)) return;
   if (x.p.level > 0 && t.structureAt[x.p.level - 1] < 0 && !IsExtensionTag(t.tagTextAt[x.p.level - 1])) {
     // Under a structure out of place (said there): the lenient reading.
-    if (!IsValidGedcomDate(x.p.value)) Say(c, x, ProblemKind::kDate, DateMessage(x.p.value));
+    if (!IsValidGedcomDate(x.p.value)) SayGated(c, x, ProblemKind::kDate, DateMessage(x.p.value));
     return;
   }
   const DateVerdict d = JudgeDate(x.p.value, t.version, grammar::Payload::kDate);
-  if (d == DateVerdict::kInvalid) Say(c, x, ProblemKind::kDate, DateMessage(x.p.value));
+  if (d == DateVerdict::kInvalid) SayGated(c, x, ProblemKind::kDate, DateMessage(x.p.value));
   else if (d == DateVerdict::kNoSuchDay)
-    Say(c, x, ProblemKind::kDate, "\"" + std::string(x.p.value) + "\" names a day its month does not have",
+    SayGated(c, x, ProblemKind::kDate, "\"" + std::string(x.p.value) + "\" names a day its month does not have",
         Severity::kWarning);
 }
 
@@ -741,7 +749,7 @@ void CheckGrammar(Checker& c, const LineAt& x) {
     int unused;
     s = StructureOf(t, -1, x.p.tag, x.p.value, x.pointer, unused);
     if (s < 0 && !LineHasProblem(c) && x.tag != kTagCont && x.tag != kTagConc)
-      Say(c, x, ProblemKind::kSchema, std::string(x.p.tag) + " is not a record (" + version() + ")");
+      SayGated(c, x, ProblemKind::kSchema, std::string(x.p.tag) + " is not a record (" + version() + ")");
   } else if (level > 0 && !x.p.label.empty()) {
     if (!LineHasProblem(c)) Say(c, x, ProblemKind::kSchema, "a label stands only on a record's line (level 0)");
   } else if (parent >= 0 && (x.tag == kTagConc || x.tag == kTagCont)) {
@@ -792,8 +800,8 @@ void CheckGrammar(Checker& c, const LineAt& x) {
                     type == grammar::Payload::kDatePeriod;
   // A pointer tag holding text is said by the pointer checks.
   if (type == grammar::Payload::kPointer && NeedsPointer(x.tag, level, t.recordKind0)) return;
-  Say(c, x, date ? ProblemKind::kDate : ProblemKind::kPayload, std::move(m),
-      warning ? Severity::kWarning : Severity::kError);
+  SayGated(c, x, date ? ProblemKind::kDate : ProblemKind::kPayload, std::move(m),
+           warning ? Severity::kWarning : Severity::kError);
 }
 
 // ---- Kinds 1 and 2: pointers and family links -------------------------------
@@ -837,10 +845,24 @@ void CheckPointers(Checker& c, const LineAt& x) {
   }
 }
 
+// One line for the checks between lines alone: its label defined, its
+// pointer and family link noted.
+void CheckLineBetween(Checker& c, std::string_view text, uint64_t line, int32_t record) {
+  if (!text.empty() && uint8_t(text[0]) == store::kPageBreak) text.remove_prefix(1);
+  if (text.empty() || text.find_first_not_of(' ') == std::string_view::npos) return;
+  const LineParts p = ParseLine(text);
+  if (!p.valid) return;
+  const LineAt x{p, text, CodeOf(p.tag), line, record, !p.value.empty() && p.value[0] == '@' && IsPointerValue(p.value)};
+  if (p.level == 0) CheckLabelDefinition(c, x);
+  CheckPointers(c, x);
+}
+
 // One line, in document order, with its number.
 void CheckOneLine(Checker& c, std::string_view text, uint64_t line, int32_t record) {
   CheckTables& t = *c.tables;
+  if (t.part == CheckPart::kBetweenLines) return CheckLineBetween(c, text, line, record);
   t.lineProblems = c.problems;
+  t.labelledHead = false;
   if (!text.empty() && uint8_t(text[0]) == store::kPageBreak) text.remove_prefix(1);
   if (text.find_first_not_of(' ') == std::string_view::npos) {
     // The import takes a text only when its first line is "0 HEAD"; a
@@ -885,7 +907,12 @@ void CheckOneLine(Checker& c, std::string_view text, uint64_t line, int32_t reco
   t.previousLine = line;
   t.previousRecord = record;
   CheckRecordOrder(c, x);
-  if (level == 0) CheckLabelDefinition(c, x);
+  if (t.part == CheckPart::kAll) {
+    if (level == 0) CheckLabelDefinition(c, x);
+  } else if (level == 0) {
+    t.recordKind0 = p.label.empty() ? RecordKind::kNone : RecordKindOfTag(p.tag);
+    t.labelledHead = !p.label.empty();
+  }
   CheckContinuation(c, x, parentTag, separated);
   CheckPointerValue(c, x);
   if (judgedLevel == level) {
@@ -899,7 +926,7 @@ void CheckOneLine(Checker& c, std::string_view text, uint64_t line, int32_t reco
     t.grammarDepth = level + 1;
     CheckLooseDate(c, x);
   }
-  CheckPointers(c, x);
+  if (t.part == CheckPart::kAll) CheckPointers(c, x);
 }
 
 // The header's lines are held until it ends: what they say of the version
@@ -1030,9 +1057,10 @@ std::vector<Problem> CheckLineGrammar(std::string_view text, grammar::Version ve
   return out;
 }
 
-void StartCheck(Checker& c, ProblemSink sink) {
+void StartCheck(Checker& c, ProblemSink sink, CheckPart part) {
   c.sink = std::move(sink);
   c.tables = std::make_unique<CheckTables>();
+  c.tables->part = part;
   c.tables->childCounts.assign(size_t(100) * grammar::kMaxChildCount, 0);
   c.line = 0;
   c.problems = 0;
@@ -1042,7 +1070,7 @@ void StartCheck(Checker& c, ProblemSink sink) {
 void CheckLine(Checker& c, std::string_view text, int32_t record) {
   CheckTables& t = *c.tables;
   const uint64_t line = ++c.line;
-  if (!t.versionSettled) {
+  if (!t.versionSettled && t.part != CheckPart::kBetweenLines) {
     if (!HeldHeaderEnds(t, text) && t.held.size() < kMaxHeldLines) {
       ReadHeldHeaderLine(t, text, line);
       t.held.push_back(CheckTables::HeldLine{std::string(text), line, record});
@@ -1098,12 +1126,9 @@ std::string LateMessage(const CheckTables& t, const LateProblem& p) {
   return OneWayLinkMessage(LabelText(t, p.b), LabelText(t, p.a), person, child);
 }
 
-}  // namespace
-
-void FinishCheck(Checker& c) {
+// The end of the document for the line checks.
+void FinishLineChecks(Checker& c) {
   CheckTables& t = *c.tables;
-  if (t.finished) return;
-  t.finished = true;
   if (!t.versionSettled) SettleVersion(c);
   CloseStructuresFrom(c, 0);
   // The work file ends where its chain does (the save adds the trailer);
@@ -1112,6 +1137,16 @@ void FinishCheck(Checker& c) {
     Emit(c, ProblemKind::kBadLine, 0, -1, "the file is empty");
   else if (!t.keepRecords && !t.sawTrailer)
     Emit(c, ProblemKind::kBadLine, c.line, -1, "the file ends without 0 TRLR: it may have been cut short");
+}
+
+}  // namespace
+
+void FinishCheck(Checker& c) {
+  CheckTables& t = *c.tables;
+  if (t.finished) return;
+  t.finished = true;
+  if (t.part != CheckPart::kBetweenLines) FinishLineChecks(c);
+  if (t.part == CheckPart::kLines) return;
   const size_t pendingRun = t.late.size();
   for (size_t i = 0; i < t.pending.size(); ++i) {
     const PendingPointer& pp = t.pending[i];
@@ -1143,7 +1178,15 @@ void FinishCheck(Checker& c) {
 }
 
 uint32_t FindLabel(const CheckTables& t, std::string_view inner) { return Find(t, inner); }
+
+void KeepRecords(CheckTables& t) {
+  if (t.keepRecords) return;
+  t.keepRecords = true;
+  while (t.defRecord.size() < t.labels.size()) t.defRecord.push_back(-1);
+}
 std::string LabelTextOf(const CheckTables& t, uint32_t id) { return LabelText(t, id); }
+
+void ReleaseCheck(Checker& c) { c.tables.reset(); }
 
 void AddProblem(Checker& c, Problem p) { Emit(c, p.kind, p.line, p.record, std::move(p.message), p.severity); }
 
@@ -1168,6 +1211,19 @@ void SetLabel(Checker& c, std::string_view label, RecordKind kind, int32_t recor
   if (kind == RecordKind::kNone) t.labels[id].flags &= uint8_t(~kDefined);
   else t.labels[id].flags |= kDefined;
   if (t.keepRecords) t.defRecord[id] = record;
+}
+
+bool IndexedKind(RecordKind kind) { return kind == RecordKind::kIndividual || kind == RecordKind::kFamily; }
+
+void KeepOtherLabels(const Checker& from, Checker& to) {
+  if (!from.tables || !to.tables) return;
+  const CheckTables& t = *from.tables;
+  KeepRecords(*to.tables);
+  for (uint32_t id = 0; id < t.labels.size(); ++id) {
+    const LabelEntry& e = t.labels[id];
+    if (!(e.flags & kDefined) || IndexedKind(RecordKind(e.kind))) continue;
+    SetLabel(to, LabelText(t, id), RecordKind(e.kind), t.keepRecords ? t.defRecord[id] : -1);
+  }
 }
 
 std::vector<Problem> SortedByKind(std::vector<Problem> problems) {

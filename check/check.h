@@ -64,11 +64,23 @@ struct Problem {
   int32_t record = -1;  // the work-file record of that line; -1 when checked from text
   std::string message;
   Severity severity = Severity::kError;
+  // Found by the line checks alone (CheckPart::kLines) on a level-0 line
+  // with a label: the whole check says it only when that label is not one
+  // used before (a label used twice hides the other problems of its line).
+  bool unlessLabelTwice = false;
 };
 
 using ProblemSink = std::function<void(const Problem&)>;
 
 struct CheckTables;  // the label table and the link lists (check.cpp)
+
+// Which checks a run makes. kLines: those a line shows in its place, with
+// what the lines before it say (kinds 4, 5, 6, 7, 9, 10 and 11, the grammar
+// included), which need no table of the labels; kBetweenLines: those between
+// lines (kinds 1, 2 and 3, and the work files); together they are kAll.
+// A fresh import runs kLines in its own pass, the check behind the editor
+// then kBetweenLines.
+enum class CheckPart : uint8_t { kAll, kLines, kBetweenLines };
 
 struct Checker {
   ProblemSink sink;
@@ -84,13 +96,15 @@ struct Checker {
 grammar::Version CheckedVersion(const Checker& c);
 
 // Starts a fresh check whose problems go to `sink`.
-void StartCheck(Checker& c, ProblemSink sink);
+void StartCheck(Checker& c, ProblemSink sink, CheckPart part = CheckPart::kAll);
 // The next line of the document (without its line end). `record` is the
 // work-file record the line is in, or -1. Empty lines are counted and skip
 // every check. A leading page-break mark is not part of the line.
 void CheckLine(Checker& c, std::string_view text, int32_t record = -1);
 // The checks between lines. The label table stays for LookUpLabel.
 void FinishCheck(Checker& c);
+// Frees the checker's tables (its labels and links); look-ups find nothing after.
+void ReleaseCheck(Checker& c);
 // Sends a problem found outside the line checks (the work files) to the sink.
 void AddProblem(Checker& c, Problem p);
 
@@ -111,6 +125,14 @@ LabelInfo LookUpLabel(const Checker& c, std::string_view label);
 // Adds or changes a label (a level-0 line written in the editor), so that
 // later look-ups see it; kind kNone forgets the label.
 void SetLabel(Checker& c, std::string_view label, RecordKind kind, int32_t record);
+// Puts into `to`'s label table (started with StartCheck) the labels of
+// `from`'s finished check that name records the index files do not hold
+// (all but individuals and families), with their kind and record: what the
+// check of a written line looks up beside the index files, small where
+// the full table is large.
+void KeepOtherLabels(const Checker& from, Checker& to);
+// Whether the index files hold records of this kind.
+bool IndexedKind(RecordKind kind);
 // The kind a level-0 line's tag makes ("INDI" -> kIndividual).
 RecordKind RecordKindOfTag(std::string_view tag);
 
@@ -232,8 +254,9 @@ struct LineLocation {
 std::vector<LineLocation> LocateLines(store::WorkFiles& w, const std::vector<uint64_t>& lines);
 
 // Puts every label of a level-0 line along the chain into the checker's
-// label table (with its kind and record), as the full check would.
-void AddLevel0Labels(Checker& c, store::WorkFiles& w);
+// label table (with its kind and record), as the full check would; with
+// withIndexed false only those of records the index files do not hold.
+void AddLevel0Labels(Checker& c, store::WorkFiles& w, bool withIndexed = true);
 
 // All problems of a check, errors before warnings, each sorted by kind and then line.
 std::vector<Problem> SortedByKind(std::vector<Problem> problems);

@@ -96,6 +96,8 @@ struct LabelEntry {
 #pragma pack(pop)
 
 struct CheckTables {
+  CheckPart part = CheckPart::kAll;
+  bool labelledHead = false;    // kLines: the line is a level-0 line with a label
   // Per label number.
   Blocks<LabelEntry> labels;
   Blocks<int32_t> defRecord;    // its work-file record (only when keepRecords)
@@ -169,6 +171,10 @@ struct CheckTables {
   TagMemo memo[256];
 };
 constexpr int32_t kNotJudged = -1;
+
+// From now on the table keeps each label's work-file record (those it has
+// already get -1).
+void KeepRecords(CheckTables& t);
 
 // The number of an inner label ("I1" for "@I1@"), or kNoId.
 uint32_t FindLabel(const CheckTables& t, std::string_view inner);

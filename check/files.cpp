@@ -254,7 +254,7 @@ StoredDocumentCheck::StoredDocumentCheck(StoredDocumentCheck&&) noexcept = defau
 StoredDocumentCheck& StoredDocumentCheck::operator=(StoredDocumentCheck&&) noexcept = default;
 
 void StartStoredDocumentCheck(StoredDocumentCheck& run, Checker& c, store::WorkFiles& w) {
-  c.tables->keepRecords = true;
+  KeepRecords(*c.tables);
   run.state = std::make_unique<StoredDocumentCheck::State>(c, w);
   if (w.wrk.fd < 0 || run.state->blocks.count == 0) {
     WorkProblem(c, 0, -1, "the work file is empty");
@@ -370,12 +370,14 @@ void ForEachLevel0Line(store::WorkFiles& w, Fn fn) {
 
 }  // namespace
 
-void AddLevel0Labels(Checker& c, store::WorkFiles& w) {
+void AddLevel0Labels(Checker& c, store::WorkFiles& w, bool withIndexed) {
   if (!c.tables) return;
-  c.tables->keepRecords = true;
+  KeepRecords(*c.tables);
   ForEachLevel0Line(w, [&](int32_t n, std::string_view text) {
     const LineParts p = ParseLine(text);
-    if (p.valid && p.level == 0 && !p.label.empty()) SetLabel(c, p.label, RecordKindOfTag(p.tag), n);
+    if (!p.valid || p.level != 0 || p.label.empty()) return true;
+    const RecordKind kind = RecordKindOfTag(p.tag);
+    if (withIndexed || !IndexedKind(kind)) SetLabel(c, p.label, kind, n);
     return true;
   });
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "check/check.h"
+#include "check/result.h"
 #include "store/journal.h"
 #include "navigation/index_lookup.h"
 #include "page/editor_screen.h"
@@ -15,29 +16,39 @@
 namespace editor {
 namespace {
 
-using Counts = std::array<uint64_t, 2 * (check::kKindCount + 1)>;
-
 // What the commands keep between keys.
 struct CheckSession {
-  check::Checker checker;
+  // The labels the check of a written line looks up beside the index files:
+  // those of the records the index files do not hold, from the last full
+  // check, and every label of a level-0 line written since. The full
+  // check's own table goes when the check ends.
+  check::Checker labels;
   bool ready = false;            // a full check ran on the files now open
   check::grammar::Version version = check::grammar::Version::k551;  // the grammar it read the file by
   int64_t recordsAtCheck = 0;    // the work file's size then (new structures come after)
-  Counts counts{};               // problems of each severity and kind
-  std::vector<check::Problem> problems;  // at most kCheckRowsPerKind of each kind, by kind and line
+  check::CheckResult result;     // the last full check's: its counts and problems, by kind and line
   int chosenRow = 1;
   // The last full check's result describes the document at this version.
   bool haveResult = false;
-  bool haveList = false;  // ... and its problems (a kept result has only the counts)
+  bool haveList = false;  // ... and its problems (a kept result of an earlier version has only the counts)
   uint64_t resultVersion = 0;
+
+  // The line checks of a fresh import, made in the import's own pass: the
+  // first check behind the editor adds those between lines to them, unless
+  // the document changes first.
+  check::ImportLineCheck imported;
+  bool importEnded = false;      // the import completed: its line checks are those of the files loaded next
+  bool importUsable = false;
+  uint64_t importVersion = 0;    // the document they are of
 
   // The check behind the editor: its own checker and tally until it ends.
   bool behind = false;
   uint64_t behindVersion = 0;    // the document it is checking
   check::Checker running;
   check::StoredDocumentCheck run;
-  Counts runningCounts{};
-  std::vector<check::Problem> runningProblems;
+  check::CheckResult runningResult;
+  bool betweenOnly = false;      // it is the between-lines half, joined to the import's line checks
+  std::vector<uint64_t> hiddenLines, twice;  // see check::JoinResults
   bool announce = false;         // the problem line waits for row 24 to be free
 };
 
@@ -59,10 +70,7 @@ void ShowMessage(EditorState& ed, const std::string& text) {
   ui::WriteText(ed.ui->screen, 2, ed.frame->MessageRow(), ui::kYellow, ui::kBlack, text.substr(0, 78));
 }
 
-// The group of a problem in the list: errors of each kind, then warnings of each kind.
-size_t GroupOf(const check::Problem& p) {
-  return size_t(p.kind) + (p.severity == check::Severity::kWarning ? check::kKindCount + 1 : 0);
-}
+using check::GroupOf;
 
 // Which document the files hold: every change, undo and redo moves the
 // journal's end (a line written back unchanged makes no entry).
@@ -72,14 +80,19 @@ uint64_t DocumentVersion(const store::WorkFiles& w) {
 
 // ---- The kept result ---------------------------------------------------------
 //
-// family.CHK, little-endian: "PELCHK01", the journal's end and the record
+// family.CHK, little-endian: "PELCHK02", the journal's end and the record
 // counts of .WRK, .IDX and .FDX (int64 each) when the check ended, the
-// number of counts (uint32) and the counts (uint64 each: the problems of
-// each severity and kind), and the CRC-32 of all before it. It stands for
-// the document at that journal position; any change moves the journal on,
-// and the journal deletes the file when it begins anew.
+// result in its compact form (check::EncodeResult: the counts of each
+// severity and kind, and the problems the list shows, at most 500 of each),
+// and the CRC-32 of all before it. It stands for the document at that
+// journal position; any change moves the journal on, and the journal
+// deletes the file when it begins anew. A file of the first form
+// ("PELCHK01": the counts alone, as a uint32 number of them and uint64
+// each) still gives the problem line; Alt-C then checks again.
 
-constexpr char kKeptMagic[8] = {'P', 'E', 'L', 'C', 'H', 'K', '0', '1'};
+constexpr char kKeptMagic[8] = {'P', 'E', 'L', 'C', 'H', 'K', '0', '2'};
+constexpr char kKeptCountsMagic[8] = {'P', 'E', 'L', 'C', 'H', 'K', '0', '1'};
+constexpr int64_t kMaxKeptBytes = int64_t(16) << 20;
 
 void PutU64(std::string& out, uint64_t v) {
   for (int i = 0; i < 8; ++i) out += char(v >> (8 * i));
@@ -90,8 +103,9 @@ uint64_t GetU64(const std::string& in, size_t at) {
   return v;
 }
 
+// The journal's end and the record counts (after the magic).
 std::string KeptPosition(const store::WorkFiles& w) {
-  std::string out(kKeptMagic, sizeof kKeptMagic);
+  std::string out;
   PutU64(out, uint64_t(w.journal->end));
   PutU64(out, uint64_t(store::LineRecordCount(w)));
   PutU64(out, uint64_t(store::IndexRecordCount(w.idx)));
@@ -105,10 +119,7 @@ std::string KeptPosition(const store::WorkFiles& w) {
 void KeepResult(EditorState& ed, const CheckSession& s) {
   store::WorkFiles& w = *ed.work;
   if (!store::JournalOpen(w) || w.keptCheckName.empty()) return;
-  std::string bytes = KeptPosition(w);
-  const uint32_t n = uint32_t(s.counts.size());
-  for (int i = 0; i < 4; ++i) bytes += char(n >> (8 * i));
-  for (uint64_t c : s.counts) PutU64(bytes, c);
+  std::string bytes = std::string(kKeptMagic, sizeof kKeptMagic) + KeptPosition(w) + check::EncodeResult(s.result);
   const uint32_t crc = store::Crc32(bytes.data(), bytes.size());
   for (int i = 0; i < 4; ++i) bytes += char(crc >> (8 * i));
   store::FileLayer& files = store::FilesOf(w);
@@ -129,46 +140,92 @@ bool ReadKeptResult(EditorState& ed, CheckSession& s) {
   int fd = -1;
   if (files.Open(w.keptCheckName, fd, true)) return false;
   int64_t size = 0;
-  const std::string position = KeptPosition(w);
-  const size_t want = position.size() + 4 + 8 * s.counts.size() + 4;
-  std::string bytes(want, '\0');
-  const bool read = files.Size(fd, size) == 0 && size == int64_t(want) && files.ReadAt(fd, 0, bytes.data(), want) == 0;
+  const std::string position = std::string(kKeptMagic, sizeof kKeptMagic) + KeptPosition(w);
+  std::string bytes;
+  bool read = files.Size(fd, size) == 0 && size >= int64_t(position.size() + 4) && size <= kMaxKeptBytes;
+  if (read) {
+    bytes.resize(size_t(size));
+    read = files.ReadAt(fd, 0, bytes.data(), bytes.size()) == 0;
+  }
   files.Close(fd);
-  if (!read || bytes.compare(0, position.size(), position) != 0) return false;
-  uint32_t crc = 0, n = 0;
-  for (int i = 0; i < 4; ++i) crc |= uint32_t(uint8_t(bytes[want - 4 + size_t(i)])) << (8 * i);
-  for (int i = 0; i < 4; ++i) n |= uint32_t(uint8_t(bytes[position.size() + size_t(i)])) << (8 * i);
-  if (n != s.counts.size() || crc != store::Crc32(bytes.data(), want - 4)) return false;
-  for (size_t i = 0; i < s.counts.size(); ++i) s.counts[i] = GetU64(bytes, position.size() + 4 + 8 * i);
+  if (!read) return false;
+  const size_t end = bytes.size() - 4;
+  uint32_t crc = 0;
+  for (int i = 0; i < 4; ++i) crc |= uint32_t(uint8_t(bytes[end + size_t(i)])) << (8 * i);
+  if (crc != store::Crc32(bytes.data(), end)) return false;
+  const size_t at = position.size();
+  if (bytes.compare(sizeof kKeptMagic, at - sizeof kKeptMagic, position, sizeof kKeptMagic) != 0) return false;
+  check::CheckResult kept;
+  if (bytes.compare(0, sizeof kKeptMagic, kKeptMagic, sizeof kKeptMagic) == 0) {
+    if (!check::DecodeResult(std::string_view(bytes).substr(at, end - at), kept)) return false;
+    s.result = std::move(kept);
+    s.haveList = true;
+    return true;
+  }
+  // The first form: the counts alone.
+  if (bytes.compare(0, sizeof kKeptMagic, kKeptCountsMagic, sizeof kKeptMagic) != 0 ||
+      end != at + 4 + 8 * kept.counts.size())
+    return false;
+  uint32_t n = 0;
+  for (int i = 0; i < 4; ++i) n |= uint32_t(uint8_t(bytes[at + size_t(i)])) << (8 * i);
+  if (n != kept.counts.size()) return false;
+  for (size_t i = 0; i < kept.counts.size(); ++i) kept.counts[i] = GetU64(bytes, at + 4 + 8 * i);
+  s.result = std::move(kept);
+  s.haveList = false;
   return true;
 }
 
-// A fresh full check of the open work files, to be run in steps.
+// A fresh full check of the open work files, to be run in steps: right
+// after a fresh import whose line checks were made in its pass, only the
+// checks between lines; once the document has changed, all of them.
 void BeginCheck(EditorState& ed, CheckSession& s) {
-  s.runningCounts.fill(0);
-  s.runningProblems.clear();
-  check::StartCheck(s.running, [&s](const check::Problem& p) {
-    if (s.runningCounts[GroupOf(p)]++ < kCheckRowsPerKind) s.runningProblems.push_back(p);
-  });
-  s.behindVersion = DocumentVersion(*ed.work);
+  const uint64_t version = DocumentVersion(*ed.work);
+  if (version != s.importVersion) s.importUsable = false;  // the import's lines are not these
+  s.runningResult = check::CheckResult{};
+  s.twice.clear();
+  s.betweenOnly = s.importUsable;
+  if (s.betweenOnly) {
+    s.hiddenLines = check::LinesHiddenIfLabelTwice(s.imported.result);
+    check::StartCheck(
+        s.running,
+        [&s](const check::Problem& p) {
+          if (p.kind == check::ProblemKind::kDuplicateLabel &&
+              std::binary_search(s.hiddenLines.begin(), s.hiddenLines.end(), p.line))
+            s.twice.push_back(p.line);
+          check::Collect(s.runningResult, p);
+        },
+        check::CheckPart::kBetweenLines);
+  } else {
+    check::StartCheck(s.running, [&s](const check::Problem& p) { check::Collect(s.runningResult, p); });
+  }
+  s.behindVersion = version;
   check::StartStoredDocumentCheck(s.run, s.running, *ed.work);
   s.behind = true;
 }
 
-// The check that ran is the last full check now: its result, and its label
-// table for the check of a written line.
+// The check that ran is the last full check now: its result, and the
+// labels the check of a written line needs beside the index files. Its
+// own label table goes.
 void EndCheck(EditorState& ed, CheckSession& s, int error) {
   s.behind = false;
   s.run = check::StoredDocumentCheck{};
-  s.counts = s.runningCounts;
-  s.problems = check::SortedByKind(std::move(s.runningProblems));
-  s.runningProblems.clear();
-  std::swap(s.checker.tables, s.running.tables);
-  s.checker.line = s.running.line;
-  s.checker.problems = s.running.problems;
-  s.checker.errors = s.running.errors;
-  s.version = check::CheckedVersion(s.checker);
-  check::StartCheck(s.running, {});  // the table of the check before is not kept twice
+  if (s.betweenOnly) {
+    std::sort(s.twice.begin(), s.twice.end());
+    s.result = check::JoinResults(s.imported.result, s.runningResult, s.twice);
+    s.version = s.imported.version;
+  } else {
+    s.result = std::move(s.runningResult);
+    s.version = check::CheckedVersion(s.running);
+  }
+  s.result.problems = check::SortedByKind(std::move(s.result.problems));
+  s.runningResult = check::CheckResult{};
+  s.importUsable = s.betweenOnly = false;
+  check::DropImportLineCheck(s.imported);
+  std::vector<uint64_t>().swap(s.hiddenLines);
+  std::vector<uint64_t>().swap(s.twice);
+  check::StartCheck(s.labels, {});
+  check::KeepOtherLabels(s.running, s.labels);
+  check::ReleaseCheck(s.running);
   s.ready = error == 0;
   s.recordsAtCheck = store::LineRecordCount(*ed.work);
   s.haveResult = s.haveList = error == 0;
@@ -213,11 +270,7 @@ bool MessageRowFree(const EditorState& ed) {
   return false;
 }
 
-uint64_t Total(const CheckSession& s) {
-  uint64_t n = 0;
-  for (uint64_t c : s.counts) n += c;
-  return n;
-}
+uint64_t Total(const CheckSession& s) { return s.result.Total(); }
 
 constexpr int kSliceMs = 8;  // one slice of the check behind the editor
 
@@ -297,23 +350,23 @@ struct ProblemList {
 ProblemList BuildProblemList(EditorState& ed, const CheckSession& s) {
   ProblemList list;
   std::vector<uint64_t> lines;
-  for (const check::Problem& p : s.problems)
+  for (const check::Problem& p : s.result.problems)
     if (p.line) lines.push_back(p.line);
   std::sort(lines.begin(), lines.end());
   lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
   const std::vector<check::LineLocation> located = check::LocateLines(*ed.work, lines);
-  for (const check::Problem& p : s.problems) {
+  for (const check::Problem& p : s.result.problems) {
     check::LineLocation at;
     if (p.line) at = located[size_t(std::lower_bound(lines.begin(), lines.end(), p.line) - lines.begin())];
     if (at.record < 0 && p.record >= 0) at.record = at.structure = at.section = p.record;
     list.where.push_back(at);
   }
   size_t group = 0;
-  for (size_t i = 0; i < s.problems.size(); ++i) {
-    const check::Problem& p = s.problems[i];
+  for (size_t i = 0; i < s.result.problems.size(); ++i) {
+    const check::Problem& p = s.result.problems[i];
     if (GroupOf(p) != group) {
       group = GroupOf(p);
-      const uint64_t count = s.counts[group];
+      const uint64_t count = s.result.counts[group];
       const bool warning = p.severity == check::Severity::kWarning;
       list.rows.push_back(std::string(check::KindTitle(p.kind)) + (warning ? " (warnings)" : "") + ": " +
                           std::to_string(count));
@@ -333,9 +386,9 @@ ProblemList BuildProblemList(EditorState& ed, const CheckSession& s) {
     }
     list.rows.push_back(row);
     list.problemOf.push_back(int(i));
-    const bool lastOfGroup = i + 1 == s.problems.size() || GroupOf(s.problems[i + 1]) != group;
-    if (lastOfGroup && s.counts[group] > kCheckRowsPerKind) {
-      list.rows.push_back("  ... and " + std::to_string(s.counts[group] - kCheckRowsPerKind) + " more");
+    const bool lastOfGroup = i + 1 == s.result.problems.size() || GroupOf(s.result.problems[i + 1]) != group;
+    if (lastOfGroup && s.result.counts[group] > kCheckRowsPerKind) {
+      list.rows.push_back("  ... and " + std::to_string(s.result.counts[group] - kCheckRowsPerKind) + " more");
       list.problemOf.push_back(-1);
     }
   }
@@ -383,8 +436,8 @@ void CheckDocument(EditorState& ed, int& row, CheckSession& s) {
     return;
   }
   // Shown now, and again by the redraw when the cursor leaves its row.
-  ShowMessage(ed, s.problems[size_t(index)].message);
-  ed.message = s.problems[size_t(index)].message;
+  ShowMessage(ed, s.result.problems[size_t(index)].message);
+  ed.message = s.result.problems[size_t(index)].message;
 }
 
 // ---- The check of a written line ------------------------------------------
@@ -409,10 +462,12 @@ std::string StructureHead(EditorState& ed) {
   return "";
 }
 
-// The kind and record of the structure a label names: the table of the
-// last full check, its record confirmed by the work file (a structure
-// deleted since is gone). When the work file has grown or changed since,
-// the level-0 lines are read again into the table first.
+// The kind and record of the structure a label names, its record confirmed
+// by the work file (a structure deleted since is gone): a label written
+// since the last full check or one of a record the index files do not
+// hold from the session's small table, an individual or a family from the
+// index files. When the work file has grown since, the level-0 lines are
+// read again into the small table first.
 check::LabelInfo LookUp(EditorState& ed, CheckSession& s, const std::string& pointer) {
   const std::string indexLabel = pointer.substr(1);  // "I21@"
   auto confirmed = [&](const check::LabelInfo& info) {
@@ -421,17 +476,23 @@ check::LabelInfo LookUp(EditorState& ed, CheckSession& s, const std::string& poi
   };
   const int64_t records = store::LineRecordCount(*ed.work);
   if (!s.ready) {
-    check::StartCheck(s.checker, {});
+    check::StartCheck(s.labels, {});
     s.ready = true;
     s.recordsAtCheck = -1;
   }
-  check::LabelInfo info = check::LookUpLabel(s.checker, pointer);
+  check::LabelInfo info = check::LookUpLabel(s.labels, pointer);
   if (confirmed(info)) return info;
+  for (const store::IndexKind kind : {store::IndexKind::kPerson, store::IndexKind::kFamily}) {
+    const int32_t record = navigation::FindIndexedRecord(*ed.work, indexLabel, kind);
+    if (record >= 0)
+      return check::LabelInfo{
+          kind == store::IndexKind::kPerson ? check::RecordKind::kIndividual : check::RecordKind::kFamily, 0, record};
+  }
   if (info.kind == check::RecordKind::kNone && records == s.recordsAtCheck) return info;
-  check::SetLabel(s.checker, pointer, check::RecordKind::kNone, -1);
-  check::AddLevel0Labels(s.checker, *ed.work);
+  check::SetLabel(s.labels, pointer, check::RecordKind::kNone, -1);
+  check::AddLevel0Labels(s.labels, *ed.work, /*withIndexed=*/false);
   s.recordsAtCheck = records;
-  info = check::LookUpLabel(s.checker, pointer);
+  info = check::LookUpLabel(s.labels, pointer);
   return confirmed(info) ? info : check::LabelInfo{};
 }
 
@@ -528,8 +589,8 @@ void FollowLabel(CheckSession& s, const std::string& before, const std::string& 
   const check::LineParts b = check::ParseLine(WithoutMark(before)), a = check::ParseLine(WithoutMark(after));
   const bool wasLabel = b.valid && b.level == 0 && !b.label.empty();
   const bool isLabel = a.valid && a.level == 0 && !a.label.empty();
-  if (wasLabel && (!isLabel || a.label != b.label)) check::SetLabel(s.checker, b.label, check::RecordKind::kNone, -1);
-  if (isLabel) check::SetLabel(s.checker, a.label, check::RecordKindOfTag(a.tag), record);
+  if (wasLabel && (!isLabel || a.label != b.label)) check::SetLabel(s.labels, b.label, check::RecordKind::kNone, -1);
+  if (isLabel) check::SetLabel(s.labels, a.label, check::RecordKindOfTag(a.tag), record);
 }
 
 void CheckWrittenLine(EditorState& ed, int row, const std::string& storedBefore, CheckSession& s) {
@@ -586,11 +647,30 @@ std::string LoadCheckMessage(uint64_t problems) {
 void InstallCheckCommands(EditorState& ed) {
   Session s = std::make_shared<CheckSession>();
   ed.commands.checkDocument = [s](EditorState& e, int& row) { CheckDocument(e, row, *s); };
+  ed.commands.checkImportBegin = [s] {
+    s->importEnded = false;
+    check::StartImportLineCheck(s->imported);
+  };
+  ed.commands.checkImportedRecord = [s](std::string_view text, int32_t record) {
+    check::ImportLineCheckRecord(s->imported, text, record);
+  };
+  ed.commands.checkImportEnd = [s](bool imported) {
+    check::FinishImportLineCheck(s->imported);
+    s->importEnded = imported;
+  };
   ed.commands.checkAfterLoad = [s](EditorState& e, int&) {
     // The editor first: the check runs behind it.
     s->chosenRow = 1;
     s->ready = s->haveResult = s->haveList = false;
     s->behind = s->announce = false;
+    s->result = check::CheckResult{};
+    check::ReleaseCheck(s->labels);
+    // The line checks of the import just made, when they are of these files.
+    s->importUsable = s->importEnded && s->imported.ended && !s->imported.result.tooMany &&
+                      s->imported.records == store::LineRecordCount(*e.work);
+    s->importEnded = false;
+    s->importVersion = DocumentVersion(*e.work);
+    if (!s->importUsable) check::DropImportLineCheck(s->imported);
     if (ReadKeptResult(e, *s)) {
       // A resume with no change since the last full check: its line at once.
       s->haveResult = true;

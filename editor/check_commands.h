@@ -5,14 +5,19 @@
 // pointer's value is named at once on the message line. No check changes
 // the document: a fix is an ordinary edit.
 //
-// The last full check's label table stays with the commands (one per
-// EditorState, in the closures of its slots), so that the check of a written
-// line looks its pointer up without reading the whole file.
+// The session (one per EditorState, in the closures of its slots) keeps the
+// last full check's result and, for the check of a written line, the labels
+// of the records the index files do not hold; individuals and families are
+// looked up in the index files. A fresh import hands it the line checks
+// made in the import's own pass (checkImportBegin, checkImportedRecord,
+// checkImportEnd), so that the check behind the editor adds only those
+// between lines.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "check/result.h"
 #include "page/editor_state.h"
 
 namespace editor {
@@ -20,13 +25,14 @@ namespace editor {
 // The editor floor works on the page's state and names.
 using namespace page;
 
-// Fills checkDocument (Alt-C), checkAfterLoad and checkWrittenLine.
+// Fills checkDocument (Alt-C), checkAfterLoad, checkWrittenLine and the
+// import's line-check hooks.
 void InstallCheckCommands(EditorState& ed);
 
 // The message after a load: "The file has 20 problems; Alt-C lists them."
 std::string LoadCheckMessage(uint64_t problems);
 
 // The problems list shows at most this many rows of one kind.
-constexpr size_t kCheckRowsPerKind = 500;
+constexpr size_t kCheckRowsPerKind = check::kRowsPerGroup;
 
 }  // namespace editor

@@ -250,7 +250,7 @@ void LookDirectory(ui::Ui& ui, ui::FrameState& frame) {
   ui::ReleaseSlot(ui, 1);
 }
 
-void ImportGedcom(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w) {
+void ImportGedcom(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w, const ImportLineHooks& lineCheck) {
   ChangeDirectory(frame.startDirectory);
   ui::ClearWorkArea(ui, frame);
   ui::SaveScreen(ui, 1);
@@ -258,18 +258,19 @@ void ImportGedcom(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w) {
   ChooseGedcomFile(ui, frame);
   ui::RestoreScreen(ui, 1);
   ui::ReleaseSlot(ui, 1);
-  ImportChosenGedcom(ui, frame, w);
+  ImportChosenGedcom(ui, frame, w, lineCheck);
 }
 
-void ImportNamedGedcom(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w, const std::string& path) {
+void ImportNamedGedcom(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w, const std::string& path,
+                       const ImportLineHooks& lineCheck) {
   ChangeDirectory(frame.startDirectory);
   ui::ClearWorkArea(ui, frame);
   frame.fileMask = "*.GED";
   frame.currentFileName = FullPath(frame.startDirectory, path);
-  ImportChosenGedcom(ui, frame, w);
+  ImportChosenGedcom(ui, frame, w, lineCheck);
 }
 
-void ImportChosenGedcom(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w) {
+void ImportChosenGedcom(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w, const ImportLineHooks& lineCheck) {
   if (frame.currentFileName.empty()) return;
 
   store::FileLayer& files = store::FilesOf(w);
@@ -376,7 +377,10 @@ void ImportChosenGedcom(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w) 
       if (!p.level0.empty()) ui::ShowProgressLine(ui, frame, p.level0);
       ui::Present(ui);
     };
+    hooks.onRecord = lineCheck.record;
+    if (lineCheck.begin) lineCheck.begin();
     ImportResult r = ImportToWorkFiles(w, frame.currentFileName, place.dir, hooks);
+    if (lineCheck.end) lineCheck.end(r.outcome == ImportOutcome::kImported);
     if (r.outcome != ImportOutcome::kImported) {
       // Nothing of the import is left on disk; nothing is loaded.
       if (r.outcome == ImportOutcome::kDiskFull && frame.services.handleDiskFull) frame.services.handleDiskFull();
@@ -437,12 +441,12 @@ void ImportChosenGedcom(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w) 
 }
 
 void LoadGedcomFile(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w, const LoadCallbacks& callbacks) {
-  LoadWith(ui, frame, w, callbacks, [&] { ImportGedcom(ui, frame, w); });
+  LoadWith(ui, frame, w, callbacks, [&] { ImportGedcom(ui, frame, w, callbacks.lineCheck); });
 }
 
 void LoadNamedGedcomFile(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w, const std::string& path,
                          const LoadCallbacks& callbacks) {
-  LoadWith(ui, frame, w, callbacks, [&] { ImportNamedGedcom(ui, frame, w, path); });
+  LoadWith(ui, frame, w, callbacks, [&] { ImportNamedGedcom(ui, frame, w, path, callbacks.lineCheck); });
 }
 
 void SaveGedcomFile(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w, bool askForName) {

@@ -9,12 +9,23 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "store/work_files.h"
 #include "ui/frame.h"
 #include "ui/ui.h"
 
 namespace gedcom_io {
+
+// A check of the lines in a fresh import's own pass, supplied by a floor
+// above: begin before the import's first record, record for each record as
+// it is stored (ImportHooks::onRecord), end with whether the import
+// completed. Empty members are left out.
+struct ImportLineHooks {
+  std::function<void()> begin;
+  std::function<void(std::string_view text, int32_t record)> record;
+  std::function<void(bool imported)> end;
+};
 
 // Supplied by the top floor for LoadGedcomFile.
 struct LoadCallbacks {
@@ -24,6 +35,8 @@ struct LoadCallbacks {
   // record 0: ResetEditorState, LoadStructure(true) and RunEditor. May be
   // empty (the load then returns to the menu with the file loaded).
   std::function<void()> startEditor;
+  // The line checks a fresh import makes in its pass (none when empty).
+  ImportLineHooks lineCheck;
 };
 
 // The menu's "GEDCOM file" under Load: closes the previous load's files,
@@ -51,15 +64,16 @@ void LookDirectory(ui::Ui& ui, ui::FrameState& frame);
 // either frame.currentFileName is empty (nothing chosen or the file was
 // rejected) or the three files are open, w.current holds record 0 and
 // w.lineBeingSplit its text.
-void ImportGedcom(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w);
+void ImportGedcom(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w, const ImportLineHooks& lineCheck = {});
 // Said once at the resume of work files made before the side file of
 // original forms existed (their lines are saved as they are stored).
 inline constexpr const char* kEarlierWorkFiles = "Work files of an earlier version: lines are saved as stored";
 // The same without the picker: `path` is the file chosen.
-void ImportNamedGedcom(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w, const std::string& path);
+void ImportNamedGedcom(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w, const std::string& path,
+                       const ImportLineHooks& lineCheck = {});
 // The part after the choice: the header check and the import or resume of
 // frame.currentFileName (nothing when it is empty).
-void ImportChosenGedcom(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w);
+void ImportChosenGedcom(ui::Ui& ui, ui::FrameState& frame, store::WorkFiles& w, const ImportLineHooks& lineCheck = {});
 
 // "GEDCOM file" (askForName false) and "Save GEDCOM as ... " (true) under
 // Save. Refuses (ReportNoFileLoaded) when no file name is set or no work

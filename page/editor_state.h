@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "store/line_model.h"
 #include "store/store.h"
@@ -98,6 +99,13 @@ struct EditorCommands {
   // the page line, before: its text before the edit).
   EditorCommand checkAfterLoad;
   std::function<void(EditorState& ed, int row, const std::string& before)> checkWrittenLine;
+  // The line checks in a fresh import's own pass (the load hands them the
+  // import's records): before the first record, each record as stored
+  // with its number, and the end (whether the import completed). The check
+  // behind the editor then adds only the checks between lines.
+  std::function<void()> checkImportBegin;
+  std::function<void(std::string_view text, int32_t record)> checkImportedRecord;
+  std::function<void(bool imported)> checkImportEnd;
 };
 
 // Services of the program's top floor that the editor calls. The top floor

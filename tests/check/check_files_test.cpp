@@ -388,10 +388,20 @@ TEST(CheckStoredDocument, AnOpenJournalGroupsWritesAreSeen) {
   ASSERT_EQ(store::WriteLine(s.w, 1), 0);
   check::Checker labels;
   check::StartCheck(labels, [](const check::Problem&) {});
+  // A label forgotten before the records are kept (as the editor's look-up
+  // does) leaves every later label its record.
+  check::SetLabel(labels, "@X1@", check::RecordKind::kNone, -1);
   check::AddLevel0Labels(labels, s.w);
   EXPECT_EQ(check::LookUpLabel(labels, "@S9@").record, 4);
   EXPECT_EQ(check::LookUpLabel(labels, "@I2@").record, 1);
   EXPECT_EQ(check::LookUpLabel(labels, "@I1@").kind, check::RecordKind::kNone);
+  EXPECT_EQ(check::LookUpLabel(labels, "@X1@").record, -1);
+  // Without the records the index files hold.
+  check::Checker others;
+  check::StartCheck(others, {});
+  check::AddLevel0Labels(others, s.w, /*withIndexed=*/false);
+  EXPECT_EQ(check::LookUpLabel(others, "@S9@").record, 4);
+  EXPECT_EQ(check::LookUpLabel(others, "@I2@").kind, check::RecordKind::kNone);
   EXPECT_EQ(s.CheckTexts(), (Lines{"2: the individuals' index entry I1@ names a line that does not open @I1@",
                                    "2: @I2@ has no index entry"}));
   EXPECT_EQ(store::EndGroup(s.w), 0);

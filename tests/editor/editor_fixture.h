@@ -75,11 +75,19 @@ struct EditorFixture {
   }
 
   // Imports `gedcom` as FAMILY.GED and opens its work files at record 0.
-  void Load(const std::string& gedcom) {
+  // The import makes the line checks in its pass, as the program's load
+  // does (checkImportedLines false: it does not, as on a resume).
+  void Load(const std::string& gedcom, bool checkImportedLines = true) {
     dir.Write("FAMILY.GED", gedcom);
     frame.currentFileName = dir.File("FAMILY.GED");
     store::AssignNames(work, frame.currentFileName, dir.path());
-    gedcom_io::ImportResult r = gedcom_io::ImportToWorkFiles(work, frame.currentFileName, dir.path());
+    gedcom_io::ImportHooks hooks;
+    if (checkImportedLines) {
+      ed.commands.checkImportBegin();
+      hooks.onRecord = ed.commands.checkImportedRecord;
+    }
+    gedcom_io::ImportResult r = gedcom_io::ImportToWorkFiles(work, frame.currentFileName, dir.path(), hooks);
+    if (checkImportedLines) ed.commands.checkImportEnd(r.outcome == gedcom_io::ImportOutcome::kImported);
     ASSERT_EQ(r.outcome, gedcom_io::ImportOutcome::kImported);
     ASSERT_EQ(store::OpenWorkFiles(work), 0);
     work.personCount = static_cast<uint16_t>(store::IndexRecordCount(work.idx));

@@ -106,6 +106,25 @@ TEST(CheckCommands, TheEditorComesFirstAndTheCheckRunsBehindIt) {
   EXPECT_GT(problem, first);
 }
 
+// After a fresh import the line checks are those the import made in its
+// pass: the check behind the editor adds those between lines and reads no
+// line for the others. (A line changed under the work files behind the
+// journal's back shows it: only a check that reads the lines again sees it.)
+TEST(CheckCommands, AfterAFreshImportOnlyTheChecksBetweenLinesRunBehindTheEditor) {
+  for (const bool folded : {true, false}) {
+    SCOPED_TRACE(folded ? "line checks in the import" : "the whole check behind the editor");
+    EditorFixture f;
+    f.Load(Family(true), folded);
+    const uint64_t before = ProblemsNow(f);
+    store::LineRecord r = f.RawRecord(10);  // "1 NAME Bob"
+    store::SetText(r, "3 NAME Bob");        // a level jump
+    f.PutRecord(10, r);
+    ASSERT_EQ(ProblemsNow(f), before + 1);
+    f.Edit("");
+    EXPECT_EQ(MessageLine(f), editor::LoadCheckMessage(folded ? before : before + 1));
+  }
+}
+
 TEST(CheckCommands, KeysDuringTheCheckComeFirstAndItsCountIsOfTheDocumentAsItEnds) {
   struct Case {
     const char* name;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "store/journal.h"
 #include "tests/support/program_fixture.h"
 
 namespace {
@@ -62,6 +63,49 @@ TEST(TypicalRun, AResumeWithNoChangeReusesTheKeptCheckAndOneAfterAnEditChecksAga
   // Save and Abort take the kept result with the work files.
   ProgramRun saved(load + "<wait:50><esc>YS<ret>Y");
   EXPECT_FALSE(saved.f.dir.Exists("harwood.CHK"));
+}
+
+// Alt-C after a resume with no change lists the kept problems at once (no
+// check runs: no "Checking:" on any screen); a kept result of the earlier
+// form (counts only) still gives the line at once, and Alt-C checks again.
+TEST(TypicalRun, AltCAfterAResumeListsTheKeptProblemsAtOnce) {
+  const std::string load = "<ret><ret>harwood.ged<ret>";
+  std::string demo = test_support::ReadFile(std::string(PELORIN_SOURCE_DIR) + "/demo/harwood.ged");
+  const size_t date = demo.find("2 DATE 3 FEB 1901");
+  ASSERT_NE(date, std::string::npos);
+  demo.replace(date, 17, "2 DATE 31 FEB 1901");
+  auto checking = [](const test_support::ProgramFixture& f) {
+    int n = 0;
+    for (const ui::Screen& s : f.console.history)
+      for (int row = 1; row <= 25; ++row) n += test_support::Row(s, row).find("Checking:") != std::string::npos;
+    return n;
+  };
+  test_support::ProgramFixture f;
+  f.dir.Write("harwood.ged", demo);
+  f.console.AddKeys(load + "<wait:50><esc>Y" + load + "<a-c>");
+  ASSERT_TRUE(f.Start().scriptEnded);
+  EXPECT_NE(test_support::Dump(f.screen()).find("Dates (warnings): 1"), std::string::npos) << test_support::Dump(f.screen());
+  EXPECT_EQ(checking(f), 0);
+
+  // The kept file in its earlier form: magic, position and counts, CRC.
+  const std::string kept = test_support::ReadFile(f.dir.File("harwood.CHK"));
+  ASSERT_GT(kept.size(), 40u + 4 + 8 * 24);
+  std::string old = "PELCHK01" + kept.substr(8, 32 + 4 + 8 * 24);
+  const uint32_t crc = store::Crc32(old.data(), old.size());
+  for (int i = 0; i < 4; ++i) old += char(crc >> (8 * i));
+  f.dir.Write("harwood.CHK", old);
+  f.program = std::make_unique<app::Program>();
+  f.program->work.files = &f.files;
+  f.console.history.clear();
+  f.console.AddKeys(load);
+  ASSERT_TRUE(f.Start().scriptEnded);
+  EXPECT_EQ(CheckLine(f.screen()), "The file has 1 problem; Alt-C lists it.");
+  f.program = std::make_unique<app::Program>();
+  f.program->work.files = &f.files;
+  f.console.AddKeys(load + "<a-c>");
+  ASSERT_TRUE(f.Start().scriptEnded);
+  EXPECT_NE(test_support::Dump(f.screen()).find("Dates (warnings): 1"), std::string::npos);
+  EXPECT_GT(checking(f), 0);
 }
 
 TEST(TypicalRun, SaveWritesTheEditInItsPlace) {
