@@ -91,7 +91,7 @@ test-asan:
 	  ctest --test-dir $(BUILD_ASAN) --output-on-failure -j $(JOBS)
 
 bench: configure
-	cmake --build $(BUILD) --target pelorin_bench pelorin_editor_bench pelorin_check_bench pelorin_lists_bench pelorin_journal_bench pelorin_search_bench pelorin_load_bench pelorin_replace_bench
+	cmake --build $(BUILD) --target pelorin_bench pelorin_editor_bench pelorin_check_bench pelorin_lists_bench pelorin_journal_bench pelorin_search_bench pelorin_load_bench pelorin_replace_bench pelorin_f7_bench
 	$(abspath $(BUILD))/bench/pelorin_bench
 	$(abspath $(BUILD))/bench/pelorin_editor_bench
 	$(abspath $(BUILD))/bench/pelorin_check_bench
@@ -100,6 +100,7 @@ bench: configure
 	$(abspath $(BUILD))/bench/pelorin_search_bench
 	$(abspath $(BUILD))/bench/pelorin_load_bench --dir=$(abspath $(BUILD))
 	cd $(BUILD) && $(abspath $(BUILD))/bench/pelorin_replace_bench --dir=.
+	cd $(BUILD) && $(abspath $(BUILD))/bench/pelorin_f7_bench --dir=.
 
 fuzz:
 	bash fuzz/run.sh

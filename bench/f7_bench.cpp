@@ -1,0 +1,214 @@
+// F7 (adding an individual) through the whole program as a user meets it,
+// on the work files (of 1 MB and 200 MB, and of 1 GB when
+// PELORIN_BENCH_F7_1GB=1 is set: that set needs about 1.5 GB of disk) of
+// generated GEDCOM files.
+//
+// For each size: the file is imported by one program (which then ends
+// without any F7), and then each of three fresh programs resumes its work
+// files and adds 21 individuals, each as the keys F7, ENTER (INDIvidual),
+// SPACE (tag the first row), ENTER. A key's time runs from the moment the
+// program asks for the F7 to the moment it asks for the next F7: the
+// windows, the new label, the writes, the journal and the new structure's
+// screen. Reported per size, in milliseconds:
+//   first F7 after the import   the first program's first F7
+//   first F7 after a resume     the later programs' first F7 (median)
+//   steady F7                   every later F7 (median and mean)
+// The goal: F7 at 1 GB within 1.2 times F7 at 1 MB.
+//
+// The files go into a folder made under --dir (default: the current one)
+// and are removed at the end. The page cache is warm: the import has just
+// read and written the files.
+//
+//   pelorin_f7_bench [--dir=DIR] [--sizes=1,200]
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/program.h"
+#include "store/store.h"
+#include "store/work_files.h"
+#include "ui/key.h"
+#include "ui/scripted_console.h"
+#include "ui/ui.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A scripted console that notes the real time at which each F7 is asked for.
+class TimingConsole : public ui::ScriptedConsole {
+ public:
+  using ui::ScriptedConsole::ScriptedConsole;
+  bool ReadKey(ui::Key& key, int timeoutMs) override {
+    const Clock::time_point asked = Clock::now();
+    if (ScriptEmpty() && ended == Clock::time_point{}) ended = asked;  // the end of the last F7
+    const bool got = ui::ScriptedConsole::ReadKey(key, timeoutMs);
+    if (got && key.code == ui::kF7) f7Asked.push_back(asked);
+    return got;
+  }
+  std::vector<Clock::time_point> f7Asked;
+  Clock::time_point ended{};
+};
+
+// A file of families of three individuals each (names with letters of two
+// and three bytes, birth events, the links both ways) whose work file
+// holds about `workBytes` (89 bytes a line).
+void WriteGedcom(const std::string& path, int64_t workBytes) {
+  FILE* out = std::fopen(path.c_str(), "wb");
+  if (!out) std::abort();
+  std::fputs("0 HEAD\n1 SOUR BENCH\n1 GEDC\n2 VERS 5.5.1\n2 FORM LINEAGE-LINKED\n1 CHAR UTF-8\n", out);
+  int64_t records = 0;
+  std::string block;
+  for (int64_t family = 1; records * store::kLineRecordSize < workBytes; ++family) {
+    block.clear();
+    const int64_t first = 3 * family - 2;
+    for (int64_t k = 0; k < 3; ++k) {
+      const std::string n = std::to_string(first + k);
+      block += "0 @I" + n + "@ INDI\n1 NAME J\u00FCrgen Person " + n + " /Gro\u00DF\u2013Bench/\n1 SEX " +
+               (k == 1 ? "F" : "M") + "\n1 BIRT\n2 DATE 12 MAR " + std::to_string(1800 + family % 200) +
+               "\n2 PLAC Hamburg, Germany\n" +
+               (k < 2 ? "1 FAMS @F" + std::to_string(family) + "@\n" : "1 FAMC @F" + std::to_string(family) + "@\n");
+    }
+    const std::string f = std::to_string(family);
+    block += "0 @F" + f + "@ FAM\n1 HUSB @I" + std::to_string(first) + "@\n1 WIFE @I" + std::to_string(first + 1) +
+             "@\n1 CHIL @I" + std::to_string(first + 2) + "@\n";
+    std::fwrite(block.data(), 1, block.size(), out);
+    records += std::count(block.begin(), block.end(), '\n');
+  }
+  std::fputs("0 TRLR\n", out);
+  std::fclose(out);
+}
+
+int64_t FileSize(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? int64_t(st.st_size) : 0;
+}
+
+double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+
+// One program from its start: the load of `ged` (an import or a resume) and
+// then the keys. Returns the console with its times.
+std::unique_ptr<TimingConsole> RunProgram(const std::string& dir, const std::string& ged, const std::string& keys) {
+  auto console = std::make_unique<TimingConsole>(keys);
+  auto program = std::make_unique<app::Program>();
+  const std::string before = std::filesystem::current_path().string();
+  std::filesystem::current_path(dir);
+  try {
+    app::StartProgram(*program, *console, ged);
+  } catch (const ui::ScriptEnded&) {
+  } catch (const ui::ProgramEnded&) {
+  }
+  program.reset();  // closes the files and lets go of the lock
+  std::filesystem::current_path(before);
+  return console;
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+struct SizeResult {
+  int megabytes = 0;
+  double afterImport = 0, afterResume = 0, steadyMedian = 0, steadyMean = 0;
+};
+
+SizeResult RunSize(const std::string& dir, int megabytes) {
+  const std::string ged = "F7BENCH" + std::to_string(megabytes) + ".ged";
+  const std::string path = dir + "/" + ged;
+  WriteGedcom(path, int64_t(megabytes) * 1024 * 1024);
+  const Clock::time_point t0 = Clock::now();
+  RunProgram(dir, ged, "<wait:1>");
+  const double importSeconds = Ms(t0, Clock::now()) / 1000;
+  const std::string work = dir + "/F7BENCH" + std::to_string(megabytes) + ".WRK";
+  std::printf("%5d MB work file: GEDCOM %lld bytes, work file %lld bytes, import through the program %.1f s\n", megabytes,
+              (long long)FileSize(path), (long long)FileSize(work), importSeconds);
+
+  constexpr int kPrograms = 3, kAdds = 21;
+  std::string keys = "<wait:1>";
+  for (int i = 0; i < kAdds; ++i) keys += "<F7><ret><space><ret>";
+  SizeResult result;
+  result.megabytes = megabytes;
+  std::vector<double> firsts, steady;
+  for (int run = 0; run < kPrograms; ++run) {
+    std::unique_ptr<TimingConsole> c = RunProgram(dir, ged, keys);
+    std::vector<Clock::time_point> marks = c->f7Asked;
+    if (c->ended != Clock::time_point{}) marks.push_back(c->ended);
+    if (marks.size() < size_t(kAdds) + 1) {
+      std::printf("  run %d: only %zu F7 keys were read\n", run, c->f7Asked.size());
+      continue;
+    }
+    const double first = Ms(marks[0], marks[1]);
+    (run == 0 ? result.afterImport : result.afterResume) = first;
+    if (run > 0) firsts.push_back(first);
+    for (size_t i = 1; i + 1 < marks.size(); ++i) steady.push_back(Ms(marks[i], marks[i + 1]));
+  }
+  result.afterResume = Median(firsts);
+  result.steadyMedian = Median(steady);
+  double sum = 0;
+  for (double s : steady) sum += s;
+  result.steadyMean = steady.empty() ? 0 : sum / double(steady.size());
+  std::printf("  first F7 after the import %8.2f ms\n", result.afterImport);
+  std::printf("  first F7 after a resume   %8.2f ms (median of %d programs)\n", result.afterResume, kPrograms - 1);
+  std::printf("  steady F7                 %8.2f ms median, %.2f ms mean (%zu keys)\n", result.steadyMedian,
+              result.steadyMean, steady.size());
+  std::fflush(stdout);
+  return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string parent = ".";
+  std::vector<int> sizes = {1, 200};
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--dir=", 6) == 0) {
+      parent = argv[i] + 6;
+    } else if (std::strncmp(argv[i], "--sizes=", 8) == 0) {
+      sizes.clear();
+      for (const char* s = argv[i] + 8; *s;) {
+        sizes.push_back(std::atoi(s));
+        while (*s && *s != ',') ++s;
+        if (*s == ',') ++s;
+      }
+    } else {
+      std::fprintf(stderr, "usage: pelorin_f7_bench [--dir=DIR] [--sizes=1,200]\n");
+      return 2;
+    }
+  }
+  if (const char* big = std::getenv("PELORIN_BENCH_F7_1GB"); big && std::strcmp(big, "1") == 0 &&
+                                                              std::find(sizes.begin(), sizes.end(), 1024) == sizes.end())
+    sizes.push_back(1024);
+  std::string tmpl = parent + "/pelorin_f7_bench_XXXXXX";
+  if (!mkdtemp(tmpl.data())) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  const std::string dir = std::filesystem::absolute(tmpl).string();
+  std::printf("F7 through the program (keys F7 ENTER SPACE ENTER), fresh programs on the work files\n");
+  std::vector<SizeResult> results;
+  for (int mb : sizes) {
+    results.push_back(RunSize(dir, mb));
+    // One size's files at a time: a 1 GB set is several GB.
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) std::filesystem::remove(entry.path());
+  }
+  std::filesystem::remove_all(dir);
+  if (results.size() >= 2 && results.front().steadyMedian > 0) {
+    const SizeResult& small = results.front();
+    for (size_t i = 1; i < results.size(); ++i)
+      std::printf("ratio %d MB / %d MB: first after import %.2f, first after resume %.2f, steady %.2f (goal <= 1.2)\n",
+                  results[i].megabytes, small.megabytes, results[i].afterImport / small.afterImport,
+                  results[i].afterResume / small.afterResume, results[i].steadyMedian / small.steadyMedian);
+  }
+  return 0;
+}
