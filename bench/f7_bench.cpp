@@ -4,7 +4,7 @@
 // generated GEDCOM files.
 //
 // For each size: the file is imported by one program (which then ends
-// without any F7), and then each of three fresh programs resumes its work
+// without any F7), and then each of five fresh programs resumes its work
 // files and adds 21 individuals, each as the keys F7, ENTER (INDIvidual),
 // SPACE (tag the first row), ENTER. A key's time runs from the moment the
 // program asks for the F7 to the moment it asks for the next F7: the
@@ -13,6 +13,8 @@
 //   first F7 after the import   the first program's first F7
 //   first F7 after a resume     the later programs' first F7 (median)
 //   steady F7                   every later F7 (median and mean)
+// and, once the number files are deleted (work files of an earlier
+// version), the first F7 of a fresh program, which makes them again.
 // The goal: F7 at 1 GB within 1.2 times F7 at 1 MB.
 //
 // The files go into a folder made under --dir (default: the current one)
@@ -120,7 +122,7 @@ double Median(std::vector<double> v) {
 
 struct SizeResult {
   int megabytes = 0;
-  double afterImport = 0, afterResume = 0, steadyMedian = 0, steadyMean = 0;
+  double afterImport = 0, afterResume = 0, steadyMedian = 0, steadyMean = 0, earlierVersion = 0;
 };
 
 SizeResult RunSize(const std::string& dir, int megabytes) {
@@ -134,7 +136,7 @@ SizeResult RunSize(const std::string& dir, int megabytes) {
   std::printf("%5d MB work file: GEDCOM %lld bytes, work file %lld bytes, import through the program %.1f s\n", megabytes,
               (long long)FileSize(path), (long long)FileSize(work), importSeconds);
 
-  constexpr int kPrograms = 3, kAdds = 21;
+  constexpr int kPrograms = 5, kAdds = 21;
   std::string keys = "<wait:1>";
   for (int i = 0; i < kAdds; ++i) keys += "<F7><ret><space><ret>";
   SizeResult result;
@@ -154,6 +156,13 @@ SizeResult RunSize(const std::string& dir, int megabytes) {
     for (size_t i = 1; i + 1 < marks.size(); ++i) steady.push_back(Ms(marks[i], marks[i + 1]));
   }
   result.afterResume = Median(firsts);
+  // Work files of an earlier version, without the number files: the first
+  // F7 makes them from the index, once.
+  for (const char* ext : {".IDN", ".FDN"}) std::remove((dir + "/F7BENCH" + std::to_string(megabytes) + ext).c_str());
+  {
+    std::unique_ptr<TimingConsole> c = RunProgram(dir, ged, "<wait:1><F7><ret><space><ret><F7><ret><space><ret>");
+    if (c->f7Asked.size() >= 2) result.earlierVersion = Ms(c->f7Asked[0], c->f7Asked[1]);
+  }
   result.steadyMedian = Median(steady);
   double sum = 0;
   for (double s : steady) sum += s;
@@ -162,6 +171,8 @@ SizeResult RunSize(const std::string& dir, int megabytes) {
   std::printf("  first F7 after a resume   %8.2f ms (median of %d programs)\n", result.afterResume, kPrograms - 1);
   std::printf("  steady F7                 %8.2f ms median, %.2f ms mean (%zu keys)\n", result.steadyMedian,
               result.steadyMean, steady.size());
+  std::printf("  first F7 on work files without their number files (an earlier version's) %8.2f ms\n",
+              result.earlierVersion);
   std::fflush(stdout);
   return result;
 }

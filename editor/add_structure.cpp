@@ -292,8 +292,11 @@ IndexSurvey SurveyIndex(store::WorkFiles& w, store::RecordFile& f, char kind) {
 }
 
 // Whether a label is taken in either index: an entry holds it, or (work
-// files of an older import) an entry holds a start of it, cut short.
+// files of an older import) an entry holds a start of it, cut short. A
+// label above the greatest numbers of both indexes is free at once; only
+// one that is not is looked up (the first lookup reads the index).
 bool LabelInUse(store::WorkFiles& w, const std::string& label) {
+  if (store::LabelFreeByNumber(w, label)) return false;
   for (store::RecordFile* f : {&w.idx, &w.fdx}) {
     const bool whole = store::ForEachCandidate(w, *f, label, [&](int64_t, const store::IndexRecord& entry) {
       return !store::IsLongEntry(entry) || store::EntryLabel(w, entry) == label;

@@ -212,6 +212,8 @@ struct Importer {
   int error = 0;
   std::string lastLevel0{};  // for the progress display
   std::vector<std::string> pieces_{};  // the records of the line being stored
+  // The number files of the two indexes (label_index.h), written beside them.
+  store::LabelNumberWriter numbers[2]{};
 
   void ShowProgress(int64_t lines, bool final) {
     if (!hooks.onProgress) return;
@@ -233,13 +235,18 @@ struct Importer {
   }
 
   bool FlushIfFull() {
-    if (!wrk.Full() && !idx.Full() && !fdx.Full() && forms.Pending() < (1 << 16)) return true;
+    if (!wrk.Full() && !idx.Full() && !fdx.Full() && forms.Pending() < (1 << 16) && !numbers[0].Full() &&
+        !numbers[1].Full())
+      return true;
     return FlushAll();
   }
 
   bool FlushAll() {
-    if (!SpaceFor(static_cast<int64_t>(wrk.Pending() + idx.Pending() + fdx.Pending() + forms.Pending())))
+    if (!SpaceFor(static_cast<int64_t>(wrk.Pending() + idx.Pending() + fdx.Pending() + forms.Pending() +
+                                       numbers[0].Pending() + numbers[1].Pending())))
       return false;
+    for (store::LabelNumberWriter& n : numbers)
+      if (int e = n.Flush(); e && !error) error = e;
     for (RecordWriter* wr : {&wrk, &idx, &fdx}) {
       int e = wr->Flush();
       if (e && !error) error = e;
@@ -253,10 +260,13 @@ struct Importer {
     store::IndexKind kind = store::IndexEntryKind(text);
     if (kind == store::IndexKind::kNone) return;
     store::IndexRecord r;
-    store::SetLabel(r, store::IndexLabelOf(text, kind));
+    const std::string label = store::IndexLabelOf(text, kind);
+    store::SetLabel(r, label);
     r.record = record;
     bool person = kind == store::IndexKind::kPerson;
-    store::EncodeIndex(r, (person ? idx : fdx).Room(store::kIndexRecordSize));
+    uint8_t* entry = (person ? idx : fdx).Room(store::kIndexRecordSize);
+    store::EncodeIndex(r, entry);
+    numbers[person ? 0 : 1].Add(label, entry);
     ++(person ? result.persons : result.families);
   }
 
@@ -388,6 +398,8 @@ ImportResult ImportToWorkFiles(store::WorkFiles& w, const std::string& gedcomPat
   Importer im{files, hooks, spaceDir, {files, fds[2], 1 << 16}, {files, fds[0], 1 << 12}, {files, fds[1], 1 << 12},
               {files, fds[3]}};
   bool ok = im.SpaceFor(0);
+  for (int i : {0, 1})
+    if (ok && (im.error = im.numbers[i].Begin(files, store::LabelNumberFileName(i == 0 ? w.idx : w.fdx)))) ok = false;
   im.ShowProgress(0, false);
 
   GedcomLineReader reader(files, in);
@@ -437,6 +449,8 @@ ImportResult ImportToWorkFiles(store::WorkFiles& w, const std::string& gedcomPat
     // A journal left from earlier work files would not fit the new ones.
     if ((im.error = store::DeleteJournal(w))) ok = false;
     store::DeleteLabelNumberFiles(w);  // derived from the old index files
+    for (store::LabelNumberWriter& n : im.numbers)  // those of the new ones
+      if (ok && (im.error = n.Finish())) ok = false;
     // The work file last: its name is what makes the import complete.
     for (int i : {0, 1, 3, 2}) {
       if (!ok) break;
@@ -447,6 +461,7 @@ ImportResult ImportToWorkFiles(store::WorkFiles& w, const std::string& gedcomPat
     if (!ok) {
       for (const std::string* name : {&w.idx.name, &w.fdx.name, &w.formsName})
         if (!name->empty()) files.Delete(*name);
+      store::DeleteLabelNumberFiles(w);
     }
   }
   if (!ok) {

@@ -11,7 +11,6 @@
 namespace store {
 namespace {
 
-constexpr int kNumberRecordSize = 16;
 constexpr int kMaxLabelDigits = 18;  // a number of up to 18 digits and its successor fit int64
 constexpr int64_t kBlockEntries = 4096;
 constexpr size_t kMaxPieceJoin = 512;  // a label holds at most 255 characters
@@ -95,29 +94,54 @@ int Follow(WorkFiles& w, RecordFile& f, LabelIndexState::Table& t) {
 
 // ---- Number files ----------------------------------------------------------
 
-struct NumberRecord {
-  int64_t number = -1;
-  int32_t entry = -1;
-  uint32_t crc = 0;
-};
+// Record i, 32 bytes, little-endian, of what entries 0..i tell:
+//   0  8  the greatest label number (-1: none carries one)
+//   8  4  the entry that carries it
+//  12  4  CRC-32 of index entry i (the record describes that entry)
+//  16  8  the greatest number among labels whose prefix is not the
+//         reference prefix (-1: none)
+//  24  4  hash of the reference prefix: the prefix of the first numbered label
+//  28  1  flags: 1 a reference prefix is set, 2 some label is not of the
+//         plain "...@" form (a label an older import cut short)
+//  29  3  "LN2", which tells these records from those of an earlier version
+constexpr uint8_t kHasReference = 1, kHasOddLabel = 2;
+constexpr uint8_t kNumberMagic[3] = {'L', 'N', '2'};
 
-void EncodeNumber(const NumberRecord& r, uint8_t* out) {
-  for (int i = 0; i < 8; ++i) out[i] = static_cast<uint8_t>(static_cast<uint64_t>(r.number) >> (8 * i));
-  for (int i = 0; i < 4; ++i) out[8 + i] = static_cast<uint8_t>(static_cast<uint32_t>(r.entry) >> (8 * i));
-  for (int i = 0; i < 4; ++i) out[12 + i] = static_cast<uint8_t>(r.crc >> (8 * i));
+uint32_t PrefixHash(std::string_view prefix) {
+  uint32_t h = 2166136261u;
+  for (char c : prefix) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+  return h;
 }
 
-NumberRecord DecodeNumber(const uint8_t* in) {
-  NumberRecord r;
-  uint64_t n = 0;
-  for (int i = 7; i >= 0; --i) n = n << 8 | in[i];
-  r.number = static_cast<int64_t>(n);
-  uint32_t e = 0, c = 0;
-  for (int i = 3; i >= 0; --i) e = e << 8 | in[8 + i];
-  for (int i = 3; i >= 0; --i) c = c << 8 | in[12 + i];
-  r.entry = static_cast<int32_t>(e);
-  r.crc = c;
-  return r;
+void Put(uint8_t* out, uint64_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+uint64_t Get(const uint8_t* in, int bytes) {
+  uint64_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | in[i];
+  return v;
+}
+
+void EncodeNumber(const NumberRecord& r, uint8_t* out) {
+  Put(out, static_cast<uint64_t>(r.number), 8);
+  Put(out + 8, static_cast<uint32_t>(r.entry), 4);
+  Put(out + 12, r.crc, 4);
+  Put(out + 16, static_cast<uint64_t>(r.otherNumber), 8);
+  Put(out + 24, r.referenceHash, 4);
+  out[28] = r.flags;
+  std::copy_n(kNumberMagic, 3, out + 29);
+}
+
+// False for bytes that are not a record of this layout.
+bool DecodeNumber(const uint8_t* in, NumberRecord& r) {
+  if (!std::equal(kNumberMagic, kNumberMagic + 3, in + 29)) return false;
+  r.number = static_cast<int64_t>(Get(in, 8));
+  r.entry = static_cast<int32_t>(static_cast<uint32_t>(Get(in + 8, 4)));
+  r.crc = static_cast<uint32_t>(Get(in + 12, 4));
+  r.otherNumber = static_cast<int64_t>(Get(in + 16, 8));
+  r.referenceHash = static_cast<uint32_t>(Get(in + 24, 4));
+  r.flags = in[28];
+  return true;
 }
 
 int NumberFile(WorkFiles& w, RecordFile& f, int& fd) {
@@ -135,21 +159,9 @@ int NumberFile(WorkFiles& w, RecordFile& f, int& fd) {
   return 0;
 }
 
-// The number of an entry's whole label (-1: none).
-int64_t NumberOf(const WorkFiles& w, const IndexRecord& entry) {
-  const std::string label = IsLongEntry(entry) ? EntryLabel(w, entry) : std::string(Label(entry));
-  const std::optional<LabelNumberParts> parts = SplitLabelNumber(label);
-  return parts ? parts->number : -1;
-}
-
-NumberRecord Next(const NumberRecord& before, int64_t number, int64_t entry, const uint8_t* entryBytes) {
-  NumberRecord r = before;
-  if (number > r.number) {
-    r.number = number;
-    r.entry = static_cast<int32_t>(entry);
-  }
-  r.crc = Crc32(entryBytes, kIndexRecordSize);
-  return r;
+// The whole label of an entry ("" when a long entry's line does not agree).
+std::string WholeLabel(const WorkFiles& w, const IndexRecord& entry) {
+  return IsLongEntry(entry) ? EntryLabel(w, entry) : std::string(Label(entry));
 }
 
 // Writes the number records of entries 0..count-1 from the index.
@@ -163,7 +175,7 @@ int Rebuild(WorkFiles& w, RecordFile& f, int fd, int64_t count, NumberRecord& la
     out.resize(static_cast<size_t>(n * kNumberRecordSize));
     for (int64_t i = 0; i < n; ++i) {
       const uint8_t* raw = block.data() + i * kIndexRecordSize;
-      r = Next(r, NumberOf(w, DecodeIndex(raw)), first + i, raw);
+      r = NextNumberRecord(r, WholeLabel(w, DecodeIndex(raw)), first + i, raw);
       EncodeNumber(r, out.data() + i * kNumberRecordSize);
     }
     if (int e = files.WriteAt(fd, first * kNumberRecordSize, out.data(), out.size())) return e;
@@ -178,8 +190,21 @@ bool ReadAgreeing(WorkFiles& w, RecordFile& f, int fd, int64_t n, NumberRecord& 
   std::vector<uint8_t> entry;
   if (FilesOf(w).ReadAt(fd, n * kNumberRecordSize, raw, sizeof raw) != 0) return false;
   if (ReadEntries(w, f, n, 1, entry) != 0) return false;
-  r = DecodeNumber(raw);
-  return r.crc == Crc32(entry.data(), kIndexRecordSize) && r.entry <= n;
+  return DecodeNumber(raw, r) && r.crc == Crc32(entry.data(), kIndexRecordSize) && r.entry <= n;
+}
+
+// The record of the last entry of f (rebuilt when it does not agree); a
+// default record for an empty or closed index.
+int LastNumberRecord(WorkFiles& w, RecordFile& f, NumberRecord& r) {
+  r = NumberRecord{};
+  if (f.fd < 0) return 0;
+  const int64_t count = IndexRecordCount(f);
+  if (count == 0) return 0;
+  int fd = -1;
+  if (int e = NumberFile(w, f, fd)) return e;
+  if (!ReadAgreeing(w, f, fd, count - 1, r))
+    if (int e = Rebuild(w, f, fd, count, r)) return e;
+  return 0;
 }
 
 }  // namespace
@@ -240,19 +265,51 @@ bool ForEachCandidate(WorkFiles& w, RecordFile& f, std::string_view label,
   return false;
 }
 
+NumberRecord NextNumberRecord(const NumberRecord& before, std::string_view label, int64_t entry,
+                              const uint8_t entryBytes[kIndexRecordSize]) {
+  NumberRecord r = before;
+  // (An empty label is a long entry whose line no longer agrees: no label
+  // can be taken for it.)
+  if (!label.empty() && label.find('@') != label.size() - 1) r.flags |= kHasOddLabel;
+  if (const std::optional<LabelNumberParts> parts = SplitLabelNumber(label)) {
+    const uint32_t hash = PrefixHash(parts->prefix);
+    if (!(r.flags & kHasReference)) {
+      r.flags |= kHasReference;
+      r.referenceHash = hash;
+    }
+    if (hash != r.referenceHash) r.otherNumber = std::max(r.otherNumber, parts->number);
+    if (parts->number > r.number) {
+      r.number = parts->number;
+      r.entry = static_cast<int32_t>(entry);
+    }
+  }
+  r.crc = Crc32(entryBytes, kIndexRecordSize);
+  return r;
+}
+
 int FindGreatestLabel(WorkFiles& w, RecordFile& f, GreatestLabel& out) {
   out = GreatestLabel{};
-  if (f.fd < 0) return 0;
-  const int64_t count = IndexRecordCount(f);
-  if (count == 0) return 0;
-  int fd = -1;
-  if (int e = NumberFile(w, f, fd)) return e;
   NumberRecord r;
-  if (!ReadAgreeing(w, f, fd, count - 1, r))
-    if (int e = Rebuild(w, f, fd, count, r)) return e;
+  if (int e = LastNumberRecord(w, f, r)) return e;
   out.entry = r.number >= 0 ? r.entry : -1;
   out.number = r.number;
   return 0;
+}
+
+bool LabelFreeByNumber(WorkFiles& w, std::string_view label) {
+  if (label.empty() || label.find('@') != label.size() - 1) return false;
+  const std::optional<LabelNumberParts> parts = SplitLabelNumber(label);
+  if (!parts) return false;
+  const uint32_t hash = PrefixHash(parts->prefix);
+  for (RecordFile* f : {&w.idx, &w.fdx}) {
+    NumberRecord r;
+    if (LastNumberRecord(w, *f, r) != 0 || (r.flags & kHasOddLabel)) return false;
+    // Labels of another prefix than the reference one are all at or below
+    // otherNumber; any label at or below number.
+    const int64_t bound = (r.flags & kHasReference) && hash != r.referenceHash ? r.otherNumber : r.number;
+    if (parts->number <= bound) return false;
+  }
+  return true;
 }
 
 int NoteAppendedEntry(WorkFiles& w, RecordFile& f, int64_t n, std::string_view label) {
@@ -265,8 +322,7 @@ int NoteAppendedEntry(WorkFiles& w, RecordFile& f, int64_t n, std::string_view l
   }
   std::vector<uint8_t> raw;
   if (int e = ReadEntries(w, f, n, 1, raw)) return e;
-  const std::optional<LabelNumberParts> parts = SplitLabelNumber(label);
-  const NumberRecord r = Next(before, parts ? parts->number : -1, n, raw.data());
+  const NumberRecord r = NextNumberRecord(before, label, n, raw.data());
   uint8_t out[kNumberRecordSize];
   EncodeNumber(r, out);
   return FilesOf(w).WriteAt(fd, n * kNumberRecordSize, out, sizeof out);
@@ -293,5 +349,60 @@ void DeleteLabelNumberFiles(WorkFiles& w) {
   for (const RecordFile* f : {&w.idx, &w.fdx})
     if (!f->name.empty()) FilesOf(w).Delete(LabelNumberFileName(*f));
 }
+
+}  // namespace store
+
+namespace store {
+
+int LabelNumberWriter::Begin(FileLayer& files, const std::string& name) {
+  Abandon();
+  files_ = &files;
+  name_ = name;
+  record_ = NumberRecord{};
+  entries_ = 0;
+  offset_ = 0;
+  error_ = 0;
+  buffer_.clear();
+  buffer_.reserve(kBufferBytes);
+  if ((error_ = files.CreateUnique(name + ".tmp", fd_, temp_))) fd_ = -1;
+  return error_;
+}
+
+void LabelNumberWriter::Add(std::string_view label, const uint8_t entry[kIndexRecordSize]) {
+  if (error_ || fd_ < 0) return;
+  record_ = NextNumberRecord(record_, label, entries_++, entry);
+  const size_t at = buffer_.size();
+  buffer_.resize(at + kNumberRecordSize);
+  EncodeNumber(record_, buffer_.data() + at);
+}
+
+int LabelNumberWriter::Flush() {
+  if (error_ || fd_ < 0 || buffer_.empty()) return error_;
+  error_ = files_->WriteAt(fd_, offset_, buffer_.data(), buffer_.size());
+  offset_ += static_cast<int64_t>(buffer_.size());
+  buffer_.clear();
+  return error_;
+}
+
+int LabelNumberWriter::Finish() {
+  if (fd_ < 0) return error_;
+  Flush();
+  files_->Close(fd_);
+  fd_ = -1;
+  if (!error_) error_ = files_->Rename(temp_, name_);
+  if (error_) files_->Delete(temp_);
+  temp_.clear();
+  return error_;
+}
+
+void LabelNumberWriter::Abandon() {
+  if (fd_ < 0) return;
+  files_->Close(fd_);
+  fd_ = -1;
+  files_->Delete(temp_);
+  temp_.clear();
+}
+
+LabelNumberWriter::~LabelNumberWriter() { Abandon(); }
 
 }  // namespace store

@@ -10,16 +10,22 @@
 // (a long label's whole text is on its line).
 //
 // Greatest label numbers. Beside each index file, "family.IDN" and
-// "family.FDN" hold one 16-byte record per index entry: the greatest label
-// number among entries 0..i (int64, -1 when none carries a number), the
-// entry that carries it (int32), and the CRC-32 of index entry i, which
-// tells whether the record still describes that entry. F7 reads the record
-// of the last entry: constant time whatever the index's size. An undo that
-// drops entries leaves the records of those that stay valid; an append
-// writes the record of the new entry. A missing or disagreeing record (work
-// files of an earlier version, a crash between the two writes) has the file
-// rebuilt by one pass over the index. The files are derived data: the
-// import and the deletion of the index files remove them.
+// "family.FDN" hold one 32-byte record per index entry (label_index.cpp has
+// the layout) of what entries 0..i tell: the greatest label number and the
+// entry that carries it, the greatest number among labels of another prefix
+// than the first numbered one's, whether any label is not of the plain
+// "...@" form, and the CRC-32 of index entry i, which tells whether the
+// record still describes that entry. F7 reads the record of the last entry:
+// constant time whatever the index's size. The import writes the files as
+// it makes the entries; an append writes the record of the new entry; an
+// undo that drops entries leaves the records of those that stay valid. A
+// missing or disagreeing record (work files of an earlier version, a crash
+// between the two writes) has the file rebuilt by one pass over the index.
+// The files are derived data: the import and the deletion of the index
+// files remove them.
+//
+// A new label above the greatest numbers is known to be free without a
+// lookup (LabelFreeByNumber): no label of either index can be equal to it.
 //
 // Label numbers: the digits before a label's closing "@" ("I21@" -> 21,
 // "33076125@" -> 33076125), at most 18 of them; the text before them is the
@@ -31,10 +37,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "store/work_files.h"
 
 namespace store {
+
+class FileLayer;
 
 // The label's number and prefix ("I0021@" -> 21, "I", 4 digits).
 struct LabelNumberParts {
@@ -70,6 +79,60 @@ struct GreatestLabel {
 int FindGreatestLabel(WorkFiles& w, RecordFile& f, GreatestLabel& out);
 // After entry n of index f was appended with `label`: its number record.
 int NoteAppendedEntry(WorkFiles& w, RecordFile& f, int64_t n, std::string_view label);
+
+// True when `label` ("I22@") is known from the two number files to be held
+// by no entry of either index, nor to start with a label an older import
+// cut short: its number is above the greatest of its prefix in both, and
+// neither holds a label of any other form. False says nothing: look it up.
+bool LabelFreeByNumber(WorkFiles& w, std::string_view label);
+
+// One number record (the layout is label_index.cpp's).
+constexpr int kNumberRecordSize = 32;
+struct NumberRecord {
+  int64_t number = -1;       // the greatest label number
+  int32_t entry = -1;        // the entry that carries it
+  uint32_t crc = 0;          // of the entry the record describes
+  int64_t otherNumber = -1;  // the greatest of labels whose prefix is not the reference one
+  uint32_t referenceHash = 0;
+  uint8_t flags = 0;
+};
+// The record of entry `entry` (whose whole label is `label`, its bytes
+// `entryBytes`) after the record `before` of the entry before it.
+NumberRecord NextNumberRecord(const NumberRecord& before, std::string_view label, int64_t entry,
+                              const uint8_t entryBytes[kIndexRecordSize]);
+
+// The number file of an index written as a fresh import makes its entries,
+// under a name of its own until Finish puts it in place. Each call returns
+// the first I/O error (which ends the writing).
+class LabelNumberWriter {
+ public:
+  LabelNumberWriter() = default;
+  LabelNumberWriter(const LabelNumberWriter&) = delete;
+  LabelNumberWriter& operator=(const LabelNumberWriter&) = delete;
+  ~LabelNumberWriter();  // abandons a file not finished
+  // Creates the file to be named `name` (LabelNumberFileName of the index).
+  int Begin(FileLayer& files, const std::string& name);
+  // The next entry, its whole label and its 15 bytes.
+  void Add(std::string_view label, const uint8_t entry[kIndexRecordSize]);
+  size_t Pending() const { return buffer_.size(); }
+  bool Full() const { return buffer_.size() + kNumberRecordSize > kBufferBytes; }
+  int Flush();
+  // Writes what is left, closes the file and gives it its name (a file
+  // that failed is deleted).
+  int Finish();
+  // Closes and deletes the file.
+  void Abandon();
+
+ private:
+  static constexpr size_t kBufferBytes = 1 << 16;
+  FileLayer* files_ = nullptr;
+  std::string name_, temp_;
+  int fd_ = -1;
+  int64_t offset_ = 0, entries_ = 0;
+  int error_ = 0;
+  NumberRecord record_;
+  std::vector<uint8_t> buffer_;
+};
 
 // "dir/family.IDN" for "dir/family.IDX".
 std::string LabelNumberFileName(const RecordFile& f);

@@ -88,7 +88,7 @@ e2e_wait_gone "PRESS ANY KEY"
 [ -e "$E2E_DIR/harwood.WRK" ] && [ -e "$E2E_DIR/harwood.IDX" ] && [ -e "$E2E_DIR/harwood.FDX" ] \
   || e2e_fail "a failed save should keep the work files"
 ls "$E2E_DIR" | grep -v -x -e harwood.ged -e harwood.WRK -e harwood.IDX -e harwood.FDX -e harwood.JNL \
-  -e harwood.LCK -e harwood.SRC -e harwood.ORG -e harwood.CHK -e harwood.JCP >/dev/null \
+  -e harwood.LCK -e harwood.SRC -e harwood.ORG -e harwood.CHK -e harwood.JCP -e harwood.IDN -e harwood.FDN >/dev/null \
   && e2e_fail "a failed save left a file behind: $(ls "$E2E_DIR")"
 e2e_keys A; e2e_wait_for "Abort Changes"; e2e_keys Enter
 e2e_wait_for "harwood.WRK will be erased. Continue?"; e2e_keys Y

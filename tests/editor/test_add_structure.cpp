@@ -216,15 +216,18 @@ TEST(AddStructure, TheGreatestLabelFollowsAppendsAndUndos) {
   EXPECT_EQ(f.Field(1), "0 @I392005955649@ INDI");
   f.More("<c-z><c-z>" + kIndividual + Tag({1}));
   EXPECT_EQ(f.Field(1), "0 @I392005955648@ INDI");
+  // Undone and redone: its record holds again.
+  f.More("<c-z><c-y>" + kIndividual + Tag({1}));
+  EXPECT_EQ(f.Field(1), "0 @I392005955649@ INDI");
   ExpectClean(f);
   // Work files whose number file is gone (or from an earlier version): it is
   // made again from the index.
   store::DeleteLabelNumberFiles(f.work);
   f.More(kIndividual + Tag({1}));
-  EXPECT_EQ(f.Field(1), "0 @I392005955649@ INDI");
+  EXPECT_EQ(f.Field(1), "0 @I392005955650@ INDI");
   store::GreatestLabel g;
   ASSERT_EQ(store::FindGreatestLabel(f.work, f.work.idx, g), 0);
-  EXPECT_EQ(g.number, 392005955649);
+  EXPECT_EQ(g.number, 392005955650);
 }
 
 TEST(AddStructure, StarredRowsExpandInPlace) {

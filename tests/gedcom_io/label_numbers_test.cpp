@@ -1,0 +1,148 @@
+// The number files of the two indexes: made by the import as a rebuild from
+// the index would make them, rebuilt when they disagree, and what they tell
+// about a new label without a lookup.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gedcom_io/import_export.h"
+#include "store/file_layer.h"
+#include "store/label_index.h"
+#include "store/work_files.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using gedcom_io::ImportOutcome;
+
+std::string Document(const std::vector<std::string>& level0) {
+  std::string out = "0 HEAD\r\n1 CHAR UTF-8\r\n";
+  for (const std::string& l : level0) out += l + "\r\n1 NOTE x\r\n";
+  return out + "0 TRLR\r\n";
+}
+
+struct Imported {
+  test_support::TempDir dir;
+  store::FileLayer files;
+  store::WorkFiles w;
+  explicit Imported(const std::vector<std::string>& level0) {
+    dir.Write("family.ged", Document(level0));
+    w.files = &files;
+    store::AssignNames(w, dir.File("family.ged"), dir.path());
+    EXPECT_EQ(gedcom_io::ImportToWorkFiles(w, dir.File("family.ged"), dir.path()).outcome, ImportOutcome::kImported);
+    EXPECT_EQ(store::OpenWorkFiles(w), 0);
+  }
+  ~Imported() { store::CloseWorkFiles(w); }
+  std::string Bytes(const store::RecordFile& f) { return test_support::ReadFile(store::LabelNumberFileName(f)); }
+};
+
+// Labels of every shape: prefixed, zero-filled, of another prefix, longer
+// than an index record holds, without a number, a family under a person's
+// letter.
+const std::vector<std::string> kMixed = {
+    "0 @I1@ INDI",   "0 @I0099@ INDI", "0 @P7@ INDI",  "0 @I392005955647@ INDI", "0 @FATHER@ INDI",
+    "0 @I12@ INDI",  "0 @F1@ FAM",     "0 @F20@ FAM",  "0 @I500@ FAM",           "0 @F3@ FAM",
+};
+
+TEST(LabelNumbers, TheImportWritesWhatARebuildFromTheIndexWrites) {
+  Imported im(kMixed);
+  const std::string persons = im.Bytes(im.w.idx), families = im.Bytes(im.w.fdx);
+  EXPECT_EQ(persons.size(), 6u * store::kNumberRecordSize);
+  EXPECT_EQ(families.size(), 4u * store::kNumberRecordSize);
+  store::GreatestLabel g;
+  ASSERT_EQ(store::FindGreatestLabel(im.w, im.w.idx, g), 0);
+  EXPECT_EQ(g.number, 392005955647);
+  EXPECT_EQ(g.entry, 3);
+  ASSERT_EQ(store::FindGreatestLabel(im.w, im.w.fdx, g), 0);
+  EXPECT_EQ(g.number, 500);
+  EXPECT_EQ(g.entry, 2);
+  // Gone (work files of an earlier version): the first look rebuilds them
+  // from the index, byte for byte as the import wrote them.
+  store::DeleteLabelNumberFiles(im.w);
+  ASSERT_EQ(store::FindGreatestLabel(im.w, im.w.idx, g), 0);
+  ASSERT_EQ(store::FindGreatestLabel(im.w, im.w.fdx, g), 0);
+  EXPECT_EQ(im.Bytes(im.w.idx), persons);
+  EXPECT_EQ(im.Bytes(im.w.fdx), families);
+}
+
+// Files that do not describe the index: of the earlier 16-byte layout, cut
+// short, a last record of another entry (a crash between the index's write
+// and its record's). Each is rebuilt before it is believed.
+TEST(LabelNumbers, AFileThatDisagreesIsRebuilt) {
+  Imported im({"0 @I1@ INDI", "0 @I7@ INDI", "0 @I3@ INDI"});
+  const std::string good = im.Bytes(im.w.idx);
+  std::string earlier;  // greatest, entry, CRC per entry, as the earlier version wrote them
+  for (int i = 0; i < 3; ++i) earlier += good.substr(size_t(i) * store::kNumberRecordSize, 16);
+  std::string stale = good;  // the last record is the one before it again
+  const size_t size = store::kNumberRecordSize;
+  stale.replace(2 * size, size, good.substr(size, size));
+  for (const std::string& bytes : {earlier, good.substr(0, 2 * size), stale}) {
+    store::ResetLabelIndex(im.w);
+    im.dir.Write("family.IDN", bytes);
+    store::GreatestLabel g;
+    ASSERT_EQ(store::FindGreatestLabel(im.w, im.w.idx, g), 0);
+    EXPECT_EQ(g.number, 7);
+    EXPECT_EQ(g.entry, 1);
+    EXPECT_EQ(im.Bytes(im.w.idx), good);
+  }
+}
+
+// A label the number files call free is held by no entry; one they cannot
+// tell about is left to the lookup.
+TEST(LabelNumbers, WhatTheNumbersTellAboutANewLabel) {
+  struct Case {
+    std::vector<std::string> level0;
+    std::string label;
+    bool free;
+  } cases[] = {
+      {{}, "I1@", true},
+      {{"0 @I1@ INDI", "0 @I2@ INDI", "0 @F1@ FAM"}, "I3@", true},
+      {{"0 @I1@ INDI", "0 @I2@ INDI", "0 @F1@ FAM"}, "F2@", true},
+      {{"0 @I1@ INDI", "0 @I2@ INDI", "0 @F1@ FAM"}, "I2@", false},
+      {{"0 @I1@ INDI", "0 @I2@ INDI", "0 @F1@ FAM"}, "F1@", false},
+      // The other index holds labels of the same prefix, up to 7.
+      {{"0 @I1@ INDI", "0 @I2@ INDI", "0 @I7@ FAM"}, "I3@", false},
+      {{"0 @I1@ INDI", "0 @I2@ INDI", "0 @I7@ FAM"}, "I8@", true},
+      // ... or of a prefix other than its first numbered label's.
+      {{"0 @I1@ INDI", "0 @F1@ FAM", "0 @I7@ FAM"}, "I3@", false},
+      {{"0 @I1@ INDI", "0 @F1@ FAM", "0 @I7@ FAM"}, "I8@", true},
+      {{"0 @I1@ INDI", "0 @F9@ FAM"}, "I2@", true},  // F9 says nothing about "I"
+      // Numbers shared by both kinds.
+      {{"0 @1@ INDI", "0 @2@ FAM", "0 @3@ INDI", "0 @4@ FAM"}, "4@", false},
+      {{"0 @1@ INDI", "0 @2@ FAM", "0 @3@ INDI", "0 @4@ FAM"}, "5@", true},
+      // Zeros in front: "I0100@" is not "I100@", but both are above 99.
+      {{"0 @I0099@ INDI"}, "I0100@", true},
+      {{"0 @I0099@ INDI"}, "I0099@", false},
+      // A long label.
+      {{"0 @I392005955647@ INDI"}, "I392005955648@", true},
+      {{"0 @I392005955647@ INDI"}, "I392005955647@", false},
+      // What is no numbered label of the plain form is never called free.
+      {{"0 @I1@ INDI"}, "I5", false},
+      {{"0 @I1@ INDI"}, "I@5@", false},
+      {{"0 @I1@ INDI"}, "FATHER@", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label + " after " + (c.level0.empty() ? std::string("nothing") : c.level0.back()));
+    Imported im(c.level0);
+    EXPECT_EQ(store::LabelFreeByNumber(im.w, c.label), c.free);
+  }
+}
+
+// An entry of a label an older import cut short (ten characters, no "@")
+// may stand for any longer label that starts with it: once one is in an
+// index, nothing is called free by the numbers alone.
+TEST(LabelNumbers, ACutLabelLeavesEveryLabelToTheLookup) {
+  Imported im({"0 @I1@ INDI", "0 @F1@ FAM"});
+  ASSERT_TRUE(store::LabelFreeByNumber(im.w, "I2@"));
+  store::IndexRecord entry;
+  store::SetLabel(entry, "I123456789");
+  entry.record = 2;
+  im.w.indexBuffer = entry;
+  ASSERT_EQ(store::AppendIndex(im.w, im.w.fdx), 0);
+  ASSERT_EQ(store::NoteAppendedEntry(im.w, im.w.fdx, 2, "I123456789"), 0);
+  EXPECT_FALSE(store::LabelFreeByNumber(im.w, "I2@"));
+  EXPECT_FALSE(store::LabelFreeByNumber(im.w, "I1234567890@"));
+}
+
+}  // namespace
