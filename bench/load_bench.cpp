@@ -25,7 +25,8 @@
 //            journal holds them and the check runs again behind the editor
 //
 // Each case runs in a child process of its own, so its peak memory is its
-// own. The generated file is left to settle for a few seconds before its
+// own, and starts after a sync(), with nothing of the parts before it left
+// to write back; so does the baseline. The generated file is left to settle for a few seconds before its
 // first load, as a user's file has (a file changed in the last seconds has
 // its checksum read whole on every resume). The console's clock is the
 // wall clock (steady_clock), not the scripted console's virtual one, so
@@ -502,10 +503,18 @@ bool MeasureSize(const std::string& dir, int megabytes, size_t editKeys, const s
   const auto settled = Clock::now() + std::chrono::seconds(store::kSettledSeconds + 1);
   RemoveWorkFiles(gedcom);
 
-  auto t0 = Clock::now();
-  bench::RawBaseline(gedcom, dir + "/baseline.bin");
-  const double baseline = Seconds(t0, Clock::now());
-  std::filesystem::remove(dir + "/baseline.bin");
+  // Every timed part starts with nothing left to write back from the one
+  // before (the generated file, the baseline's output, earlier work files).
+  // The better of two runs, as for the fresh load (the machine may be busy).
+  double baseline = 0;
+  for (int run = 0; run < 2; ++run) {
+    sync();
+    const auto t0 = Clock::now();
+    bench::RawBaseline(gedcom, dir + "/baseline.bin");
+    const double s = Seconds(t0, Clock::now());
+    baseline = run == 0 ? s : std::min(baseline, s);
+    std::filesystem::remove(dir + "/baseline.bin");
+  }
   std::this_thread::sleep_until(settled);
 
   using Mode = BenchConsole::Mode;
@@ -517,6 +526,7 @@ bool MeasureSize(const std::string& dir, int megabytes, size_t editKeys, const s
       skipped.skipped = true;
       return skipped;
     }
+    sync();
     return InChild(work);
   };
   const CaseResult fresh = run("fresh", [&](CaseResult& r) { RunProgram(gedcom, Mode::kWaitForCheckLine, 0, r); });
@@ -533,7 +543,7 @@ bool MeasureSize(const std::string& dir, int megabytes, size_t editKeys, const s
   std::printf("\n%.1f MB, %lld lines, %d persons (generated; every pointer has its link back)\n", mb,
               static_cast<long long>(lines), persons);
   std::printf("  %-42s %14s   %-22s %s\n", "", "figure", "goal", "");
-  Row("raw I/O baseline", Ms(baseline), "");
+  Row("raw I/O baseline (best of 2)", Ms(baseline), "");
   bool ok = Report("fresh load", fresh);
   if (fresh.ok) {
     // The better of the two fresh loads (this one and the keys case's).
