@@ -62,6 +62,12 @@ constexpr double kGoalRatio = 2.0;
 constexpr long kGoalKb = 64 * 1024;
 
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+// CPU seconds (user and system) of this process, or of its children.
+double CpuSeconds(int who = RUSAGE_SELF) {
+  rusage u{};
+  getrusage(who, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
 // The keys of the replace after F6, and the key for its final message.
 const char* const kReplaceKeys = "<tab><ret>DATE<ret>nDAT_<ret>ny<wait:1>x";
@@ -201,7 +207,7 @@ bool UndoRedo(Session& s, const char* undoName, const char* redoName) {
 }
 
 // Phase "replace": import, then the replace, its undo and redo.
-int PhaseReplace(const std::string& dir, const std::string& gedcom, double sedSeconds) {
+int PhaseReplace(const std::string& dir, const std::string& gedcom, double sedSeconds, double sedCpu) {
   Session s(gedcom, dir, kReplaceKeys);
   if (!s.Import(gedcom, dir) || !s.Open()) {
     std::printf("import failed\n");
@@ -209,6 +215,7 @@ int PhaseReplace(const std::string& dir, const std::string& gedcom, double sedSe
   }
   const long beforeKb = PeakKb();
   const bool reset = ResetPeak();
+  const double cpu = CpuSeconds();
   const auto a = Clock::now();
   // The journal group of the key's command, as the editor's key dispatch
   // makes it.
@@ -217,6 +224,7 @@ int PhaseReplace(const std::string& dir, const std::string& gedcom, double sedSe
   navigation::SearchCommand(s.ed, row, true);
   const int e = store::EndGroup(s.w, {s.ed.page.startRecord, s.ed.page.recordNumbers[size_t(row)]});
   const auto b = Clock::now();
+  const double cpuUsed = CpuSeconds() - cpu;
   const long peak = PeakKb();
   if (e) std::printf("commit failed (error %d)\n", e);
   const double seconds = Seconds(a, b), ratio = seconds / sedSeconds;
@@ -224,6 +232,7 @@ int PhaseReplace(const std::string& dir, const std::string& gedcom, double sedSe
   if (!ok) ++failures;
   std::printf("replace  %9.3f s   %5.2f x sed (goal <= 2 x)   peak %.1f MB (goal < 64 MB)   %s\n", seconds, ratio,
               double(peak) / 1024, ok ? "ok" : "MISSED");
+  std::printf("         (CPU %.3f s; sed's CPU %.3f s)\n", cpuUsed, sedCpu);
   std::printf("         \"%s\"%s\n", s.console.lastMessage.c_str(),
               reset ? "" : " (the peak could not be reset: it includes the import)");
   std::printf("         (the import before it peaked at %.1f MB)\n", double(beforeKb) / 1024);
@@ -295,8 +304,13 @@ int main(int argc, char** argv) {
   }
   if (!phase.empty()) {
     const std::string gedcom = dir + "/REPLACE.GED";
+    if (phase == "generate") std::filesystem::create_directories(dir);
     if (phase == "generate") return Generate(gedcom, int64_t(mb > 0 ? mb : 200) << 20) > 0 ? 0 : 1;
-    if (phase == "replace") return PhaseReplace(dir, gedcom, std::atof(extra.c_str()));
+    if (phase == "replace") {
+      const size_t comma = extra.find(',');
+      return PhaseReplace(dir, gedcom, std::atof(extra.c_str()),
+                          comma == std::string::npos ? 0 : std::atof(extra.c_str() + comma + 1));
+    }
     if (phase == "restart") return PhaseRestart(dir, gedcom, extra);
     return 2;
   }
@@ -318,18 +332,20 @@ int main(int argc, char** argv) {
   std::printf("global replace on %s (%lld bytes, %lld DATE lines)\n", gedcom.c_str(),
               static_cast<long long>(std::filesystem::file_size(gedcom)), static_cast<long long>(dates));
   // sed, the best of two runs (the first also reads the file into the cache).
-  double sed = 1e9;
+  double sed = 1e9, sedCpu = 1e9;
   for (int i = 0; i < 2; ++i) {
+    const double cpu = CpuSeconds(RUSAGE_CHILDREN);
     const auto a = Clock::now();
     if (std::system(("sed s/DATE/DAT_/ '" + gedcom + "' >'" + sedOut + "'").c_str()) != 0) {
       std::printf("sed failed\n");
       return 1;
     }
     sed = std::min(sed, Seconds(a, Clock::now()));
+    sedCpu = std::min(sedCpu, CpuSeconds(RUSAGE_CHILDREN) - cpu);
   }
-  std::printf("sed      %9.3f s\n", sed);
-  char sedText[32];
-  std::snprintf(sedText, sizeof sedText, "%.6f", sed);
+  std::printf("sed      %9.3f s   (CPU %.3f s)\n", sed, sedCpu);
+  char sedText[64];
+  std::snprintf(sedText, sizeof sedText, "%.6f,%.6f", sed, sedCpu);
   int result = RunPhase("replace", dir, sedText);
   if (result != 2) result = std::max(result, RunPhase("restart", dir, sedOut));
   std::filesystem::remove_all(dir);

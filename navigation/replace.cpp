@@ -12,21 +12,19 @@ bool IsLevelCharacter(char c) {
   return (c >= '0' && c <= '9') || c == '-' || c == '.' || c == 'E' || c == 'e';
 }
 
-// Keeps the read state of the work file across the writes of a change.
+// Keeps the read state of the work file across the writes of a change
+// (the line being split is the editor's, and no write touches it).
 struct ReadStateKeeper {
   store::WorkFiles& w;
   store::LineRecord current;
   int32_t number;
   int64_t position;
-  std::string split;
   explicit ReadStateKeeper(store::WorkFiles& files)
-      : w(files), current(files.current), number(files.currentNumber), position(files.wrk.position),
-        split(files.lineBeingSplit) {}
+      : w(files), current(files.current), number(files.currentNumber), position(files.wrk.position) {}
   ~ReadStateKeeper() {
     w.current = current;
     w.currentNumber = number;
     w.wrk.position = position;
-    w.lineBeingSplit = split;
   }
 };
 
@@ -83,10 +81,13 @@ ChangeResult WriteReplacement(Walk& walk, const WalkLine& line, const std::strin
   // "0 HEAD", and no line becomes the trailer, where every reader stops.
   if ((line.text == "0 HEAD" && text != line.text) || text == "0 TRLR") return ChangeResult::kRefused;
   const size_t limit = line.marked ? store::kMaxLineText - 1 : store::kMaxLineText;
-  std::vector<std::string> pieces = text.size() <= limit ? std::vector<std::string>{text} : store::SplitLongLine(text, limit);
+  std::vector<std::string> pieces;
+  if (text.size() > limit) pieces = store::SplitLongLine(text, limit);
+  const std::string_view first = pieces.empty() ? std::string_view(text) : std::string_view(pieces[0]);
   ReadStateKeeper keep(walk.w);
   if ((error = store::ReadCachedLine(walk.w, walk.cache, line.record))) return ChangeResult::kError;
-  store::SetText(walk.w.current, (line.marked ? std::string(1, char(store::kPageBreak)) : std::string()) + pieces[0]);
+  if (line.marked) store::SetText(walk.w.current, std::string(1, char(store::kPageBreak)).append(first));
+  else store::SetText(walk.w.current, first);
   if ((error = store::WriteLine(walk.w, line.record))) return ChangeResult::kError;
   int32_t after = line.record;
   for (size_t i = 1; i < pieces.size(); ++i) {
@@ -103,8 +104,10 @@ ChangeResult WriteReplacement(Walk& walk, const WalkLine& line, const std::strin
 ChangeResult EditHit(Walk& walk, const WalkLine& line, bool deletion, size_t at, size_t length,
                      const std::string& replacement, Change& change, int& error) {
   if (deletion) return DeleteLine(walk, line, change, error);
-  return WriteReplacement(walk, line, line.text.substr(0, at) + replacement + line.text.substr(at + length), change,
-                          error);
+  std::string text;
+  text.reserve(line.text.size() - length + replacement.size());
+  text.append(line.text, 0, at).append(replacement).append(line.text, at + length);
+  return WriteReplacement(walk, line, text, change, error);
 }
 
 }  // namespace navigation

@@ -354,43 +354,56 @@ const uint8_t* Walk::Line(int32_t n) {
   return r;
 }
 
-// The structure that begins at `start` (the rules of LoadStructure).
+// The structure that begins at `start` (the rules of LoadStructure). The
+// lines of the structure read before are filled again, so that a walk over
+// many structures keeps the room their texts took.
 void Walk::Read(int32_t start, WalkStructure& s) {
-  s = WalkStructure{};
+  size_t used = 0;
   s.start = start;
+  s.next = -1;
+  s.last = true;
   const uint8_t* r = Line(start);
-  if (!r) return;
-  std::string stored(store::RawText(r));
+  std::string_view stored = r ? store::RawText(r) : std::string_view();
+  bool header = false;  // the structure is the header
+  std::string adjusted;  // a line of the header, as the page shows it
   int32_t number = start;
   std::string level, lastLevel1;
   const int64_t records = store::CachedRecordCount(w, cache);
-  for (;;) {
-    if (stored == "0 TRLR") return;
+  while (r) {
+    if (stored == "0 TRLR") break;
     const std::string lineLevel = LevelOf(stored);
-    if (s.lines.empty()) {
+    if (used == 0) {
       level = lineLevel;
-    } else if (store::endsStructure(level, lineLevel) || s.lines.size() >= size_t(page::kPageLines)) {
+    } else if (store::endsStructure(level, lineLevel) || used >= size_t(page::kPageLines)) {
       s.next = number;
       s.last = false;
-      return;
+      break;
     }
-    WalkLine line;
+    if (used == s.lines.size()) s.lines.emplace_back();
+    WalkLine& line = s.lines[used++];
     line.record = number;
     line.marked = store::IsMarked(stored);
-    line.text = store::PageRowText(stored);
-    if (lineLevel == "1") lastLevel1 = line.text;
-    s.lines.push_back(std::move(line));
-    if (--budget < 0) return;
+    line.gone = false;
+    if (store::HasMark(stored)) line.text = store::PageRowText(stored);
+    else line.text.assign(stored.substr(0, store::kMaxLineText));
+    if (used == 1) header = line.text == "0 HEAD";
+    if (header && lineLevel == "1") lastLevel1 = line.text;
+    if (--budget < 0) break;
     const int32_t link = store::RawNext(r);
-    if (link < 0 || link >= records) return;
-    for (const WalkLine& l : s.lines)
-      if (l.record == link) return;  // a cycle
+    if (link < 0 || link >= records) break;
+    bool cycle = false;
+    for (size_t k = 0; k < used && !cycle; ++k) cycle = s.lines[k].record == link;
+    if (cycle) break;
     r = Line(link);
-    if (!r) return;
+    if (!r) break;
     number = link;
-    stored = std::string(store::RawText(r));
-    if (s.lines[0].text == "0 HEAD") stored = page::AdjustHeaderLine(stored, lastLevel1);
+    stored = store::RawText(r);
+    if (header) {
+      adjusted = page::AdjustHeaderLine(std::string(stored), lastLevel1);
+      stored = adjusted;
+    }
   }
+  s.lines.resize(used);
 }
 
 std::string ChangesMessage(int64_t changes, int64_t refused) {

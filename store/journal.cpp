@@ -36,6 +36,17 @@ RecordFile& FileNumbered(WorkFiles& w, int file) { return file == 0 ? w.wrk : fi
 
 uint64_t Key(int file, int64_t record) { return uint64_t(file) << 32 | uint32_t(record); }
 
+// The open group's filter of images (Journal::imageFilter): 2^18 bits.
+constexpr int kFilterBits = 18;
+size_t FilterBit(int file, int64_t record) {
+  return (uint32_t(record) ^ uint32_t(file) << (kFilterBits - 2)) & ((size_t(1) << kFilterBits) - 1);
+}
+void ClearImages(Journal& j) {
+  j.images.clear();
+  j.imageAt.clear();
+  std::fill(j.imageFilter.begin(), j.imageFilter.end(), 0);
+}
+
 // ---- Little-endian bytes ------------------------------------------------------
 
 void Put32(std::string& out, uint32_t v) {
@@ -311,8 +322,7 @@ void EndGroupState(WorkFiles& w) {
   Journal& j = *w.journal;
   j.depth = 0;
   j.description.clear();
-  j.images.clear();
-  j.imageAt.clear();
+  ClearImages(j);
   j.haveCountsBefore = false;
   j.firstPart = j.lastPart = -1;
   j.failed = 0;
@@ -892,6 +902,7 @@ int SpillPart(WorkFiles& w) {
   Journal& j = *w.journal;
   DropUnchanged(j);
   j.imageAt.clear();
+  std::fill(j.imageFilter.begin(), j.imageFilter.end(), 0);
   if (j.images.empty()) return 0;
   int64_t at = 0;
   if (int e = AppendEntry(w, PartEntry(j), at)) {
@@ -929,23 +940,38 @@ void TakeBackParts(WorkFiles& w) {
 
 }  // namespace
 
+// Sixteen bytes a step (slicing by 16): table[s] is the remainder of a
+// byte followed by s zero bytes. Every entry of a group is summed as it is
+// written and as undo, redo and the recovery read it.
 uint32_t Crc32(const void* data, size_t n, uint32_t crc) {
   static const auto table = [] {
-    std::array<std::array<uint32_t, 256>, 4> t{};
+    std::array<std::array<uint32_t, 256>, 16> t{};
     for (uint32_t i = 0; i < 256; ++i) {
       uint32_t c = i;
       for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
       t[0][i] = c;
     }
     for (uint32_t i = 0; i < 256; ++i)
-      for (int s = 1; s < 4; ++s) t[s][i] = (t[s - 1][i] >> 8) ^ t[0][t[s - 1][i] & 0xFF];
+      for (size_t s = 1; s < t.size(); ++s) t[s][i] = (t[s - 1][i] >> 8) ^ t[0][t[s - 1][i] & 0xFF];
     return t;
   }();
   const auto* p = static_cast<const uint8_t*>(data);
+  auto word = [](const uint8_t* b) {
+    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+  };
+  // The four bytes of v, the first of them `s` bytes before the end of the step.
+  auto slice = [](uint32_t v, size_t s) {
+    return table[s][v & 0xFF] ^ table[s - 1][(v >> 8) & 0xFF] ^ table[s - 2][(v >> 16) & 0xFF] ^
+           table[s - 3][v >> 24];
+  };
   crc = ~crc;
+  while (n >= 16) {
+    crc = slice(crc ^ word(p), 15) ^ slice(word(p + 4), 11) ^ slice(word(p + 8), 7) ^ slice(word(p + 12), 3);
+    p += 16;
+    n -= 16;
+  }
   while (n >= 4) {
-    crc ^= uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-    crc = table[3][crc & 0xFF] ^ table[2][(crc >> 8) & 0xFF] ^ table[1][(crc >> 16) & 0xFF] ^ table[0][crc >> 24];
+    crc = slice(crc ^ word(p), 3);
     p += 4;
     n -= 4;
   }
@@ -1103,8 +1129,7 @@ void BeginGroup(WorkFiles& w, const std::string& description, JournalView before
   j.description = j.begun = description;
   j.viewBefore = before;
   j.viewAfter = before;
-  j.images.clear();
-  j.imageAt.clear();
+  ClearImages(j);
   j.haveCountsBefore = false;
   j.countsBefore = JournalCounts{};
   j.countsBefore.persons = w.personCount;
@@ -1224,6 +1249,8 @@ int JournalFileOf(const WorkFiles& w, const void* recordFile) {
 const JournalImage* GroupImage(const WorkFiles& w, int file, int64_t record) {
   const Journal& j = *w.journal;
   if (j.images.empty() || file < 0) return nullptr;
+  const size_t bit = FilterBit(file, record);
+  if (j.imageFilter.empty() || !(j.imageFilter[bit / 64] >> (bit % 64) & 1)) return nullptr;
   auto it = j.imageAt.find(Key(file, record));
   return it == j.imageAt.end() ? nullptr : &j.images[it->second];
 }
@@ -1265,6 +1292,9 @@ int JournalWrite(WorkFiles& w, int file, int64_t record, const uint8_t* bytes) {
       }
     }
     j.images.push_back(im);
+    if (j.imageFilter.empty()) j.imageFilter.assign(size_t(1) << (kFilterBits - 6), 0);
+    const size_t bit = FilterBit(file, record);
+    j.imageFilter[bit / 64] |= uint64_t(1) << (bit % 64);
   }
   std::memcpy(j.images[it->second].after.data(), bytes, size);
   j.groupRecords[file] = std::max<int64_t>(j.groupRecords[file], record + 1);

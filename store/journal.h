@@ -176,6 +176,9 @@ struct Journal {
   int64_t groupRecords[3] = {-1, -1, -1};  // the records the open group sees (-1: no write yet)
   std::vector<JournalImage> images;
   std::unordered_map<uint64_t, uint32_t> imageAt;  // (file, record) -> index in images
+  // A bit for each (file, record) hash of the images: most reads of a
+  // record the group has not written are answered without the map.
+  std::vector<uint64_t> imageFilter;
   // A group larger than one entry: the parts that went ahead (-1: none),
   // and the first error that stopped one (the group is then taken back).
   int64_t firstPart = -1, lastPart = -1;

@@ -1057,4 +1057,73 @@ TEST(Journal, WorkFilesThatCannotBeMendedRefuseEveryChangeUntilTheyAre) {
   EXPECT_EQ(Read(w), Edited("first"));
 }
 
+TEST(Journal, TheChecksumIsTheCommonCrc32AtEveryLengthAndAlignment) {
+  auto bitwise = [](const uint8_t* p, size_t n) {
+    uint32_t c = ~0u;
+    for (size_t i = 0; i < n; ++i) {
+      c ^= p[i];
+      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    return ~c;
+  };
+  EXPECT_EQ(Crc32("123456789", 9), 0xCBF43926u);
+  std::mt19937 random(7);
+  std::vector<uint8_t> bytes(300);
+  for (uint8_t& b : bytes) b = uint8_t(random());
+  for (size_t from = 0; from < 8; ++from)
+    for (size_t n = 0; from + n <= bytes.size(); n += 1 + n / 8) {
+      ASSERT_EQ(Crc32(bytes.data() + from, n), bitwise(bytes.data() + from, n)) << from << " " << n;
+      // In two pieces, the second going on from the first.
+      ASSERT_EQ(Crc32(bytes.data() + from + n / 3, n - n / 3, Crc32(bytes.data() + from, n / 3)),
+                bitwise(bytes.data() + from, n));
+    }
+}
+
+TEST(Journal, RecordsWrittenTogetherLeaveTheRecordsBetweenThemAsTheyWere) {
+  // A group that changes lines near each other, lines far apart and lines
+  // past every span, and appends lines: its commit, undo and redo leave the
+  // work file byte for byte as the same writes made without a journal.
+  EntryLimits{[] {
+    TempDir journalled, plain;
+    MakeWorkFiles(journalled, 3000);
+    MakeWorkFiles(plain, 3000);
+    const Files before = Snapshot(journalled);
+    std::vector<int32_t> changed;
+    for (int32_t n = 5; n < 3000; n += n < 1500 ? 7 : 130) changed.push_back(n);
+    changed.push_back(2999);
+    auto change = [&](WorkFiles& w) {
+      for (int32_t n : changed) {
+        ASSERT_EQ(ReadLine(w, n), 0);
+        SetText(w.current, "1 NOTE changed " + std::to_string(n));
+        ASSERT_EQ(WriteLine(w, n), 0);
+      }
+      int32_t at = 40;
+      for (int i = 0; i < 5; ++i) {
+        int e = 0;
+        at = InsertLineAfter(w, at, "1 NOTE added " + std::to_string(i), &e);
+        ASSERT_EQ(e, 0);
+      }
+    };
+    WorkFiles w, p;
+    ASSERT_EQ(Open(w, journalled), "");
+    BeginGroup(w, "replace");
+    change(w);
+    ASSERT_EQ(EndGroup(w), 0);
+    p.files = nullptr;
+    AssignNames(p, "family.ged", plain.path());
+    ASSERT_EQ(OpenWorkFiles(p), 0);
+    change(p);
+    CloseWorkFiles(p);
+    const Files after = Snapshot(plain);
+    EXPECT_TRUE(Snapshot(journalled) == after);
+    JournalStep s;
+    ASSERT_EQ(Undo(w, s), 0);
+    EXPECT_TRUE(Snapshot(journalled) == before);
+    ASSERT_EQ(Redo(w, s), 0);
+    EXPECT_TRUE(Snapshot(journalled) == after);
+    EXPECT_EQ(CheckWorkFiles(w), std::vector<std::string>{});
+    CloseWorkFiles(w);
+  }};
+}
+
 }  // namespace
