@@ -445,6 +445,16 @@ int ExportWorkFile(store::WorkFiles& w, const std::string& named,
   // Work files left behind the journal by a failed write would save a torn
   // document: mended first, or no save.
   if (store::WorkFilesUnmended(w) && store::MendWorkFiles(w) != 0) return store::kErrWorkFilesUnmended;
+  // The side file's entries are read at the first save, not at the load. A
+  // side file whose entries do not decode is not used, as one whose header
+  // does not at the load: the lines go out as stored. A read error fails
+  // the save.
+  if (w.forms) {
+    if (int e = w.forms->Index()) {
+      if (!w.forms->damaged()) return e;
+      w.forms.reset();
+    }
+  }
   // A link is saved into the file it names; the link stays a link.
   const std::string target = ResolveLinks(named);
   // An existing target is replaced only where it could be written itself,

@@ -165,6 +165,26 @@ int OriginalForms::Open(FileLayer& files, const std::string& name) {
   style_.tail.resize(tailLength);
   if (tailLength)
     if (int e = files.ReadAt(fd_, entriesEnd_, style_.tail.data(), tailLength)) return e;
+  return 0;
+}
+
+int OriginalForms::Damaged() {
+  damaged_ = true;
+  return kErrUnknown;
+}
+
+int OriginalForms::Index() {
+  if (indexed_) return 0;
+  if (damaged_) return kErrUnknown;
+  if (fd_ < 0) return kErrFileClosed;
+  marks_.clear();
+  const int e = IndexEntries();
+  indexed_ = e == 0;
+  if (e) marks_.clear();
+  return e;
+}
+
+int OriginalForms::IndexEntries() {
   // One pass over the entries for the positions of every kEvery-th one.
   std::vector<uint8_t> chunk;
   int64_t at = kHeaderSize;
@@ -173,9 +193,9 @@ int OriginalForms::Open(FileLayer& files, const std::string& name) {
   size_t chunkSize = 1 << 16;
   while (seen < count_) {
     const size_t want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(chunkSize), entriesEnd_ - at));
-    if (want == 0) return kErrUnknown;
+    if (want == 0) return Damaged();
     chunk.resize(want);
-    if (int e = files.ReadAt(fd_, at, chunk.data(), want)) return e;
+    if (int e = files_->ReadAt(fd_, at, chunk.data(), want)) return e;
     const uint8_t* p = chunk.data();
     const uint8_t* end = p + want;
     OriginalForm f;
@@ -194,7 +214,7 @@ int OriginalForms::Open(FileLayer& files, const std::string& name) {
     if (!progressed) {
       // An entry cut at the chunk's end that is its first: a larger
       // chunk, unless the entries end here (damage).
-      if (static_cast<int64_t>(want) >= entriesEnd_ - at) return kErrUnknown;
+      if (static_cast<int64_t>(want) >= entriesEnd_ - at) return Damaged();
       chunkSize *= 2;
       continue;
     }
@@ -228,7 +248,9 @@ int OriginalForms::Find(int32_t n, OriginalForm& form) {
   form = OriginalForm{};
   form.record = n;
   form.lineEnd = style_.lineEnd;
-  if (n < 0 || static_cast<uint32_t>(n) >= style_.importRecords || marks_.empty()) return 0;
+  if (n < 0 || static_cast<uint32_t>(n) >= style_.importRecords) return 0;
+  if (int e = Index()) return e;
+  if (marks_.empty()) return 0;
   // A save walks mostly in record order: the block loaded and the place in
   // it serve the next record without a search.
   const bool here = loaded_ != SIZE_MAX && n >= marks_[loaded_].record &&

@@ -113,17 +113,25 @@ class OriginalFormsWriter {
 // walks it best in increasing record order, as a save does.
 class OriginalForms {
  public:
-  // Opens and reads the header and the entries' positions. Returns the I/O
-  // error; a file that is not a side file gives 255.
+  // Opens and reads the header and the tail bytes (a resume reads no more
+  // of it). Returns the I/O error; a file that is not a side file gives 255.
   int Open(FileLayer& files, const std::string& name);
   ~OriginalForms();
   const FileStyle& style() const { return style_; }
+  // Reads the entries' positions, once (the first Find does it too; a save
+  // asks first). Returns the read error; entries that do not decode give
+  // 255 and set damaged(), and so does every Find after it.
+  int Index();
+  bool damaged() const { return damaged_; }
   // The line end of record n and its form (kind kNone when it has none).
   // Returns the read error.
   int Find(int32_t n, OriginalForm& form);
 
  private:
+  int IndexEntries();
+  int Damaged();  // sets damaged_; returns 255
   int LoadBlock(size_t block);
+  bool indexed_ = false, damaged_ = false;
   FileLayer* files_ = nullptr;
   int fd_ = -1;
   FileStyle style_;

@@ -213,10 +213,12 @@ TEST(OriginalForms, WithoutTheSideFileAGedcom7LabelIsJoinedWhole) {
 }
 
 // A side file that is damaged, or made for other work files, is not used:
-// the work files then save as those of an earlier version.
+// the work files then save as those of an earlier version. Its header is
+// read at the load, its entries (as many as the file has lines that were
+// not stored as read) only at the save.
 TEST(OriginalForms, ADamagedSideFileIsNotUsed) {
   const std::string doc = "0 HEAD\n1 NOTE text   \n0 TRLR\n";
-  for (int damage = 0; damage < 3; ++damage) {
+  for (int damage = 0; damage < 4; ++damage) {
     SCOPED_TRACE(damage);
     Session s;
     s.RoundTrip(doc);
@@ -225,10 +227,12 @@ TEST(OriginalForms, ADamagedSideFileIsNotUsed) {
     if (damage == 0) side[10] ^= 1;                       // the header's checksum fails
     if (damage == 1) side.resize(side.size() - 1);        // cut short
     if (damage == 2) side[8] = static_cast<char>(200);    // more records than the work file has
+    if (damage == 3) side[49] = static_cast<char>(0xC0);  // the first entry's flags
     s.dir.Write(std::filesystem::path(s.w.formsName).filename().string(), side);
     ASSERT_EQ(store::OpenWorkFiles(s.w), 0);
-    EXPECT_EQ(s.w.forms, nullptr);
+    EXPECT_EQ(s.w.forms == nullptr, damage < 3);
     EXPECT_EQ(Save(s), round_trip::ExpectedExport(doc));
+    EXPECT_EQ(s.w.forms, nullptr);
   }
 }
 
