@@ -13,8 +13,10 @@
 //   first F7 after the import   the first program's first F7
 //   first F7 after a resume     the later programs' first F7 (median)
 //   steady F7                   every later F7 (median and mean)
-// and, once the number files are deleted (work files of an earlier
-// version), the first F7 of a fresh program, which makes them again.
+// and the F7 after F4 took away the individual the F7 before it added
+// (the greatest label is then no longer there), and once the number files
+// are deleted (work files of an earlier version), the first F7 of a fresh
+// program, which makes them again.
 // The goal: F7 at 1 GB within 1.2 times F7 at 1 MB.
 //
 // The files go into a folder made under --dir (default: the current one)
@@ -122,7 +124,7 @@ double Median(std::vector<double> v) {
 
 struct SizeResult {
   int megabytes = 0;
-  double afterImport = 0, afterResume = 0, steadyMedian = 0, steadyMean = 0, earlierVersion = 0;
+  double afterImport = 0, afterResume = 0, steadyMedian = 0, steadyMean = 0, earlierVersion = 0, afterDeletion = 0;
 };
 
 SizeResult RunSize(const std::string& dir, int megabytes) {
@@ -156,6 +158,13 @@ SizeResult RunSize(const std::string& dir, int megabytes) {
     for (size_t i = 1; i + 1 < marks.size(); ++i) steady.push_back(Ms(marks[i], marks[i + 1]));
   }
   result.afterResume = Median(firsts);
+  // F4 on the head line of the one just added takes it away again; the
+  // next F7 places its structure after the greatest one still there.
+  {
+    std::unique_ptr<TimingConsole> c =
+        RunProgram(dir, ged, "<wait:1><F7><ret><space><ret><F4><wait:1000><F7><ret><space><ret><F7><ret><space><ret>");
+    if (c->f7Asked.size() >= 3) result.afterDeletion = Ms(c->f7Asked[1], c->f7Asked[2]);
+  }
   // Work files of an earlier version, without the number files: the first
   // F7 makes them from the index, once.
   for (const char* ext : {".IDN", ".FDN"}) std::remove((dir + "/F7BENCH" + std::to_string(megabytes) + ext).c_str());
@@ -171,6 +180,7 @@ SizeResult RunSize(const std::string& dir, int megabytes) {
   std::printf("  first F7 after a resume   %8.2f ms (median of %d programs)\n", result.afterResume, kPrograms - 1);
   std::printf("  steady F7                 %8.2f ms median, %.2f ms mean (%zu keys)\n", result.steadyMedian,
               result.steadyMean, steady.size());
+  std::printf("  F7 after F4 took the last one added away %8.2f ms\n", result.afterDeletion);
   std::printf("  first F7 on work files without their number files (an earlier version's) %8.2f ms\n",
               result.earlierVersion);
   std::fflush(stdout);

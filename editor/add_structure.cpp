@@ -23,7 +23,6 @@ namespace editor {
 namespace {
 
 constexpr size_t kMostNewLines = 50;  // lines below the head line; more would not fit a page section
-constexpr int64_t kIndexBlockRecords = 4096;
 constexpr size_t kNoLimit = std::numeric_limits<size_t>::max();
 
 struct RecordType {
@@ -222,75 +221,6 @@ DocumentWalk WalkDocument(store::WorkFiles& w, store::LineCache& cache) {
   return walk;
 }
 
-// Calls fn(label, record) for every entry of an index file, read a block
-// at a time.
-template <typename Fn>
-void ForEachIndexEntry(store::WorkFiles& w, store::RecordFile& f, const Fn& fn) {
-  if (f.fd < 0) return;
-  const int64_t count = store::IndexRecordCount(f);
-  std::vector<uint8_t> block;
-  for (int64_t first = 0; first < count; first += kIndexBlockRecords) {
-    const int64_t n = std::min(kIndexBlockRecords, count - first);
-    block.resize(size_t(n * store::kIndexRecordSize));
-    if (store::FilesOf(w).ReadAt(f.fd, first * store::kIndexRecordSize, block.data(), block.size()) != 0) return;
-    for (int64_t i = 0; i < n; ++i) {
-      const uint8_t* at = block.data() + i * store::kIndexRecordSize;
-      const std::string_view label(reinterpret_cast<const char*>(at + 1), std::min<size_t>(at[0], store::kMaxLabel));
-      fn(label, store::RawInt(at + 1 + store::kMaxLabel));
-    }
-  }
-}
-
-// The labels of an index in use, and the live structure with the
-// greatest label number (its start, -1 when none). The greatest is usually
-// live; only when it is not (F4 deleted it) are all the numbered entries
-// ranked, in a second reading.
-struct IndexSurvey {
-  LabelSurvey labels;
-  int32_t greatestLive = -1;
-};
-
-IndexSurvey SurveyIndex(store::WorkFiles& w, store::RecordFile& f, char kind) {
-  IndexSurvey survey;
-  int64_t best = -1;
-  int32_t bestRecord = -1;
-  std::string bestLabel;
-  ForEachIndexEntry(w, f, [&](std::string_view label, int32_t record) {
-    std::optional<int64_t> number = survey.labels.Add(label, kind);
-    if (number && *number > best) {
-      best = *number;
-      bestRecord = record;
-      bestLabel = label;
-    }
-  });
-  if (best < 0) return survey;
-  if (navigation::IsLiveStructureStart(w, bestRecord, bestLabel)) {
-    survey.greatestLive = bestRecord;
-    return survey;
-  }
-  struct Entry {
-    int64_t number;
-    int32_t record;
-    std::string label;
-    bool operator<(const Entry& o) const { return number < o.number; }
-  };
-  std::vector<Entry> ranked;
-  ForEachIndexEntry(w, f, [&](std::string_view label, int32_t record) {
-    if (std::optional<int64_t> number = LabelNumberOf(label, kind)) ranked.push_back({*number, record, std::string(label)});
-  });
-  std::make_heap(ranked.begin(), ranked.end());
-  while (!ranked.empty()) {
-    std::pop_heap(ranked.begin(), ranked.end());
-    const Entry& e = ranked.back();
-    if (navigation::IsLiveStructureStart(w, e.record, e.label)) {
-      survey.greatestLive = e.record;
-      break;
-    }
-    ranked.pop_back();
-  }
-  return survey;
-}
-
 // Whether a label is taken in either index: an entry holds it, or (work
 // files of an older import) an entry holds a start of it, cut short. A
 // label above the greatest numbers of both indexes is free at once; only
@@ -473,11 +403,16 @@ void AddStructure(EditorState& ed, int& row) {
     bool haveGreatest = false;
     label = NextIndexLabel(w, index, *type, greatest, haveGreatest);
     // After the structure with the greatest label; when F4 deleted it, the
-    // live one with the greatest number (a reading of the whole index).
-    if (haveGreatest && navigation::IsLiveStructureStart(w, greatest.record, store::EntryLabel(w, greatest)))
+    // one still there with the greatest number.
+    auto live = [&w](const store::IndexRecord& entry) {
+      return navigation::IsLiveStructureStart(w, entry.record, store::EntryLabel(w, entry));
+    };
+    store::GreatestLabel greatestLive;
+    if (haveGreatest && live(greatest))
       start = greatest.record;
-    else if (haveGreatest)
-      start = SurveyIndex(w, index, type->kind).greatestLive;
+    else if (haveGreatest && store::FindGreatestLiveLabel(w, index, live, greatestLive) == 0 && greatestLive.entry >= 0 &&
+             store::ReadIndex(w, index, greatestLive.entry) == 0)
+      start = w.indexBuffer.record;
     if (start < 0) walk = WalkDocument(w, cache);  // the place is before the trailer
   }
   if (label.empty()) {

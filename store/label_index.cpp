@@ -296,6 +296,60 @@ int FindGreatestLabel(WorkFiles& w, RecordFile& f, GreatestLabel& out) {
   return 0;
 }
 
+int FindGreatestLiveLabel(WorkFiles& w, RecordFile& f, const std::function<bool(const IndexRecord&)>& live,
+                          GreatestLabel& out) {
+  out = GreatestLabel{};
+  NumberRecord last;
+  if (int e = LastNumberRecord(w, f, last)) return e;
+  int fd = -1;
+  if (last.number < 0 || NumberFile(w, f, fd) != 0) return 0;
+  std::vector<uint8_t> raw;
+  auto entryAt = [&](int64_t i, IndexRecord& entry) {
+    if (int e = ReadEntries(w, f, i, 1, raw)) return e;
+    entry = DecodeIndex(raw.data());
+    return 0;
+  };
+  // Entries hi..count-1 have been looked at; record hi-1 names the greatest
+  // of the others.
+  for (int64_t hi = IndexRecordCount(f); hi > 0;) {
+    uint8_t bytes[kNumberRecordSize];
+    NumberRecord r;
+    if (int e = FilesOf(w).ReadAt(fd, (hi - 1) * kNumberRecordSize, bytes, sizeof bytes)) return e;
+    if (!DecodeNumber(bytes, r) || r.entry >= hi) return kErrShortRead;  // (the last record agreed: never)
+    if (r.number < 0 || r.number <= out.number) break;
+    IndexRecord entry;
+    if (int e = entryAt(r.entry, entry)) return e;
+    if (live(entry)) {
+      out = {r.entry, r.number};
+      break;
+    }
+    // That one is gone: the greatest still there among those after it,
+    // whose numbers are all at or below its own, then on before it.
+    std::vector<std::pair<int64_t, int64_t>> ranked;  // number, entry
+    std::vector<uint8_t> block;
+    for (int64_t first = r.entry + 1; first < hi; first += kBlockEntries) {
+      const int64_t n = std::min(kBlockEntries, hi - first);
+      if (int e = ReadEntries(w, f, first, n, block)) return e;
+      for (int64_t i = 0; i < n; ++i) {
+        const std::optional<LabelNumberParts> parts =
+            SplitLabelNumber(WholeLabel(w, DecodeIndex(block.data() + i * kIndexRecordSize)));
+        if (parts && parts->number > out.number) ranked.emplace_back(parts->number, first + i);
+      }
+    }
+    std::make_heap(ranked.begin(), ranked.end());
+    for (; !ranked.empty(); ranked.pop_back()) {
+      std::pop_heap(ranked.begin(), ranked.end());
+      if (int e = entryAt(ranked.back().second, entry)) return e;
+      if (live(entry)) {
+        out = {ranked.back().second, ranked.back().first};
+        break;
+      }
+    }
+    hi = r.entry;
+  }
+  return 0;
+}
+
 bool LabelFreeByNumber(WorkFiles& w, std::string_view label) {
   if (label.empty() || label.find('@') != label.size() - 1) return false;
   const std::optional<LabelNumberParts> parts = SplitLabelNumber(label);

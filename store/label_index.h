@@ -77,6 +77,12 @@ struct GreatestLabel {
   int64_t number = -1;
 };
 int FindGreatestLabel(WorkFiles& w, RecordFile& f, GreatestLabel& out);
+// The same among the entries whose structure is still there (live(entry);
+// F4 takes structures away and leaves their entries). Reads back from the
+// last entry's number record: the greatest of entries 0..i is in record i,
+// so only the entries after one that is gone are read, one by one.
+int FindGreatestLiveLabel(WorkFiles& w, RecordFile& f, const std::function<bool(const IndexRecord&)>& live,
+                          GreatestLabel& out);
 // After entry n of index f was appended with `label`: its number record.
 int NoteAppendedEntry(WorkFiles& w, RecordFile& f, int64_t n, std::string_view label);
 

@@ -134,6 +134,21 @@ TEST(AddStructure, ADeletedStructureKeepsItsLabelFromReuse) {
   ExpectClean(f);
 }
 
+// The greatest still there by its whole label, also one longer than an
+// index record holds (such a structure was taken for gone, and the new one
+// went after a lesser one).
+TEST(AddStructure, AfterTheDeletionOfTheGreatestTheGreatestStillThere) {
+  EditorFixture f;
+  f.Load(Gedcom(Join({Individual("I5", 2), Individual("I392005955647", 2), Individual("I392005955640", 2)})));
+  f.Edit("<pgdn><pgdn><F4><wait:1>");
+  ASSERT_EQ(f.Field(1), "0 @I5@ INDI");
+  f.More(kIndividual + Tag({1}));
+  EXPECT_EQ(f.Document(), Lines({{"0 HEAD"}, Individual("I5", 2), Individual("I392005955640", 2),
+                                 {"0 @I392005955648@ INDI", "1 NAME ", "0 TRLR"}}));
+  EXPECT_EQ(f.Record(f.ed.chain.entries[1]), "0 @I392005955640@ INDI");
+  ExpectClean(f);
+}
+
 TEST(AddStructure, TheLabelNumber) {
   struct Case {
     std::vector<std::string> labels;

@@ -3,6 +3,7 @@
 // about a new label without a lookup.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,45 @@ TEST(LabelNumbers, ACutLabelLeavesEveryLabelToTheLookup) {
   ASSERT_EQ(store::NoteAppendedEntry(im.w, im.w.fdx, 2, "I123456789"), 0);
   EXPECT_FALSE(store::LabelFreeByNumber(im.w, "I2@"));
   EXPECT_FALSE(store::LabelFreeByNumber(im.w, "I1234567890@"));
+}
+
+// The greatest label still there when F4 took structures away (their
+// entries stay): from the number records back, reading the entries only
+// past one that is gone.
+TEST(LabelNumbers, TheGreatestLabelStillThere) {
+  struct Case {
+    std::vector<std::string> persons;
+    std::set<int64_t> gone;
+    int64_t entry;  // -1: none
+    int64_t number;
+  } cases[] = {
+      {{"I1", "I2", "I3"}, {}, 2, 3},
+      {{"I1", "I2", "I3"}, {2}, 1, 2},
+      {{"I5", "I30", "I7", "I12"}, {1}, 3, 12},  // after the one gone
+      {{"I5", "I30", "I7", "I12"}, {1, 3}, 2, 7},
+      {{"I5", "I30", "I7", "I12"}, {1, 2, 3}, 0, 5},
+      {{"I5", "I30", "I7", "I12"}, {0, 1, 2, 3}, -1, -1},
+      {{"P50", "FATHER", "I10", "I60"}, {3}, 0, 50},  // any prefix
+      {{"I392005955647", "I5", "I392005955640"}, {0}, 2, 392005955640},  // long labels
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.persons.back() + " " + std::to_string(c.gone.size()));
+    std::vector<std::string> level0;
+    for (const std::string& p : c.persons) level0.push_back("0 @" + p + "@ INDI");
+    Imported im(level0);
+    std::set<int32_t> goneRecords;
+    store::WorkFiles copy = im.w;
+    for (int64_t e : c.gone) {
+      ASSERT_EQ(store::ReadIndex(copy, copy.idx, e), 0);
+      goneRecords.insert(copy.indexBuffer.record);
+    }
+    store::GreatestLabel g;
+    ASSERT_EQ(store::FindGreatestLiveLabel(
+                  im.w, im.w.idx, [&](const store::IndexRecord& entry) { return !goneRecords.count(entry.record); }, g),
+              0);
+    EXPECT_EQ(g.entry, c.entry);
+    EXPECT_EQ(g.number, c.number);
+  }
 }
 
 }  // namespace
