@@ -1,6 +1,6 @@
 // F7 (adding an individual) through the whole program as a user meets it,
 // on the work files (of 1 MB and 200 MB, and of 1 GB when
-// PELORIN_BENCH_F7_1GB=1 is set: that set needs about 1.5 GB of disk) of
+// PELORIN_BENCH_1GB=1 is set: that set needs about 1.5 GB of disk) of
 // generated GEDCOM files.
 //
 // For each size: the file is imported by one program (which then ends
@@ -207,7 +207,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (const char* big = std::getenv("PELORIN_BENCH_F7_1GB"); big && std::strcmp(big, "1") == 0 &&
+  if (const char* big = std::getenv("PELORIN_BENCH_1GB"); big && std::strcmp(big, "1") == 0 &&
                                                               std::find(sizes.begin(), sizes.end(), 1024) == sizes.end())
     sizes.push_back(1024);
   std::string tmpl = parent + "/pelorin_f7_bench_XXXXXX";
