@@ -23,6 +23,11 @@
 //            (what the command costs)
 //   edited   resumed after the keys case's edits and its clean quit: the
 //            journal holds them and the check runs again behind the editor
+//   replaced a global replace of a word in every individual's birth place
+//            (F6 without questions: one journal group of a change per
+//            individual), its time from the first structure to its message
+//            and its peak memory; after a clean quit, resumed again: the
+//            journal now holds a group of that size
 //
 // Each case runs in a child process of its own, so its peak memory is its
 // own, and starts after a sync(), with nothing of the parts before it left
@@ -39,10 +44,10 @@
 // because a goal is missed (only when a run does not work).
 //
 //   pelorin_load_bench [--sizes=20,200] [--keys=400] [--dir=DIR]
-//                      [--cases=fresh,resumed,check,keys,edited]
+//                      [--cases=fresh,resumed,check,keys,edited,replaced]
 //
 // (--cases runs only the cases named, for a profile: resumed and check
-// need fresh, edited needs keys.) PELORIN_BENCH_TRACE=1 writes every
+// need fresh, edited and replaced need keys.) PELORIN_BENCH_TRACE=1 writes every
 // screen's row 24, every look for a key and every key's latency to
 // standard error.
 #include <sys/wait.h>
@@ -129,6 +134,9 @@ struct CaseResult {
   Percentiles slices;  // ms of each slice of background work (between two looks for a key)
   int keysDuringCheck = 0;  // keys that came while the check ran
   char problemLine[81] = {};
+  double replacedS = -1;  // kScript: from the first structure to "N changes made"
+  long replacePeakKb = 0;
+  char replaceLine[40] = {};
   char failure[200] = {};
 };
 
@@ -155,10 +163,13 @@ std::vector<PlannedKey> KeysOf(const std::string& script, KeyKind kind) {
 // script (the clean quit).
 class BenchConsole : public ui::ScriptedConsole {
  public:
-  enum class Mode { kWaitForCheckLine, kKeys };
+  // kScript: the keys of `script` as soon as the first structure shows,
+  // then the quit.
+  enum class Mode { kWaitForCheckLine, kKeys, kScript };
 
-  BenchConsole(Mode mode, CaseResult& result, size_t editKeys)
+  BenchConsole(Mode mode, CaseResult& result, size_t editKeys, const std::string& script = "")
       : mode_(mode), result_(result), editKeys_(editKeys), start_(Clock::now()) {
+    AddKeys(script);
     AddKeys("<esc>Y<esc> ");  // leave the editor, the menu, the exit screen
     // Each cycle leaves the cursor on the row it found it on (PgDn and
     // PgUp keep the row; ENTER moves one down): the first line of a
@@ -195,6 +206,16 @@ class BenchConsole : public ui::ScriptedConsole {
         std::string text = row;
         while (!text.empty() && (text.back() == ' ' || static_cast<unsigned char>(text.back()) >= 0x80)) text.pop_back();
         std::snprintf(result_.problemLine, sizeof result_.problemLine, "%s", text.c_str() + text.find("The "));
+      }
+    }
+    if (mode_ == Mode::kScript && result_.firstStructureS >= 0 && result_.replacedS < 0) {
+      const std::string row = ui::RowText(screen, 24);
+      if (const size_t at = row.find(" changes made"); at != std::string::npos) {
+        result_.replacedS = Seconds(loadStart_, now) - result_.firstStructureS;
+        result_.replacePeakKb = PeakKb();
+        size_t from = at;
+        while (from > 0 && row[from - 1] >= '0' && row[from - 1] <= '9') --from;
+        std::snprintf(result_.replaceLine, sizeof result_.replaceLine, "%s", row.substr(from, at - from + 13).c_str());
       }
     }
   }
@@ -327,7 +348,7 @@ class BenchConsole : public ui::ScriptedConsole {
 
   // The case is over: the clean quit's keys come now.
   bool Quitting() const {
-    return result_.firstStructureS >= 0 && !MoreKeys() && (mode_ == Mode::kKeys || result_.problemLineS >= 0);
+    return result_.firstStructureS >= 0 && !MoreKeys() && (mode_ != Mode::kWaitForCheckLine || result_.problemLineS >= 0);
   }
 
   bool MoreKeys() const {
@@ -369,9 +390,10 @@ class BenchConsole : public ui::ScriptedConsole {
 
 // The program from its start to its end, loading `gedcom` as named on the
 // command line.
-void RunProgram(const std::string& gedcom, BenchConsole::Mode mode, size_t editKeys, CaseResult& r) {
+void RunProgram(const std::string& gedcom, BenchConsole::Mode mode, size_t editKeys, CaseResult& r,
+                const std::string& script = "") {
   app::Program p;
-  BenchConsole console(mode, r, editKeys);
+  BenchConsole console(mode, r, editKeys, script);
   try {
     console.StartLoad();
     app::StartProgram(p, console, gedcom);
@@ -537,6 +559,13 @@ bool MeasureSize(const std::string& dir, int megabytes, size_t editKeys, const s
   const CaseResult keys = run("keys", [&](CaseResult& r) { RunProgram(gedcom, Mode::kKeys, editKeys, r); });
   const CaseResult edited =
       run(keys.ok ? "edited" : "-", [&](CaseResult& r) { RunProgram(gedcom, Mode::kWaitForCheckLine, 0, r); });
+  // F6, Replace "Town" by "City" throughout without asking (a birth's
+  // place in every individual), its message, the quit; then the resume.
+  const CaseResult replace = run(keys.ok ? "replaced" : "-", [&](CaseResult& r) {
+    RunProgram(gedcom, Mode::kScript, 0, r, "<F6><tab><ret>Town<ret>nCity<ret>ny<wait:1>x");
+  });
+  const CaseResult replaced =
+      run(replace.ok ? "replaced" : "-", [&](CaseResult& r) { RunProgram(gedcom, Mode::kWaitForCheckLine, 0, r); });
   RemoveWorkFiles(gedcom);
   std::filesystem::remove(gedcom);
 
@@ -601,6 +630,18 @@ bool MeasureSize(const std::string& dir, int megabytes, size_t editKeys, const s
     Row("resumed after edits: peak memory, load", Mb(edited.loadPeakKb), "< 16 MB");
     Row("resumed after edits: peak memory, check", Mb(edited.checkPeakKb), "< 64 MB");
   }
+  ok = Report("global replace", replace) && ok;
+  if (replace.ok) {
+    Row("replace: first structure to its message", Ms(replace.replacedS), "", replace.replaceLine);
+    Row("replace: peak memory from the first structure", Mb(replace.replacePeakKb), "< 64 MB");
+  }
+  ok = Report("resumed after the global replace", replaced) && ok;
+  if (replaced.ok) {
+    Row("resumed after replace: to first structure", Ms(replaced.firstStructureS), "< 50 ms");
+    Row("resumed after replace: to the check's line", Ms(replaced.problemLineS), "", replaced.problemLine);
+    Row("resumed after replace: peak memory, load", Mb(replaced.loadPeakKb), "< 16 MB");
+    Row("resumed after replace: peak memory, check", Mb(replaced.checkPeakKb), "< 64 MB");
+  }
   return ok;
 }
 
@@ -620,7 +661,7 @@ int main(int argc, char** argv) {
   std::vector<int> sizes = {20, 200};
   if (const char* big = std::getenv("PELORIN_BENCH_1GB"); big && std::string(big) == "1") sizes.push_back(1000);
   size_t editKeys = 400;
-  std::string cases = "fresh,resumed,check,keys,edited";
+  std::string cases = "fresh,resumed,check,keys,edited,replaced";
   std::string dir;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
