@@ -12,6 +12,7 @@
 #include "help/help.h"
 #include "report/family_report.h"
 #include "store/document_lock.h"
+#include "store/journal.h"
 #include "ui/screen.h"
 #include "ui/widgets.h"
 
@@ -183,7 +184,10 @@ void PrepareProgram(Program& p, ui::Console& console) {
   ui::ShowCursor(p.ui.screen, false);
   DefineEditorFields(p);
   InitialiseProgramState(p);
-  p.ui.idle = [&p] { ui::ShowClock(p.ui, p.frame); };
+  p.ui.idle = [&p] {
+    ui::ShowClock(p.ui, p.frame);
+    if (p.ui.console) (void)store::CheckpointWhenRested(p.work, p.ui.console->NowMs());
+  };
   BuildMainMenu(p);
   ui::FillScreen(p.ui.screen, ui::kWhite, ui::kLightGrey);
 }

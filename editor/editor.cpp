@@ -392,7 +392,10 @@ void RunEditor(EditorState& ed) {
     ui::Ui& u;
     ~BackgroundGuard() { u.background = nullptr; }
   } backgroundGuard{u};
-  u.idle = [&ed] { AltBarIdle(ed); };
+  u.idle = [&ed] {
+    AltBarIdle(ed);
+    if (ed.work && ed.ui->console) (void)store::CheckpointWhenRested(*ed.work, ed.ui->console->NowMs());
+  };
   // Ctrl-Z is the editor's undo, not the suspend key, for the session.
   struct SuspendGuard {
     ui::Console* console;

@@ -1042,6 +1042,19 @@ void CloseJournal(WorkFiles& w) {
   ShutJournal(w);
 }
 
+int CheckpointWhenRested(WorkFiles& w, int64_t nowMs, int64_t restMs) {
+  Journal& j = *w.journal;
+  if (!JournalOpen(w) || j.end == j.checkpointed) return 0;
+  if (j.end != j.restingEnd || j.depth > 0) {
+    j.restingEnd = j.depth > 0 ? -1 : j.end;
+    j.restingSince = nowMs;
+    return 0;
+  }
+  if (nowMs - j.restingSince < restMs) return 0;
+  j.restingSince = nowMs;
+  return WriteCheckpoint(w);
+}
+
 namespace {
 
 void ShutJournal(WorkFiles& w) {
@@ -1050,7 +1063,7 @@ void ShutJournal(WorkFiles& w) {
   if (j.fd >= 0) FilesOf(w).Close(j.fd);
   j.fd = -1;
   j.identity = 0;
-  j.checkpointed = -1;
+  j.checkpointed = j.restingEnd = -1;
   j.end = j.allocated = 0;
   j.lastRead = -1;
   j.unmended = 0;

@@ -67,7 +67,8 @@
 //            those undone, the next to redo last
 //   end-4 4  CRC-32 of all the bytes before it
 // It is written when the journal is closed with no group open and the work
-// files matching it, and after a recovery that replayed entries: the work
+// files matching it, after a recovery that replayed entries, and once the
+// journal has rested a minute (CheckpointWhenRested): the work
 // files are synced first, then the checkpoint goes to family.JCP.tmp, is
 // synced and renamed over family.JCP, so that a crash leaves the earlier
 // checkpoint (which stays true: what follows its position is in the
@@ -120,6 +121,8 @@ constexpr int kJournalHeaderSize = 40;
 // Record images in one journal entry (an entry of about 3 MB): what an open
 // group holds in memory at most.
 constexpr size_t kImagesPerEntry = 16384;
+// How long the journal rests before an idle checkpoint.
+constexpr int64_t kCheckpointRestMs = 60000;
 // A change refused because the work files could not be mended.
 constexpr int kErrWorkFilesUnmended = 107;
 // A change refused because the work files were mended just before it: it
@@ -153,6 +156,7 @@ struct Journal {
   int fd = -1;       // open: the work files are journalled
   uint32_t identity = 0;  // the header's identity (0: an earlier version's journal)
   int64_t checkpointed = -1;  // the position the checkpoint on disk names (-1: none)
+  int64_t restingEnd = -1, restingSince = 0;  // the end last seen by CheckpointWhenRested, and since when
   int64_t end = 0;   // bytes of whole entries
   int64_t allocated = 0;  // bytes of the file (zeros after `end`)
   int unmended = 0;       // the error that left the work files behind the journal (0: they match it)
@@ -206,6 +210,14 @@ std::string OpenJournal(WorkFiles& w, int* error = nullptr);
 // it first syncs them and writes the checkpoint (its errors cost only a
 // longer open next time).
 void CloseJournal(WorkFiles& w);
+// A checkpoint once the journal has rested, called from the key reader's
+// idle routine with the time now (milliseconds of a steady clock): when the
+// journal's end has not moved for restMs and lies past the checkpoint, the
+// work files are synced and a checkpoint written (by then the system has
+// written them back itself, so the sync costs little), so that a resume
+// after a crash replays only what came after. Returns the I/O error of the
+// checkpoint (tried again after another rest).
+int CheckpointWhenRested(WorkFiles& w, int64_t nowMs, int64_t restMs = kCheckpointRestMs);
 // Closes and deletes the journal and its checkpoint (Save and Abort, a
 // fresh import).
 [[nodiscard]] int DeleteJournal(WorkFiles& w);

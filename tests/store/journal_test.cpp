@@ -828,6 +828,48 @@ TEST(Journal, ATornOrStaleCheckpointFallsBackToTheWholeJournal) {
   EXPECT_FALSE(dir.Exists("family.JCP"));
 }
 
+// A checkpoint without a close, once the journal has rested: a crash after
+// it replays only what came later, and the open does not read the groups
+// before it (a byte flipped in the first one goes unnoticed).
+TEST(Journal, AJournalAtRestGetsACheckpoint) {
+  TempDir dir;
+  MakeWorkFiles(dir, 8);
+  WorkFiles w;
+  ASSERT_EQ(Open(w, dir), "");
+  std::mt19937 random(13);
+  Doc model = Read(w);
+  ASSERT_EQ(RandomGroup(w, model, random), 0);
+  ASSERT_EQ(RandomGroup(w, model, random), 0);
+  const int64_t rest = kCheckpointRestMs;
+  ASSERT_EQ(CheckpointWhenRested(w, 1000), 0);
+  ASSERT_EQ(CheckpointWhenRested(w, 1000 + rest - 1), 0);
+  EXPECT_FALSE(dir.Exists("family.JCP"));
+  // Not while a group is open, however long it rests.
+  BeginGroup(w, "open");
+  ASSERT_EQ(CheckpointWhenRested(w, 1000 + rest), 0);
+  ASSERT_EQ(CheckpointWhenRested(w, 1000 + 3 * rest), 0);
+  EXPECT_FALSE(dir.Exists("family.JCP"));
+  ASSERT_EQ(EndGroup(w), 0);
+  ASSERT_EQ(CheckpointWhenRested(w, 1000 + 3 * rest), 0);
+  ASSERT_EQ(CheckpointWhenRested(w, 1000 + 4 * rest), 0);
+  ASSERT_TRUE(dir.Exists("family.JCP"));
+  const Files atRest = Snapshot(dir);
+  // One more group, not rested: the crash loses its writes to the work files.
+  ASSERT_EQ(RandomGroup(w, model, random), 0);
+  const Doc last = Read(w);
+  ASSERT_EQ(CheckpointWhenRested(w, 1000 + 4 * rest + 10), 0);
+  const size_t groups = w.journal->done.size();
+  Files crashed = atRest;
+  crashed.jnl = ReadFile(dir.File("family.JNL"));
+  crashed.jnl[kJournalHeaderSize + 20] ^= 1;
+  CloseWorkFiles(w);
+  Restore(dir, crashed);
+  ASSERT_EQ(Open(w, dir), "");
+  EXPECT_EQ(Read(w), last);
+  EXPECT_EQ(w.journal->done.size(), groups);
+  EXPECT_EQ(CheckWorkFiles(w), std::vector<std::string>{});
+}
+
 // Two sessions: the second resumes from the checkpoint the first left,
 // undoes into the first one's groups, redoes and adds more. Returns the
 // actions completed; docs gets the document after each (docs[0]: as loaded).
