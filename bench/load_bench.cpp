@@ -50,6 +50,7 @@
 // need fresh, edited and replaced need keys.) PELORIN_BENCH_TRACE=1 writes every
 // screen's row 24, every look for a key and every key's latency to
 // standard error.
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,6 +83,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+// User and system processor seconds of this process so far.
+double CpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return s(u.ru_utime) + s(u.ru_stime);
+}
 
 // VmHWM of this process in kB (0 when /proc cannot say).
 long PeakKb() {
@@ -122,6 +131,7 @@ struct CaseResult {
   bool ok = false;
   bool skipped = false;
   double firstStructureS = -1;  // from the start of the load
+  double firstStructureCpuS = 0;  // processor time (user and system) of the process until then
   double problemLineS = -1;     // from the start of the load; -1: not seen
   long loadPeakKb = 0;          // VmHWM at the first structure
   long checkPeakKb = 0;         // VmHWM from the first structure to the check's line
@@ -192,6 +202,7 @@ class BenchConsole : public ui::ScriptedConsole {
     if (result_.firstStructureS < 0 && ShowsStructure(screen)) {
       result_.firstStructureS = Seconds(loadStart_, now);
       result_.loadPeakKb = PeakKb();
+      result_.firstStructureCpuS = CpuSeconds();
       result_.peakReset = ResetPeak();
       nextAt_ = now + std::chrono::microseconds(gap_(random_));
     }
@@ -528,11 +539,14 @@ bool MeasureSize(const std::string& dir, int megabytes, size_t editKeys, const s
   // Every timed part starts with nothing left to write back from the one
   // before (the generated file, the baseline's output, earlier work files).
   // The better of two runs, as for the fresh load (the machine may be busy).
-  double baseline = 0;
+  double baseline = 0, baselineCpu = 0;
   for (int run = 0; run < 2; ++run) {
     sync();
     const auto t0 = Clock::now();
+    const double cpu0 = CpuSeconds();
     bench::RawBaseline(gedcom, dir + "/baseline.bin");
+    const double cpu = CpuSeconds() - cpu0;
+    baselineCpu = run == 0 ? cpu : std::min(baselineCpu, cpu);
     const double s = Seconds(t0, Clock::now());
     baseline = run == 0 ? s : std::min(baseline, s);
     std::filesystem::remove(dir + "/baseline.bin");
@@ -572,7 +586,7 @@ bool MeasureSize(const std::string& dir, int megabytes, size_t editKeys, const s
   std::printf("\n%.1f MB, %lld lines, %d persons (generated; every pointer has its link back)\n", mb,
               static_cast<long long>(lines), persons);
   std::printf("  %-42s %14s   %-22s %s\n", "", "figure", "goal", "");
-  Row("raw I/O baseline (best of 2)", Ms(baseline), "");
+  Row("raw I/O baseline (best of 2)", Ms(baseline), "", "processor " + Ms(baselineCpu));
   bool ok = Report("fresh load", fresh);
   if (fresh.ok) {
     // The better of the two fresh loads (this one and the keys case's).
@@ -580,6 +594,8 @@ bool MeasureSize(const std::string& dir, int megabytes, size_t editKeys, const s
     Row("fresh: load to first structure (best of 2)", Ms(first),
         megabytes >= 200 ? "<= 1.2 x baseline" : "(1.2 x at 200 MB)", Ratio(first, baseline));
     Row("  this one", Ms(fresh.firstStructureS), "", Ratio(fresh.firstStructureS, baseline));
+    Row("  its processor time", Ms(fresh.firstStructureCpuS), "",
+        Ratio(fresh.firstStructureCpuS, baselineCpu) + " the baseline's");
     Row("fresh: load to the check's line", Ms(fresh.problemLineS), "", fresh.problemLine);
     Row("fresh: check behind the editor", Ms(fresh.problemLineS - fresh.firstStructureS),
         "<= 1.5 x check alone",
