@@ -44,10 +44,12 @@
 // because a goal is missed (only when a run does not work).
 //
 //   pelorin_load_bench [--sizes=20,200] [--keys=400] [--dir=DIR]
-//                      [--cases=fresh,resumed,check,keys,edited,replaced]
+//                      [--cases=fresh,resumed,check,keys,edited,replaced] [--file=FILE.ged]...
 //
 // (--cases runs only the cases named, for a profile: resumed and check
-// need fresh, edited and replaced need keys.) PELORIN_BENCH_TRACE=1 writes every
+// need fresh, edited and replaced need keys. --file measures a copy of
+// a file of one's own in place of the generated ones, in the cases fresh,
+// resumed and check only.) PELORIN_BENCH_TRACE=1 writes every
 // screen's row 24, every look for a key and every key's latency to
 // standard error.
 #include <sys/resource.h>
@@ -211,11 +213,13 @@ class BenchConsole : public ui::ScriptedConsole {
     }
     if (result_.firstStructureS >= 0 && result_.problemLineS < 0) {
       const std::string row = ui::RowText(screen, 24);
-      if (row.find("The file has ") != std::string::npos || row.find("The check found no problems") != std::string::npos) {
+      if (row.find("The file has ") != std::string::npos ||
+          row.find("The check found no problems") != std::string::npos) {
         result_.problemLineS = Seconds(loadStart_, now);
         result_.checkPeakKb = PeakKb();
         std::string text = row;
-        while (!text.empty() && (text.back() == ' ' || static_cast<unsigned char>(text.back()) >= 0x80)) text.pop_back();
+        while (!text.empty() && (text.back() == ' ' || static_cast<unsigned char>(text.back()) >= 0x80))
+          text.pop_back();
         std::snprintf(result_.problemLine, sizeof result_.problemLine, "%s", text.c_str() + text.find("The "));
       }
     }
@@ -284,7 +288,8 @@ class BenchConsole : public ui::ScriptedConsole {
       arrivedAt_ = nextAt_;
     }
     const PlannedKey& k = NextKey();
-    if (trace_) std::fprintf(stderr, "key on row %d: %s\n", shown.cursorRow, ui::RowText(shown, shown.cursorRow).c_str());
+    if (trace_)
+      std::fprintf(stderr, "key on row %d: %s\n", shown.cursorRow, ui::RowText(shown, shown.cursorRow).c_str());
     key = k.key;
     kind_ = k.kind;
     handedOut_ = true;
@@ -359,7 +364,8 @@ class BenchConsole : public ui::ScriptedConsole {
 
   // The case is over: the clean quit's keys come now.
   bool Quitting() const {
-    return result_.firstStructureS >= 0 && !MoreKeys() && (mode_ != Mode::kWaitForCheckLine || result_.problemLineS >= 0);
+    return result_.firstStructureS >= 0 && !MoreKeys() &&
+           (mode_ != Mode::kWaitForCheckLine || result_.problemLineS >= 0);
   }
 
   bool MoreKeys() const {
@@ -524,10 +530,24 @@ bool Report(const char* what, const CaseResult& r) {
 }
 
 // One size: the file, the baseline, the four cases, the table.
-bool MeasureSize(const std::string& dir, int megabytes, size_t editKeys, const std::string& cases) {
-  const std::string gedcom = dir + "/load" + std::to_string(megabytes) + ".ged";
-  const int persons = bench::PersonsForBytes(int64_t(megabytes) * 1000 * 1000);
-  const int64_t lines = bench::GenerateLinked(gedcom, persons);
+// `megabytes` of a generated file, or a copy of `given` (with the cases
+// that need no knowledge of its structures: fresh, resumed, check).
+bool MeasureSize(const std::string& dir, int megabytes, size_t editKeys, std::string cases,
+                 const std::string& given = "") {
+  const std::string gedcom = dir + "/load" + (given.empty() ? std::to_string(megabytes) : "given") + ".ged";
+  int persons = 0;
+  int64_t lines = 0;
+  if (given.empty()) {
+    persons = bench::PersonsForBytes(int64_t(megabytes) * 1000 * 1000);
+    lines = bench::GenerateLinked(gedcom, persons);
+  } else {
+    std::filesystem::copy_file(given, gedcom, std::filesystem::copy_options::overwrite_existing);
+    std::ifstream in(gedcom, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) ++lines;
+    for (const char* needs : {"keys", "edited", "replaced"})
+      if (const size_t at = cases.find(needs); at != std::string::npos) cases.erase(at, std::strlen(needs));
+  }
   const double mb = static_cast<double>(std::filesystem::file_size(gedcom)) / 1e6;
   // A user's file was written long before it is loaded; one changed in the
   // last seconds has its checksum read whole on every resume (its change
@@ -556,8 +576,8 @@ bool MeasureSize(const std::string& dir, int megabytes, size_t editKeys, const s
   using Mode = BenchConsole::Mode;
   // A case left out (--cases) reads as skipped; one that needs the work
   // files of another runs only after it.
-  auto run = [&](const char* name, const std::function<void(CaseResult&)>& work) {
-    if (cases.find(name) == std::string::npos) {
+  auto run = [&](const char* name, bool can, const std::function<void(CaseResult&)>& work) {
+    if (!can || cases.find(name) == std::string::npos) {
       CaseResult skipped;
       skipped.skipped = true;
       return skipped;
@@ -565,26 +585,30 @@ bool MeasureSize(const std::string& dir, int megabytes, size_t editKeys, const s
     sync();
     return InChild(work);
   };
-  const CaseResult fresh = run("fresh", [&](CaseResult& r) { RunProgram(gedcom, Mode::kWaitForCheckLine, 0, r); });
+  const CaseResult fresh =
+      run("fresh", true, [&](CaseResult& r) { RunProgram(gedcom, Mode::kWaitForCheckLine, 0, r); });
   const CaseResult resumed =
-      run(fresh.ok ? "resumed" : "-", [&](CaseResult& r) { RunProgram(gedcom, Mode::kWaitForCheckLine, 0, r); });
-  const CaseResult alone = run(fresh.ok ? "check" : "-", [&](CaseResult& r) { CheckAlone(gedcom, dir, r); });
+      run("resumed", fresh.ok, [&](CaseResult& r) { RunProgram(gedcom, Mode::kWaitForCheckLine, 0, r); });
+  const CaseResult alone = run("check", fresh.ok, [&](CaseResult& r) { CheckAlone(gedcom, dir, r); });
   RemoveWorkFiles(gedcom);
-  const CaseResult keys = run("keys", [&](CaseResult& r) { RunProgram(gedcom, Mode::kKeys, editKeys, r); });
+  const CaseResult keys = run("keys", true, [&](CaseResult& r) { RunProgram(gedcom, Mode::kKeys, editKeys, r); });
   const CaseResult edited =
-      run(keys.ok ? "edited" : "-", [&](CaseResult& r) { RunProgram(gedcom, Mode::kWaitForCheckLine, 0, r); });
+      run("edited", keys.ok, [&](CaseResult& r) { RunProgram(gedcom, Mode::kWaitForCheckLine, 0, r); });
   // F6, Replace "Town" by "City" throughout without asking (a birth's
   // place in every individual), its message, the quit; then the resume.
-  const CaseResult replace = run(keys.ok ? "replaced" : "-", [&](CaseResult& r) {
+  const CaseResult replace = run("replaced", keys.ok, [&](CaseResult& r) {
     RunProgram(gedcom, Mode::kScript, 0, r, "<F6><tab><ret>Town<ret>nCity<ret>ny<wait:1>x");
   });
   const CaseResult replaced =
-      run(replace.ok ? "replaced" : "-", [&](CaseResult& r) { RunProgram(gedcom, Mode::kWaitForCheckLine, 0, r); });
+      run("replaced", replace.ok, [&](CaseResult& r) { RunProgram(gedcom, Mode::kWaitForCheckLine, 0, r); });
   RemoveWorkFiles(gedcom);
   std::filesystem::remove(gedcom);
 
-  std::printf("\n%.1f MB, %lld lines, %d persons (generated; every pointer has its link back)\n", mb,
-              static_cast<long long>(lines), persons);
+  if (given.empty())
+    std::printf("\n%.1f MB, %lld lines, %d persons (generated; every pointer has its link back)\n", mb,
+                static_cast<long long>(lines), persons);
+  else
+    std::printf("\n%s: %.1f MB, %lld lines (a copy)\n", given.c_str(), mb, static_cast<long long>(lines));
   std::printf("  %-42s %14s   %-22s %s\n", "", "figure", "goal", "");
   Row("raw I/O baseline (best of 2)", Ms(baseline), "", "processor " + Ms(baselineCpu));
   bool ok = Report("fresh load", fresh);
@@ -616,7 +640,8 @@ bool MeasureSize(const std::string& dir, int megabytes, size_t editKeys, const s
   ok = Report("check alone", alone) && ok;
   if (alone.ok) {
     char problems[48];
-    std::snprintf(problems, sizeof problems, "%llu problems", static_cast<unsigned long long>(alone.checkAloneProblems));
+    std::snprintf(problems, sizeof problems, "%llu problems",
+                  static_cast<unsigned long long>(alone.checkAloneProblems));
     Row("check of the work files alone (Alt-C)", Ms(alone.checkAloneS), "", problems);
     Row("  its peak memory", Mb(alone.checkPeakKb), "< 64 MB");
   }
@@ -678,6 +703,7 @@ int main(int argc, char** argv) {
   if (const char* big = std::getenv("PELORIN_BENCH_1GB"); big && std::string(big) == "1") sizes.push_back(1000);
   size_t editKeys = 400;
   std::string cases = "fresh,resumed,check,keys,edited,replaced";
+  std::vector<std::string> files;
   std::string dir;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -685,8 +711,11 @@ int main(int argc, char** argv) {
     else if (a.rfind("--keys=", 0) == 0) editKeys = static_cast<size_t>(std::stoul(a.substr(7)));
     else if (a.rfind("--dir=", 0) == 0) dir = a.substr(6);
     else if (a.rfind("--cases=", 0) == 0) cases = a.substr(8);
+    else if (a.rfind("--file=", 0) == 0) files.push_back(std::filesystem::absolute(a.substr(7)).string());
     else {
-      std::fprintf(stderr, "usage: pelorin_load_bench [--sizes=20,200] [--keys=400] [--dir=DIR] [--cases=%s]\n",
+      std::fprintf(stderr,
+                   "usage: pelorin_load_bench [--sizes=20,200] [--keys=400] [--dir=DIR] [--cases=%s]"
+                   " [--file=FILE.ged]...\n",
                    cases.c_str());
       return 2;
     }
@@ -701,7 +730,9 @@ int main(int argc, char** argv) {
   std::filesystem::current_path(dir);
   std::printf("The load through the whole program (scripted console, wall clock); times from the start of the load\n");
   bool ok = true;
-  for (int mb : sizes) ok = MeasureSize(dir, mb, editKeys, cases) && ok;
+  if (files.empty())
+    for (int mb : sizes) ok = MeasureSize(dir, mb, editKeys, cases) && ok;
+  for (const std::string& f : files) ok = MeasureSize(dir, 0, editKeys, cases, f) && ok;
   if (own) std::filesystem::remove_all(dir);
   return ok ? 0 : 1;
 }
