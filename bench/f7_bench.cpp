@@ -13,10 +13,11 @@
 //   first F7 after the import   the first program's first F7
 //   first F7 after a resume     the later programs' first F7 (median)
 //   steady F7                   every later F7 (median and mean)
-// and the F7 after F4 took away the individual the F7 before it added
-// (the greatest label is then no longer there), and once the number files
-// are deleted (work files of an earlier version), the first F7 of a fresh
-// program, which makes them again.
+// and, each in one more program: for families (F7, Down, ENTER, SPACE,
+// ENTER) the first and the steady F7; the F7 after F4 took away the
+// individual the F7 before it added (the greatest label is then no longer
+// there); and, once the number files are deleted (work files of an earlier
+// version), the first F7, which makes them again.
 // The goal: F7 at 1 GB within 1.2 times F7 at 1 MB.
 //
 // The files go into a folder made under --dir (default: the current one)
@@ -124,7 +125,8 @@ double Median(std::vector<double> v) {
 
 struct SizeResult {
   int megabytes = 0;
-  double afterImport = 0, afterResume = 0, steadyMedian = 0, steadyMean = 0, earlierVersion = 0, afterDeletion = 0;
+  double afterImport = 0, afterResume = 0, steadyMedian = 0, steadyMean = 0, earlierVersion = 0, afterDeletion = 0, familyFirst = 0,
+         familySteady = 0;
 };
 
 SizeResult RunSize(const std::string& dir, int megabytes) {
@@ -158,6 +160,18 @@ SizeResult RunSize(const std::string& dir, int megabytes) {
     for (size_t i = 1; i + 1 < marks.size(); ++i) steady.push_back(Ms(marks[i], marks[i + 1]));
   }
   result.afterResume = Median(firsts);
+  // Families: F7, Down (FAMily), ENTER, SPACE, ENTER.
+  {
+    std::string familyKeys = "<wait:1>";
+    for (int i = 0; i < 11; ++i) familyKeys += "<F7><down><ret><space><ret>";
+    std::unique_ptr<TimingConsole> c = RunProgram(dir, ged, familyKeys);
+    std::vector<Clock::time_point> marks = c->f7Asked;
+    if (c->ended != Clock::time_point{}) marks.push_back(c->ended);
+    std::vector<double> later;
+    for (size_t i = 1; i + 1 < marks.size(); ++i) later.push_back(Ms(marks[i], marks[i + 1]));
+    if (marks.size() >= 2) result.familyFirst = Ms(marks[0], marks[1]);
+    result.familySteady = Median(later);
+  }
   // F4 on the head line of the one just added takes it away again; the
   // next F7 places its structure after the greatest one still there.
   {
@@ -180,6 +194,8 @@ SizeResult RunSize(const std::string& dir, int megabytes) {
   std::printf("  first F7 after a resume   %8.2f ms (median of %d programs)\n", result.afterResume, kPrograms - 1);
   std::printf("  steady F7                 %8.2f ms median, %.2f ms mean (%zu keys)\n", result.steadyMedian,
               result.steadyMean, steady.size());
+  std::printf("  family: first F7 after a resume %8.2f ms, steady %.2f ms median\n", result.familyFirst,
+              result.familySteady);
   std::printf("  F7 after F4 took the last one added away %8.2f ms\n", result.afterDeletion);
   std::printf("  first F7 on work files without their number files (an earlier version's) %8.2f ms\n",
               result.earlierVersion);
