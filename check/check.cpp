@@ -152,8 +152,8 @@ std::string InnerText(const CheckTables& t, uint64_t key) {
 
 std::string LabelText(const CheckTables& t, uint32_t id) { return "@" + InnerText(t, t.labels[id].key) + "@"; }
 
-void Grow(CheckTables& t) {
-  size_t n = t.slots.empty() ? 1024 : t.slots.size() * 2;
+// The slots made anew, n of them (a power of two), with the labels held.
+void Rehash(CheckTables& t, size_t n) {
   std::vector<uint32_t>().swap(t.slots);
   t.slots.assign(n, kNoId);
   for (uint32_t id = 0; id < t.labels.size(); ++id) {
@@ -162,6 +162,8 @@ void Grow(CheckTables& t) {
     t.slots[s] = id;
   }
 }
+
+void Grow(CheckTables& t) { Rehash(t, t.slots.empty() ? 1024 : t.slots.size() * 2); }
 
 // The slot of an inner label: where its number is, or the empty slot it
 // would take.
@@ -1085,9 +1087,10 @@ namespace {
 
 // The links still open at the end: their targets were read later and did
 // not link back, or were never defined.
-void CheckOpenLinks(CheckTables& t) {
+// Records [from, to).
+void CheckOpenLinks(CheckTables& t, size_t from, size_t to) {
   std::vector<LateProblem> found;  // of one record, put in line order (its links are in target order)
-  for (uint32_t r = 0; r < t.recordId.size(); ++r) {
+  for (uint32_t r = uint32_t(from); r < to; ++r) {
     const bool person = t.recordId[r] & kPersonRecord;
     const uint32_t self = t.recordId[r] & ~kPersonRecord;
     size_t b, e;
@@ -1142,42 +1145,89 @@ void FinishLineChecks(Checker& c) {
 }  // namespace
 
 void FinishCheck(Checker& c) {
+  while (!FinishCheckStep(c)) {
+  }
+}
+
+bool FinishCheckStep(Checker& c, size_t budget) {
   CheckTables& t = *c.tables;
-  if (t.finished) return;
-  t.finished = true;
-  if (t.part != CheckPart::kBetweenLines) FinishLineChecks(c);
-  if (t.part == CheckPart::kLines) return;
-  const size_t pendingRun = t.late.size();
-  for (size_t i = 0; i < t.pending.size(); ++i) {
-    const PendingPointer& pp = t.pending[i];
-    const uint32_t target = pp.target & (kMaxLabels - 1);
-    const uint8_t tag = uint8_t(pp.target >> kPendingTagShift);
-    LatePointer(t, pp.line, tag, target, ExpectedKind(kTagNames[tag], 1));
+  if (t.finished) return true;
+  budget = std::max<size_t>(budget, 1);
+  auto Done = [&t] {
+    t.finished = true;
+    return true;
+  };
+  switch (t.finishPhase) {
+    case 0:
+      if (t.part != CheckPart::kBetweenLines) FinishLineChecks(c);
+      if (t.part == CheckPart::kLines) return Done();
+      t.pendingRun = t.late.size();
+      t.finishAt = 0;
+      t.finishPhase = 1;
+      return false;
+    case 1: {
+      // The pointers whose target came later, or never.
+      const size_t end = std::min(t.pending.size(), t.finishAt + budget);
+      for (size_t i = t.finishAt; i < end; ++i) {
+        const PendingPointer& pp = t.pending[i];
+        const uint32_t target = pp.target & (kMaxLabels - 1);
+        const uint8_t tag = uint8_t(pp.target >> kPendingTagShift);
+        LatePointer(t, pp.line, tag, target, ExpectedKind(kTagNames[tag], 1));
+      }
+      t.finishAt = end;
+      if (end < t.pending.size()) return false;
+      t.pending.clear();
+      EndLinkedRecord(t);
+      t.openRun = t.late.size();
+      t.finishAt = 0;
+      t.finishPhase = 2;
+      return false;
+    }
+    case 2: {
+      // The family links still open.
+      const size_t end = std::min(t.recordId.size(), t.finishAt + budget);
+      CheckOpenLinks(t, t.finishAt, end);
+      t.finishAt = end;
+      if (end < t.recordId.size()) return false;
+      t.links.clear();
+      t.linkStart.clear();
+      t.recordId.clear();
+      t.mergeAt[0] = 0;
+      t.mergeAt[1] = t.pendingRun;
+      t.mergeAt[2] = t.openRun;
+      t.finishPhase = 3;
+      return false;
+    }
+    default: {
+      // The three runs merged by line (on a tie the earlier run first).
+      const size_t end[3] = {t.pendingRun, t.openRun, t.late.size()};
+      for (size_t n = 0; n < budget; ++n) {
+        int best = -1;
+        for (int k = 0; k < 3; ++k)
+          if (t.mergeAt[k] < end[k] && (best < 0 || t.late[t.mergeAt[k]].line < t.late[t.mergeAt[best]].line))
+            best = k;
+        if (best < 0) {
+          t.late.clear();
+          return Done();
+        }
+        const LateProblem& p = t.late[t.mergeAt[best]++];
+        std::string m = LateMessage(t, p);
+        const Severity severity =
+            ProblemKind(p.kind) == ProblemKind::kOneWayLink ? Severity::kWarning : Severity::kError;
+        if (!m.empty()) Emit(c, ProblemKind(p.kind), p.line, -1, std::move(m), severity);
+      }
+      return false;
+    }
   }
-  t.pending.clear();
-  EndLinkedRecord(t);
-  const size_t openRun = t.late.size();
-  CheckOpenLinks(t);
-  t.links.clear();
-  t.linkStart.clear();
-  t.recordId.clear();
-  // The three runs merged by line (on a tie the earlier run first).
-  size_t at[3] = {0, pendingRun, openRun};
-  const size_t end[3] = {pendingRun, openRun, t.late.size()};
-  for (;;) {
-    int best = -1;
-    for (int k = 0; k < 3; ++k)
-      if (at[k] < end[k] && (best < 0 || t.late[at[k]].line < t.late[at[best]].line)) best = k;
-    if (best < 0) break;
-    const LateProblem& p = t.late[at[best]++];
-    std::string m = LateMessage(t, p);
-    const Severity severity = ProblemKind(p.kind) == ProblemKind::kOneWayLink ? Severity::kWarning : Severity::kError;
-    if (!m.empty()) Emit(c, ProblemKind(p.kind), p.line, -1, std::move(m), severity);
-  }
-  t.late.clear();
 }
 
 uint32_t FindLabel(const CheckTables& t, std::string_view inner) { return Find(t, inner); }
+
+void ReserveLabels(CheckTables& t, size_t n) {
+  size_t want = 1024;
+  while (want * 3 < (n + 1) * 4) want *= 2;
+  if (n < kMaxLabels && want > t.slots.size()) Rehash(t, want);
+}
 
 void KeepRecords(CheckTables& t) {
   if (t.keepRecords) return;

@@ -103,6 +103,9 @@ void StartCheck(Checker& c, ProblemSink sink, CheckPart part = CheckPart::kAll);
 void CheckLine(Checker& c, std::string_view text, int32_t record = -1);
 // The checks between lines. The label table stays for LookUpLabel.
 void FinishCheck(Checker& c);
+// The same a part at a time (about `budget` pointers, records or problems
+// each), for a check run in steps: true once finished.
+bool FinishCheckStep(Checker& c, size_t budget = 65536);
 // Frees the checker's tables (its labels and links); look-ups find nothing after.
 void ReleaseCheck(Checker& c);
 // Sends a problem found outside the line checks (the work files) to the sink.

@@ -133,6 +133,13 @@ struct CheckTables {
   bool blankFirstLine = false;  // a text's first line is blank (so it does not begin with 0 HEAD)
   bool sawTrailer = false;      // ... and "0 TRLR"
   bool finished = false;
+  // The finish, a step at a time (FinishCheckStep): its phase, how far it
+  // is in it, where the runs of problems between lines begin and how far
+  // their merge is.
+  int finishPhase = 0;
+  size_t finishAt = 0;
+  size_t pendingRun = 0, openRun = 0;
+  size_t mergeAt[3] = {0, 0, 0};
   uint64_t headLine = 0;        // the header's line (0: none yet)
   uint64_t trailerLine = 0;     // the first trailer's line
   uint64_t lineProblems = 0;    // c.problems when the line being read began
@@ -175,6 +182,10 @@ constexpr int32_t kNotJudged = -1;
 // From now on the table keeps each label's work-file record (those it has
 // already get -1).
 void KeepRecords(CheckTables& t);
+
+// Sizes the label table's slots for about n labels at once, so that no
+// rehash of all the labels held falls into one step of a check run in steps.
+void ReserveLabels(CheckTables& t, size_t n);
 
 // The number of an inner label ("I1" for "@I1@"), or kNoId.
 uint32_t FindLabel(const CheckTables& t, std::string_view inner);

@@ -218,9 +218,12 @@ int CheckIndexBatch(Checker& c, store::WorkFiles& w, store::RecordFile& f, store
 }
 
 // Every individual and family of the chain has one entry.
-void CheckEntryCounts(Checker& c) {
+// ... of the labels from number `first` on, a batch of them; `first` moves
+// on (to the label count at the end).
+void CheckEntryCounts(Checker& c, int64_t& first) {
   CheckTables& t = *c.tables;
-  for (uint32_t id = 0; id < t.labels.size(); ++id) {
+  const size_t end = std::min(t.labels.size(), size_t(first) + 65536);
+  for (uint32_t id = uint32_t(first); id < end; ++id) {
     const LabelEntry& e = t.labels[id];
     const RecordKind kind = RecordKind(e.kind);
     if (!(e.flags & kDefined) || (kind != RecordKind::kIndividual && kind != RecordKind::kFamily)) continue;
@@ -229,6 +232,7 @@ void CheckEntryCounts(Checker& c) {
     WorkProblem(c, e.defLine, t.defRecord[id],
                 LabelTextOf(t, id) + (count == 0 ? " has no index entry" : " has more than one index entry"));
   }
+  first = int64_t(end);
 }
 
 }  // namespace
@@ -241,7 +245,7 @@ struct StoredDocumentCheck::State {
   store::WorkFiles& w;
   RecordBlocks blocks;
   Bits onChain;
-  enum Phase { kWalk, kPersons, kFamilies, kCounts, kEnded } phase = kWalk;
+  enum Phase { kWalk, kFinish, kPersons, kFamilies, kCounts, kEnded } phase = kWalk;
   int64_t n = 0, previous = -1, walked = 0, entry = 0;
   int error = 0;
   State(Checker& checker, store::WorkFiles& work)
@@ -276,16 +280,24 @@ bool ContinueStoredDocumentCheck(StoredDocumentCheck& run, const std::function<b
   while (s.phase != State::kEnded) {
     switch (s.phase) {
       case State::kWalk: {
+        if (s.walked == 0 && s.c.line == 0) {
+          // Every individual and family has a label: the table takes them
+          // without a rehash in the middle of the walk (sized in the first
+          // step, not at the start, which comes before the editor shows).
+          const int64_t indexed = (s.w.idx.fd < 0 ? 0 : store::IndexRecordCount(s.w.idx)) +
+                                  (s.w.fdx.fd < 0 ? 0 : store::IndexRecordCount(s.w.fdx));
+          ReserveLabels(*s.c.tables, size_t(std::max<int64_t>(indexed, 0)));
+        }
         bool ended = false;
         const uint64_t before = s.c.line;
         if (int e = WalkChain(s.c, s.blocks, s.onChain, s.n, s.previous, kLinesPerStep, ended)) return fail(e);
         s.walked += int64_t(s.c.line - before);
-        if (ended) {
-          FinishCheck(s.c);
-          s.phase = State::kPersons;
-        }
+        if (ended) s.phase = State::kFinish;
         break;
       }
+      case State::kFinish:
+        if (FinishCheckStep(s.c, 16384)) s.phase = State::kPersons;
+        break;
       case State::kPersons:
       case State::kFamilies: {
         const bool persons = s.phase == State::kPersons;
@@ -300,8 +312,8 @@ bool ContinueStoredDocumentCheck(StoredDocumentCheck& run, const std::function<b
         break;
       }
       case State::kCounts:
-        CheckEntryCounts(s.c);
-        s.phase = State::kEnded;
+        CheckEntryCounts(s.c, s.entry);
+        if (size_t(s.entry) >= s.c.tables->labels.size()) s.phase = State::kEnded;
         break;
       case State::kEnded: break;
     }
@@ -315,7 +327,7 @@ int StoredDocumentCheckPercent(const StoredDocumentCheck& run) {
   using State = StoredDocumentCheck::State;
   if (!run.state || run.state->phase == State::kEnded) return 100;
   const State& s = *run.state;
-  if (s.phase != State::kWalk) return s.phase == State::kPersons ? 96 : 98;
+  if (s.phase != State::kWalk) return s.phase == State::kFinish ? 95 : s.phase == State::kPersons ? 96 : 98;
   return int(std::min<int64_t>(95, s.walked * 95 / std::max<int64_t>(s.blocks.count, 1)));
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "check/check.h"
 #include "check/result.h"
@@ -172,6 +173,31 @@ TEST(CheckHalves, TheSharedSamples) {
     ++files;
   }
   EXPECT_GT(files, 0);
+}
+
+// The finish a pointer, a record, a problem at a time (as behind the
+// editor, in bounded steps) says what the finish in one go says.
+TEST(CheckHalves, TheFinishInTheSmallestStepsSaysTheSame) {
+  std::vector<std::string> lines;
+  {
+    std::ifstream in(std::string(PELORIN_SOURCE_DIR) + "/tests/check/data/twenty_problems.ged");
+    for (std::string l; std::getline(in, l);) lines.push_back(l.substr(0, l.find_last_not_of('\r') + 1));
+  }
+  Lines whole, stepped;
+  for (Lines* out : {&whole, &stepped}) {
+    check::Checker c;
+    check::StartCheck(c, [out](const check::Problem& p) { out->push_back(Describe(p)); });
+    for (const std::string& l : lines) check::CheckLine(c, l);
+    if (out == &whole) {
+      check::FinishCheck(c);
+    } else {
+      int steps = 0;
+      while (!check::FinishCheckStep(c, 1)) ++steps;
+      EXPECT_GT(steps, 10);
+    }
+  }
+  EXPECT_EQ(stepped, whole);
+  EXPECT_GT(whole.size(), 15u);
 }
 
 TEST(CheckResult, TheKeptFormReadsBackAndRefusesWhatItIsNot) {
