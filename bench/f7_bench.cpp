@@ -18,7 +18,9 @@
 // individual the F7 before it added (the greatest label is then no longer
 // there); and, once the number files are deleted (work files of an earlier
 // version), the first F7, which makes them again.
-// The goal: F7 at 1 GB within 1.2 times F7 at 1 MB.
+// All of it for files labelled "I1", "F1" and on, then for files whose
+// labels are numbers of one count for both kinds. The goal: F7 at 1 GB
+// within 1.2 times F7 at 1 MB.
 //
 // The files go into a folder made under --dir (default: the current one)
 // and are removed at the end. The page cache is warm: the import has just
@@ -66,8 +68,10 @@ class TimingConsole : public ui::ScriptedConsole {
 
 // A file of families of three individuals each (names with letters of two
 // and three bytes, birth events, the links both ways) whose work file
-// holds about `workBytes` (89 bytes a line).
-void WriteGedcom(const std::string& path, int64_t workBytes) {
+// holds about `workBytes` (89 bytes a line). Labelled "I1", "F1" and on,
+// or with `shared`, by one count for both kinds ("1" to "3" the
+// individuals of family "4"), as some programs write them.
+void WriteGedcom(const std::string& path, int64_t workBytes, bool shared) {
   FILE* out = std::fopen(path.c_str(), "wb");
   if (!out) std::abort();
   std::fputs("0 HEAD\n1 SOUR BENCH\n1 GEDC\n2 VERS 5.5.1\n2 FORM LINEAGE-LINKED\n1 CHAR UTF-8\n", out);
@@ -75,17 +79,17 @@ void WriteGedcom(const std::string& path, int64_t workBytes) {
   std::string block;
   for (int64_t family = 1; records * store::kLineRecordSize < workBytes; ++family) {
     block.clear();
-    const int64_t first = 3 * family - 2;
+    const int64_t first = shared ? 4 * family - 3 : 3 * family - 2;
+    const std::string p = shared ? "" : "I";
+    const std::string f = shared ? std::to_string(4 * family) : "F" + std::to_string(family);
     for (int64_t k = 0; k < 3; ++k) {
       const std::string n = std::to_string(first + k);
-      block += "0 @I" + n + "@ INDI\n1 NAME J\u00FCrgen Person " + n + " /Gro\u00DF\u2013Bench/\n1 SEX " +
+      block += "0 @" + p + n + "@ INDI\n1 NAME J\u00FCrgen Person " + n + " /Gro\u00DF\u2013Bench/\n1 SEX " +
                (k == 1 ? "F" : "M") + "\n1 BIRT\n2 DATE 12 MAR " + std::to_string(1800 + family % 200) +
-               "\n2 PLAC Hamburg, Germany\n" +
-               (k < 2 ? "1 FAMS @F" + std::to_string(family) + "@\n" : "1 FAMC @F" + std::to_string(family) + "@\n");
+               "\n2 PLAC Hamburg, Germany\n" + (k < 2 ? "1 FAMS @" : "1 FAMC @") + f + "@\n";
     }
-    const std::string f = std::to_string(family);
-    block += "0 @F" + f + "@ FAM\n1 HUSB @I" + std::to_string(first) + "@\n1 WIFE @I" + std::to_string(first + 1) +
-             "@\n1 CHIL @I" + std::to_string(first + 2) + "@\n";
+    block += "0 @" + f + "@ FAM\n1 HUSB @" + p + std::to_string(first) + "@\n1 WIFE @" + p +
+             std::to_string(first + 1) + "@\n1 CHIL @" + p + std::to_string(first + 2) + "@\n";
     std::fwrite(block.data(), 1, block.size(), out);
     records += std::count(block.begin(), block.end(), '\n');
   }
@@ -129,15 +133,17 @@ struct SizeResult {
          familySteady = 0;
 };
 
-SizeResult RunSize(const std::string& dir, int megabytes) {
-  const std::string ged = "F7BENCH" + std::to_string(megabytes) + ".ged";
+SizeResult RunSize(const std::string& dir, int megabytes, bool shared) {
+  const std::string base = "F7BENCH" + std::to_string(megabytes);
+  const std::string ged = base + ".ged";
   const std::string path = dir + "/" + ged;
-  WriteGedcom(path, int64_t(megabytes) * 1024 * 1024);
+  WriteGedcom(path, int64_t(megabytes) * 1024 * 1024, shared);
   const Clock::time_point t0 = Clock::now();
   RunProgram(dir, ged, "<wait:1>");
   const double importSeconds = Ms(t0, Clock::now()) / 1000;
-  const std::string work = dir + "/F7BENCH" + std::to_string(megabytes) + ".WRK";
-  std::printf("%5d MB work file: GEDCOM %lld bytes, work file %lld bytes, import through the program %.1f s\n", megabytes,
+  const std::string work = dir + "/" + base + ".WRK";
+  std::printf("%5d MB work file%s: GEDCOM %lld bytes, work file %lld bytes, import through the program %.1f s\n", megabytes,
+              shared ? " (one count for both kinds' labels)" : "",
               (long long)FileSize(path), (long long)FileSize(work), importSeconds);
 
   constexpr int kPrograms = 5, kAdds = 21;
@@ -181,7 +187,7 @@ SizeResult RunSize(const std::string& dir, int megabytes) {
   }
   // Work files of an earlier version, without the number files: the first
   // F7 makes them from the index, once.
-  for (const char* ext : {".IDN", ".FDN"}) std::remove((dir + "/F7BENCH" + std::to_string(megabytes) + ext).c_str());
+  for (const char* ext : {".IDN", ".FDN"}) std::remove((dir + "/" + base + ext).c_str());
   {
     std::unique_ptr<TimingConsole> c = RunProgram(dir, ged, "<wait:1><F7><ret><space><ret><F7><ret><space><ret>");
     if (c->f7Asked.size() >= 2) result.earlierVersion = Ms(c->f7Asked[0], c->f7Asked[1]);
@@ -233,19 +239,20 @@ int main(int argc, char** argv) {
   }
   const std::string dir = std::filesystem::absolute(tmpl).string();
   std::printf("F7 through the program (keys F7 ENTER SPACE ENTER), fresh programs on the work files\n");
-  std::vector<SizeResult> results;
-  for (int mb : sizes) {
-    results.push_back(RunSize(dir, mb));
-    // One size's files at a time: a 1 GB set is several GB.
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) std::filesystem::remove(entry.path());
-  }
-  std::filesystem::remove_all(dir);
-  if (results.size() >= 2 && results.front().steadyMedian > 0) {
+  for (bool shared : {false, true}) {
+    std::vector<SizeResult> results;
+    for (int mb : sizes) {
+      results.push_back(RunSize(dir, mb, shared));
+      // One size's files at a time: a 1 GB set is several GB.
+      for (const auto& entry : std::filesystem::directory_iterator(dir)) std::filesystem::remove(entry.path());
+    }
+    if (results.size() < 2 || results.front().steadyMedian <= 0) continue;
     const SizeResult& small = results.front();
     for (size_t i = 1; i < results.size(); ++i)
       std::printf("ratio %d MB / %d MB: first after import %.2f, first after resume %.2f, steady %.2f (goal <= 1.2)\n",
                   results[i].megabytes, small.megabytes, results[i].afterImport / small.afterImport,
                   results[i].afterResume / small.afterResume, results[i].steadyMedian / small.steadyMedian);
   }
+  std::filesystem::remove_all(dir);
   return 0;
 }

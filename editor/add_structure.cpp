@@ -222,11 +222,11 @@ DocumentWalk WalkDocument(store::WorkFiles& w, store::LineCache& cache) {
 }
 
 // Whether a label is taken in either index: an entry holds it, or (work
-// files of an older import) an entry holds a start of it, cut short. A
-// label above the greatest numbers of both indexes is free at once; only
-// one that is not is looked up (the first lookup reads the index).
+// files of an older import) an entry holds a start of it, cut short. The
+// number files tell for a numbered label; only what they cannot tell is
+// looked up (the first lookup reads the index).
 bool LabelInUse(store::WorkFiles& w, const std::string& label) {
-  if (store::LabelFreeByNumber(w, label)) return false;
+  if (const std::optional<bool> known = store::LabelInUseByNumber(w, label)) return *known;
   for (store::RecordFile* f : {&w.idx, &w.fdx}) {
     const bool whole = store::ForEachCandidate(w, *f, label, [&](int64_t, const store::IndexRecord& entry) {
       return !store::IsLongEntry(entry) || store::EntryLabel(w, entry) == label;

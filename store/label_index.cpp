@@ -13,6 +13,7 @@ namespace {
 
 constexpr int kMaxLabelDigits = 18;  // a number of up to 18 digits and its successor fit int64
 constexpr int64_t kBlockEntries = 4096;
+constexpr int64_t kMostEntriesRead = 4 * kBlockEntries;  // past it a label is looked up in the table
 constexpr size_t kMaxPieceJoin = 512;  // a label holds at most 255 characters
 
 int TableOf(const WorkFiles& w, const RecordFile& f) { return &f == &w.fdx ? 1 : 0; }
@@ -350,20 +351,46 @@ int FindGreatestLiveLabel(WorkFiles& w, RecordFile& f, const std::function<bool(
   return 0;
 }
 
-bool LabelFreeByNumber(WorkFiles& w, std::string_view label) {
-  if (label.empty() || label.find('@') != label.size() - 1) return false;
+std::optional<bool> LabelInUseByNumber(WorkFiles& w, std::string_view label) {
+  if (label.empty() || label.find('@') != label.size() - 1) return std::nullopt;
   const std::optional<LabelNumberParts> parts = SplitLabelNumber(label);
-  if (!parts) return false;
+  if (!parts) return std::nullopt;
   const uint32_t hash = PrefixHash(parts->prefix);
+  std::vector<uint8_t> block;
   for (RecordFile* f : {&w.idx, &w.fdx}) {
-    NumberRecord r;
-    if (LastNumberRecord(w, *f, r) != 0 || (r.flags & kHasOddLabel)) return false;
+    NumberRecord last;
+    if (LastNumberRecord(w, *f, last) != 0 || (last.flags & kHasOddLabel)) return std::nullopt;
     // Labels of another prefix than the reference one are all at or below
     // otherNumber; any label at or below number.
-    const int64_t bound = (r.flags & kHasReference) && hash != r.referenceHash ? r.otherNumber : r.number;
-    if (parts->number <= bound) return false;
+    const bool other = (last.flags & kHasReference) && hash != last.referenceHash;
+    auto bound = [other](const NumberRecord& r) { return other ? r.otherNumber : r.number; };
+    if (parts->number > bound(last)) continue;
+    // The bound only grows from record to record: the first record that
+    // reaches the number is the first entry that can hold the label.
+    int fd = -1;
+    if (NumberFile(w, *f, fd) != 0) return std::nullopt;
+    const int64_t count = IndexRecordCount(*f);
+    int64_t lo = 0, hi = count - 1;
+    while (lo < hi) {
+      const int64_t mid = lo + (hi - lo) / 2;
+      uint8_t bytes[kNumberRecordSize];
+      NumberRecord r;
+      if (FilesOf(w).ReadAt(fd, mid * kNumberRecordSize, bytes, sizeof bytes) != 0 || !DecodeNumber(bytes, r))
+        return std::nullopt;
+      if (bound(r) >= parts->number) hi = mid;
+      else lo = mid + 1;
+    }
+    if (count - lo > kMostEntriesRead) return std::nullopt;
+    for (int64_t first = lo; first < count; first += kBlockEntries) {
+      const int64_t n = std::min(kBlockEntries, count - first);
+      if (ReadEntries(w, *f, first, n, block) != 0) return std::nullopt;
+      for (int64_t i = 0; i < n; ++i) {
+        const IndexRecord entry = DecodeIndex(block.data() + i * kIndexRecordSize);
+        if (EntryMayHold(entry, label) && (!IsLongEntry(entry) || EntryLabel(w, entry) == label)) return true;
+      }
+    }
   }
-  return true;
+  return false;
 }
 
 int NoteAppendedEntry(WorkFiles& w, RecordFile& f, int64_t n, std::string_view label) {

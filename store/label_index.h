@@ -25,7 +25,7 @@
 // files remove them.
 //
 // A new label above the greatest numbers is known to be free without a
-// lookup (LabelFreeByNumber): no label of either index can be equal to it.
+// lookup (LabelInUseByNumber): no label of either index can be equal to it.
 //
 // Label numbers: the digits before a label's closing "@" ("I21@" -> 21,
 // "33076125@" -> 33076125), at most 18 of them; the text before them is the
@@ -86,11 +86,15 @@ int FindGreatestLiveLabel(WorkFiles& w, RecordFile& f, const std::function<bool(
 // After entry n of index f was appended with `label`: its number record.
 int NoteAppendedEntry(WorkFiles& w, RecordFile& f, int64_t n, std::string_view label);
 
-// True when `label` ("I22@") is known from the two number files to be held
-// by no entry of either index, nor to start with a label an older import
-// cut short: its number is above the greatest of its prefix in both, and
-// neither holds a label of any other form. False says nothing: look it up.
-bool LabelFreeByNumber(WorkFiles& w, std::string_view label);
+// Whether `label` ("I22@") is held by an entry of either index, or starts
+// with a label an older import cut short, as far as the number files tell:
+// a number above the greatest of its prefix in an index is not there; at
+// or below it, only the entries from the first whose record reaches the
+// number can hold it (the greatest of entries 0..i grows with i), and they
+// are read when they are few. Nothing when the numbers cannot tell: a label
+// of no number, a label of another form in an index, too many entries to
+// read. Then the label is to be looked up.
+std::optional<bool> LabelInUseByNumber(WorkFiles& w, std::string_view label);
 
 // One number record (the layout is label_index.cpp's).
 constexpr int kNumberRecordSize = 32;

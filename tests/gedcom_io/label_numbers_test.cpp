@@ -3,6 +3,7 @@
 // about a new label without a lookup.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -89,61 +90,69 @@ TEST(LabelNumbers, AFileThatDisagreesIsRebuilt) {
   }
 }
 
-// A label the number files call free is held by no entry; one they cannot
-// tell about is left to the lookup.
+// What the number files tell about a new label: free, held, or nothing
+// (then it is looked up).
 TEST(LabelNumbers, WhatTheNumbersTellAboutANewLabel) {
+  const std::optional<bool> kFree = false, kHeld = true, kUnknown = std::nullopt;
+  const std::vector<std::string> plain = {"0 @I1@ INDI", "0 @I2@ INDI", "0 @F1@ FAM"};
+  const std::vector<std::string> shared = {"0 @1@ INDI", "0 @2@ FAM", "0 @3@ INDI", "0 @4@ FAM"};
   struct Case {
     std::vector<std::string> level0;
     std::string label;
-    bool free;
+    std::optional<bool> inUse;
   } cases[] = {
-      {{}, "I1@", true},
-      {{"0 @I1@ INDI", "0 @I2@ INDI", "0 @F1@ FAM"}, "I3@", true},
-      {{"0 @I1@ INDI", "0 @I2@ INDI", "0 @F1@ FAM"}, "F2@", true},
-      {{"0 @I1@ INDI", "0 @I2@ INDI", "0 @F1@ FAM"}, "I2@", false},
-      {{"0 @I1@ INDI", "0 @I2@ INDI", "0 @F1@ FAM"}, "F1@", false},
+      {{}, "I1@", kFree},
+      {plain, "I3@", kFree},
+      {plain, "F2@", kFree},
+      {plain, "I2@", kHeld},
+      {plain, "I1@", kHeld},
+      {plain, "F1@", kHeld},
       // The other index holds labels of the same prefix, up to 7.
-      {{"0 @I1@ INDI", "0 @I2@ INDI", "0 @I7@ FAM"}, "I3@", false},
-      {{"0 @I1@ INDI", "0 @I2@ INDI", "0 @I7@ FAM"}, "I8@", true},
+      {{"0 @I1@ INDI", "0 @I2@ INDI", "0 @I7@ FAM"}, "I3@", kFree},
+      {{"0 @I1@ INDI", "0 @I2@ INDI", "0 @I7@ FAM"}, "I7@", kHeld},
+      {{"0 @I1@ INDI", "0 @I2@ INDI", "0 @I7@ FAM"}, "I8@", kFree},
       // ... or of a prefix other than its first numbered label's.
-      {{"0 @I1@ INDI", "0 @F1@ FAM", "0 @I7@ FAM"}, "I3@", false},
-      {{"0 @I1@ INDI", "0 @F1@ FAM", "0 @I7@ FAM"}, "I8@", true},
-      {{"0 @I1@ INDI", "0 @F9@ FAM"}, "I2@", true},  // F9 says nothing about "I"
+      {{"0 @I1@ INDI", "0 @F1@ FAM", "0 @I7@ FAM"}, "I3@", kFree},
+      {{"0 @I1@ INDI", "0 @F1@ FAM", "0 @I7@ FAM"}, "I7@", kHeld},
+      {{"0 @I1@ INDI", "0 @F9@ FAM"}, "I2@", kFree},  // F9 says nothing about "I"
       // Numbers shared by both kinds.
-      {{"0 @1@ INDI", "0 @2@ FAM", "0 @3@ INDI", "0 @4@ FAM"}, "4@", false},
-      {{"0 @1@ INDI", "0 @2@ FAM", "0 @3@ INDI", "0 @4@ FAM"}, "5@", true},
-      // Zeros in front: "I0100@" is not "I100@", but both are above 99.
-      {{"0 @I0099@ INDI"}, "I0100@", true},
-      {{"0 @I0099@ INDI"}, "I0099@", false},
+      {shared, "4@", kHeld},
+      {shared, "2@", kHeld},
+      {shared, "5@", kFree},
+      // Zeros in front: "I0100@" is not "I100@", nor "I99@" "I0099@".
+      {{"0 @I0099@ INDI"}, "I0100@", kFree},
+      {{"0 @I0099@ INDI"}, "I0099@", kHeld},
+      {{"0 @I0099@ INDI"}, "I99@", kFree},
       // A long label.
-      {{"0 @I392005955647@ INDI"}, "I392005955648@", true},
-      {{"0 @I392005955647@ INDI"}, "I392005955647@", false},
-      // What is no numbered label of the plain form is never called free.
-      {{"0 @I1@ INDI"}, "I5", false},
-      {{"0 @I1@ INDI"}, "I@5@", false},
-      {{"0 @I1@ INDI"}, "FATHER@", false},
+      {{"0 @I392005955647@ INDI"}, "I392005955648@", kFree},
+      {{"0 @I392005955647@ INDI"}, "I392005955647@", kHeld},
+      {{"0 @I392005955647@ INDI"}, "I092005955647@", kFree},  // its last characters agree
+      // What is no numbered label of the plain form the numbers cannot tell.
+      {{"0 @I1@ INDI"}, "I5", kUnknown},
+      {{"0 @I1@ INDI"}, "I@5@", kUnknown},
+      {{"0 @I1@ INDI"}, "FATHER@", kUnknown},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label + " after " + (c.level0.empty() ? std::string("nothing") : c.level0.back()));
     Imported im(c.level0);
-    EXPECT_EQ(store::LabelFreeByNumber(im.w, c.label), c.free);
+    EXPECT_EQ(store::LabelInUseByNumber(im.w, c.label), c.inUse);
   }
 }
 
 // An entry of a label an older import cut short (ten characters, no "@")
 // may stand for any longer label that starts with it: once one is in an
-// index, nothing is called free by the numbers alone.
+// index, the numbers tell nothing.
 TEST(LabelNumbers, ACutLabelLeavesEveryLabelToTheLookup) {
   Imported im({"0 @I1@ INDI", "0 @F1@ FAM"});
-  ASSERT_TRUE(store::LabelFreeByNumber(im.w, "I2@"));
+  ASSERT_EQ(store::LabelInUseByNumber(im.w, "I2@"), false);
   store::IndexRecord entry;
   store::SetLabel(entry, "I123456789");
   entry.record = 2;
   im.w.indexBuffer = entry;
   ASSERT_EQ(store::AppendIndex(im.w, im.w.fdx), 0);
   ASSERT_EQ(store::NoteAppendedEntry(im.w, im.w.fdx, 2, "I123456789"), 0);
-  EXPECT_FALSE(store::LabelFreeByNumber(im.w, "I2@"));
-  EXPECT_FALSE(store::LabelFreeByNumber(im.w, "I1234567890@"));
+  EXPECT_EQ(store::LabelInUseByNumber(im.w, "I2@"), std::nullopt);
+  EXPECT_EQ(store::LabelInUseByNumber(im.w, "I1234567890@"), std::nullopt);
 }
 
 // The greatest label still there when F4 took structures away (their
