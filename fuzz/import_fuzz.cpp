@@ -2,6 +2,7 @@
 // them back and checks the round-trip invariants (round_trip_check.h).
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "check/check.h"
+#include "check/result.h"
 #include "fuzz/round_trip_check.h"
 #include "gedcom_io/import_export.h"
 #include "store/work_files.h"
@@ -55,7 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   store::WorkFiles w;
   w.files = &files;
   store::AssignNames(w, gedcom, dir);
-  gedcom_io::ImportResult r = gedcom_io::ImportToWorkFiles(w, gedcom, dir);
+  // The import makes the line checks in its pass, as the editor's load does.
+  check::ImportLineCheck lineCheck;
+  check::StartImportLineCheck(lineCheck);
+  gedcom_io::ImportHooks hooks;
+  hooks.onRecord = [&](std::string_view text, int32_t record) { check::ImportLineCheckRecord(lineCheck, text, record); };
+  gedcom_io::ImportResult r = gedcom_io::ImportToWorkFiles(w, gedcom, dir, hooks);
+  check::FinishImportLineCheck(lineCheck);
   if (r.outcome != gedcom_io::ImportOutcome::kImported) Fail("import failed");
   if (store::OpenWorkFiles(w) != 0) Fail("reopen failed");
   auto problems = store::CheckWorkFiles(w);
@@ -71,12 +79,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check::StartCheck(text, {});
     check::CheckGedcomFile(text, files, gedcom);
     check::Checker work;
-    check::StartCheck(work, [](const check::Problem& p) {
+    check::CheckResult whole;
+    check::StartCheck(work, [&whole](const check::Problem& p) {
       if (p.kind == check::ProblemKind::kWorkFiles &&
           (p.message.find("chain") != std::string::npos || p.message.find("links back") != std::string::npos))
         Fail("work-file check:", p.message);
+      check::Collect(whole, p);
     });
     check::CheckStoredDocument(work, w);
+    // The import's line checks and those between lines give the whole check's result.
+    if (!lineCheck.result.tooMany) {
+      const std::vector<uint64_t> hidden = check::LinesHiddenIfLabelTwice(lineCheck.result);
+      std::vector<uint64_t> twice;
+      check::CheckResult between;
+      check::Checker b;
+      check::StartCheck(
+          b,
+          [&](const check::Problem& p) {
+            if (p.kind == check::ProblemKind::kDuplicateLabel &&
+                std::binary_search(hidden.begin(), hidden.end(), p.line))
+              twice.push_back(p.line);
+            check::Collect(between, p);
+          },
+          check::CheckPart::kBetweenLines);
+      check::CheckStoredDocument(b, w);
+      const check::CheckResult joined = check::JoinResults(lineCheck.result, between, twice);
+      if (joined.counts != whole.counts) Fail("the check in halves counts otherwise than the whole check");
+      const std::vector<check::Problem> x = check::SortedByKind(joined.problems), y = check::SortedByKind(whole.problems);
+      if (x.size() != y.size()) Fail("the check in halves lists otherwise than the whole check");
+      for (size_t i = 0; i < x.size(); ++i)
+        if (x[i].line != y[i].line || x[i].record != y[i].record || x[i].kind != y[i].kind ||
+            x[i].severity != y[i].severity || x[i].message != y[i].message)
+          Fail("the check in halves lists otherwise than the whole check:", y[i].message);
+    }
   }
   // A UTF-16 input is stored as UTF-8; its lines are those of the UTF-8.
   const std::string utf8 = round_trip::AsUtf8(bytes);
