@@ -30,15 +30,8 @@ constexpr int kLongestReplacement = 78;  // as long as a search text may usefull
 constexpr int kStructuresBetweenClockLooks = 16;
 
 
-// The level text as the line model splits it: the first two characters
-// without blanks, or the page-break mark alone.
-std::string LevelOf(std::string_view text) {
-  std::string level = store::LevelText(text);
-  if (!level.empty() && static_cast<uint8_t>(level[0]) == store::kPageBreak) level.resize(1);
-  return level;
-}
-
-// The same in a buffer of its own, for the walk that tests every line.
+// The level text as the line model splits it (the first two characters
+// without blanks, or the page-break mark alone), in a buffer of its own.
 struct Level {
   char bytes[2] = {};
   size_t size = 0;
@@ -367,14 +360,15 @@ void Walk::Read(int32_t start, WalkStructure& s) {
   bool header = false;  // the structure is the header
   std::string adjusted;  // a line of the header, as the page shows it
   int32_t number = start;
-  std::string level, lastLevel1;
+  Level level;
+  std::string lastLevel1;
   const int64_t records = store::CachedRecordCount(w, cache);
   while (r) {
     if (stored == "0 TRLR") break;
-    const std::string lineLevel = LevelOf(stored);
+    const Level lineLevel(stored);
     if (used == 0) {
       level = lineLevel;
-    } else if (store::endsStructure(level, lineLevel) || used >= size_t(page::kPageLines)) {
+    } else if (store::endsStructure(level.view(), lineLevel.view()) || used >= size_t(page::kPageLines)) {
       s.next = number;
       s.last = false;
       break;
@@ -387,7 +381,7 @@ void Walk::Read(int32_t start, WalkStructure& s) {
     if (store::HasMark(stored)) line.text = store::PageRowText(stored);
     else line.text.assign(stored.substr(0, store::kMaxLineText));
     if (used == 1) header = line.text == "0 HEAD";
-    if (header && lineLevel == "1") lastLevel1 = line.text;
+    if (header && lineLevel.view() == "1") lastLevel1 = line.text;
     if (--budget < 0) break;
     const int32_t link = store::RawNext(r);
     if (link < 0 || link >= records) break;
@@ -468,8 +462,21 @@ SearchOutcome SearchAndReplace(page::EditorState& ed, SearchMode mode, int32_t s
   WalkStructure s;
   int32_t start = startRecord;
   int row = std::max(startRow, 1);
+  // A global replace of a common text finds a hit in structure after
+  // structure: after a structure with a hit the next one is read at once,
+  // without the quick look first.
+  bool readAtOnce = false;
   for (bool firstStructure = true;; firstStructure = false) {
-    const QuickLook look = QuickScan(walk, start, row, matcher);
+    QuickLook look;
+    if (readAtOnce) {
+      walk.Read(start, s);
+      look.empty = s.lines.empty();
+      look.maybeHit = true;
+      look.next = s.next;
+      look.last = s.last;
+    } else {
+      look = QuickScan(walk, start, row, matcher);
+    }
     if (look.empty) break;  // the trailer, or the chain ended
 
     // Between structures (a look at the clock every few of them): the
@@ -492,7 +499,7 @@ SearchOutcome SearchAndReplace(page::EditorState& ed, SearchMode mode, int32_t s
       start = look.next;
       continue;
     }
-    {
+    if (!readAtOnce) {
       // The quick look has counted these lines already: Read gets room for
       // the one structure.
       const int64_t budget = walk.budget;
@@ -500,6 +507,7 @@ SearchOutcome SearchAndReplace(page::EditorState& ed, SearchMode mode, int32_t s
       walk.Read(start, s);
       walk.budget = budget;
     }
+    readAtOnce = false;
 
     int shift = 0;  // page lines added (+) or deleted (-) above the line at hand
     for (int i = row; i <= static_cast<int>(s.lines.size()); ++i) {
@@ -508,6 +516,7 @@ SearchOutcome SearchAndReplace(page::EditorState& ed, SearchMode mode, int32_t s
       size_t length = 0;
       const size_t at = matcher.Find(line.text, length);
       if (at == std::string::npos) continue;
+      readAtOnce = global;
 
       if (mode == SearchMode::kFind) {
         showStructure(s.start);

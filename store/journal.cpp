@@ -36,15 +36,33 @@ RecordFile& FileNumbered(WorkFiles& w, int file) { return file == 0 ? w.wrk : fi
 
 uint64_t Key(int file, int64_t record) { return uint64_t(file) << 32 | uint32_t(record); }
 
-// The open group's filter of images (Journal::imageFilter): 2^18 bits.
-constexpr int kFilterBits = 18;
-size_t FilterBit(int file, int64_t record) {
-  return (uint32_t(record) ^ uint32_t(file) << (kFilterBits - 2)) & ((size_t(1) << kFilterBits) - 1);
+// The open group's table of images (Journal::imageSlots).
+size_t SlotOf(const Journal& j, int file, int64_t record) {
+  const uint64_t h = Key(file, record) * 0x9E3779B97F4A7C15ull;
+  return size_t(h >> 32) & (j.imageSlots.size() - 1);
+}
+// The slot that holds the image of (file, record), or the empty slot where
+// it goes.
+size_t FindSlot(const Journal& j, int file, int64_t record) {
+  for (size_t at = SlotOf(j, file, record);; at = (at + 1) & (j.imageSlots.size() - 1)) {
+    const uint32_t n = j.imageSlots[at];
+    if (n == 0) return at;
+    const JournalImage& im = j.images[n - 1];
+    if (im.record == uint32_t(record) && im.file == file) return at;
+  }
 }
 void ClearImages(Journal& j) {
   j.images.clear();
-  j.imageAt.clear();
-  std::fill(j.imageFilter.begin(), j.imageFilter.end(), 0);
+  std::fill(j.imageSlots.begin(), j.imageSlots.end(), 0);
+}
+// Room in the table for one more image.
+void MakeRoom(Journal& j) {
+  if (2 * (j.images.size() + 1) <= j.imageSlots.size()) return;
+  size_t slots = 1024;
+  while (slots < 2 * std::max(j.images.size() + 1, j.imagesPerEntry)) slots *= 2;
+  j.imageSlots.assign(slots, 0);
+  for (size_t i = 0; i < j.images.size(); ++i)
+    j.imageSlots[FindSlot(j, j.images[i].file, j.images[i].record)] = uint32_t(i + 1);
 }
 
 // ---- Little-endian bytes ------------------------------------------------------
@@ -335,6 +353,10 @@ void DropUnchanged(Journal& j) {
   std::erase_if(j.images, [](const JournalImage& im) {
     return im.existed && std::memcmp(im.before.data(), im.after.data(), size_t(RecordSize(im.file))) == 0;
   });
+  // The table names the images that are left.
+  std::fill(j.imageSlots.begin(), j.imageSlots.end(), 0);
+  for (size_t i = 0; i < j.images.size(); ++i)
+    j.imageSlots[FindSlot(j, j.images[i].file, j.images[i].record)] = uint32_t(i + 1);
 }
 
 // Records written with one call: neighbours (up to kMostGap records apart,
@@ -901,8 +923,7 @@ JournalCounts GroupCounts(WorkFiles& w) {
 int SpillPart(WorkFiles& w) {
   Journal& j = *w.journal;
   DropUnchanged(j);
-  j.imageAt.clear();
-  std::fill(j.imageFilter.begin(), j.imageFilter.end(), 0);
+  std::fill(j.imageSlots.begin(), j.imageSlots.end(), 0);  // the images go to the files now
   if (j.images.empty()) return 0;
   int64_t at = 0;
   if (int e = AppendEntry(w, PartEntry(j), at)) {
@@ -1262,10 +1283,9 @@ int JournalFileOf(const WorkFiles& w, const void* recordFile) {
 const JournalImage* GroupImage(const WorkFiles& w, int file, int64_t record) {
   const Journal& j = *w.journal;
   if (j.images.empty() || file < 0) return nullptr;
-  const size_t bit = FilterBit(file, record);
-  if (j.imageFilter.empty() || !(j.imageFilter[bit / 64] >> (bit % 64) & 1)) return nullptr;
-  auto it = j.imageAt.find(Key(file, record));
-  return it == j.imageAt.end() ? nullptr : &j.images[it->second];
+  if (j.imageSlots.empty()) return nullptr;
+  const uint32_t n = j.imageSlots[FindSlot(j, file, record)];
+  return n == 0 ? nullptr : &j.images[n - 1];
 }
 
 int JournalWrite(WorkFiles& w, int file, int64_t record, const uint8_t* bytes) {
@@ -1290,8 +1310,9 @@ int JournalWrite(WorkFiles& w, int file, int64_t record, const uint8_t* bytes) {
   }
   RecordFile& f = FileNumbered(w, file);
   const size_t size = size_t(RecordSize(file));
-  auto [it, fresh] = j.imageAt.try_emplace(Key(file, record), uint32_t(j.images.size()));
-  if (fresh) {
+  MakeRoom(j);
+  const size_t slot = FindSlot(j, file, record);
+  if (j.imageSlots[slot] == 0) {
     JournalImage im;
     im.file = uint8_t(file);
     im.record = uint32_t(record);
@@ -1299,17 +1320,12 @@ int JournalWrite(WorkFiles& w, int file, int64_t record, const uint8_t* bytes) {
     if (im.existed && file == 0 && record == j.lastRead) {
       std::memcpy(im.before.data(), j.lastReadBytes.data(), size);  // just read: no second read
     } else if (im.existed) {
-      if (int e = FilesOf(w).ReadAt(f.fd, record * int64_t(size), im.before.data(), size)) {
-        j.imageAt.erase(it);
-        return e;
-      }
+      if (int e = FilesOf(w).ReadAt(f.fd, record * int64_t(size), im.before.data(), size)) return e;
     }
     j.images.push_back(im);
-    if (j.imageFilter.empty()) j.imageFilter.assign(size_t(1) << (kFilterBits - 6), 0);
-    const size_t bit = FilterBit(file, record);
-    j.imageFilter[bit / 64] |= uint64_t(1) << (bit % 64);
+    j.imageSlots[slot] = uint32_t(j.images.size());
   }
-  std::memcpy(j.images[it->second].after.data(), bytes, size);
+  std::memcpy(j.images[j.imageSlots[slot] - 1].after.data(), bytes, size);
   j.groupRecords[file] = std::max<int64_t>(j.groupRecords[file], record + 1);
   for (int n = 0; n < kFiles; ++n) FileNumbered(w, n).groupRecords = j.groupRecords[n];
   if (j.images.size() >= std::max<size_t>(j.imagesPerEntry, 1)) return SpillPart(w);

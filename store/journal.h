@@ -110,7 +110,6 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace store {
@@ -179,10 +178,9 @@ struct Journal {
   bool haveCountsBefore = false;
   int64_t groupRecords[3] = {-1, -1, -1};  // the records the open group sees (-1: no write yet)
   std::vector<JournalImage> images;
-  std::unordered_map<uint64_t, uint32_t> imageAt;  // (file, record) -> index in images
-  // A bit for each (file, record) hash of the images: most reads of a
-  // record the group has not written are answered without the map.
-  std::vector<uint64_t> imageFilter;
+  // Where each image is: (file, record) hashed, open addressing, index in
+  // images + 1 (0: empty); at least twice as many slots as images.
+  std::vector<uint32_t> imageSlots;
   // A group larger than one entry: the parts that went ahead (-1: none),
   // and the first error that stopped one (the group is then taken back).
   int64_t firstPart = -1, lastPart = -1;
