@@ -576,11 +576,14 @@ void DeleteCheckpoint(WorkFiles& w) {
 // Records that the work files hold every entry up to the journal's end
 // (see journal.h): they are synced, then the checkpoint is written to a
 // temporary file, synced, and renamed into place. Nothing is recorded while
-// a group is open, parts of one went ahead, or the work files are behind.
+// a group is open, parts of one went ahead, or the work files are behind;
+// nor when the entries since the last checkpoint are fewer than its syncs
+// are worth (j.checkpointBytes).
 int WriteCheckpoint(WorkFiles& w) {
   Journal& j = *w.journal;
   if (!JournalOpen(w) || j.checkpointName.empty() || j.identity == 0 || j.depth > 0 || j.lastPart >= 0 ||
-      j.failed || j.unmended || j.end < kJournalHeaderSize || j.checkpointed == j.end)
+      j.failed || j.unmended || j.end < kJournalHeaderSize || j.checkpointed == j.end ||
+      j.end - std::max<int64_t>(j.checkpointed, kJournalHeaderSize) < j.checkpointBytes)
     return 0;
   FileLayer& files = FilesOf(w);
   if (int e = SyncWorkFiles(w)) return e;
@@ -722,7 +725,11 @@ bool EntryAfter(WorkFiles& w, int64_t from, int64_t size) {
     const int64_t n = std::min<int64_t>(kChunk + 3, size - at);
     buf.resize(size_t(n));
     if (FilesOf(w).ReadAt(w.journal->fd, at, buf.data(), buf.size())) return false;
+    // Only where the mark's first byte stands (the room made ahead is zeros).
     for (size_t i = 0; i + 4 <= buf.size(); ++i) {
+      const void* first = std::memchr(&buf[i], mark[0], buf.size() - 3 - i);
+      if (!first) break;
+      i = size_t(static_cast<const uint8_t*>(first) - buf.data());
       if (std::memcmp(&buf[i], mark, 4) != 0) continue;
       Entry e;
       int64_t next = 0;
@@ -1042,8 +1049,8 @@ std::string OpenJournal(WorkFiles& w, int* error) {
   }
   if (sound) {
     // Work files that the recovery could not bring up to the journal take
-    // no change until they are mended; once they match, what was replayed
-    // need not be again.
+    // no change until they are mended; once they match, a long replay
+    // need not be made again.
     j.unmended = recoverError;
     if (!recoverError) (void)WriteCheckpoint(w);
     return fail(recoverError);

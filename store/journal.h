@@ -68,11 +68,12 @@
 //   end-4 4  CRC-32 of all the bytes before it
 // It is written when the journal is closed with no group open and the work
 // files matching it, after a recovery that replayed entries, and once the
-// journal has rested a minute (CheckpointWhenRested): the work
-// files are synced first, then the checkpoint goes to family.JCP.tmp, is
-// synced and renamed over family.JCP, so that a crash leaves the earlier
-// checkpoint (which stays true: what follows its position is in the
-// journal) or the new one. A checkpoint whose header is not the journal's,
+// journal has rested a minute (CheckpointWhenRested), each time only when a
+// megabyte or more of entries came since the last one (fewer replay in a
+// few milliseconds, less than the syncs cost): the work files are synced
+// first, then the checkpoint goes to family.JCP.tmp, is synced and renamed
+// over family.JCP, so that a crash leaves the earlier checkpoint (which
+// stays true: what follows its position is in the journal) or the new one. A checkpoint whose header is not the journal's,
 // whose P lies past the journal's end or does not end an entry with the
 // checksum recorded, or that is torn or damaged, is not used; nor is it
 // when the entries after P do not read: the journal is then read whole, as
@@ -122,6 +123,9 @@ constexpr int kJournalHeaderSize = 40;
 constexpr size_t kImagesPerEntry = 16384;
 // How long the journal rests before an idle checkpoint.
 constexpr int64_t kCheckpointRestMs = 60000;
+// Journal bytes since the last checkpoint (or the first entry) that make a
+// new one worth its syncs: fewer replay in a few milliseconds.
+constexpr int64_t kCheckpointBytes = 1 << 20;
 // A change refused because the work files could not be mended.
 constexpr int kErrWorkFilesUnmended = 107;
 // A change refused because the work files were mended just before it: it
@@ -189,6 +193,9 @@ struct Journal {
   // Images one entry holds; a larger group is written in parts. Tests set
   // a small number to see groups of many parts.
   size_t imagesPerEntry = kImagesPerEntry;
+  // Journal bytes a new checkpoint must cover; tests set 0 to see one after
+  // every change.
+  int64_t checkpointBytes = kCheckpointBytes;
 
   // Debug and sanitizer builds: whether the store was sound before the
   // document's first group (-1: not asked yet). Only a store that was sound
