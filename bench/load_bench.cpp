@@ -609,6 +609,11 @@ bool MeasureSize(const std::string& dir, int megabytes, size_t editKeys, std::st
                 static_cast<long long>(lines), persons);
   else
     std::printf("\n%s: %.1f MB, %lld lines (a copy)\n", given.c_str(), mb, static_cast<long long>(lines));
+  // Figures taken on a machine busy with other work read longer: say how busy.
+  std::ifstream loadavg("/proc/loadavg");
+  double busy = -1;
+  loadavg >> busy;
+  std::printf("  load average %.1f on %u processors while measured\n", busy, std::thread::hardware_concurrency());
   std::printf("  %-42s %14s   %-22s %s\n", "", "figure", "goal", "");
   Row("raw I/O baseline (best of 2)", Ms(baseline), "", "processor " + Ms(baselineCpu));
   bool ok = Report("fresh load", fresh);
