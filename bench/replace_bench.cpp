@@ -26,10 +26,10 @@
 //   pelorin_replace_bench --phase=generate|replace|restart --dir=DIR [--mb=N]
 //       one phase alone on DIR/REPLACE.GED (for a profiler)
 //
-// PELORIN_REPLACE_BENCH_MB=N sets the size in MB when --mb is not given
-// (default 200; 1000 is the 1 GB run, about 5.9 million changes). The
-// files are made in DIR (default: a fresh directory under /tmp) and
-// deleted at the end.
+// 200 MB by default; PELORIN_BENCH_1GB=1 adds a file of 1000 MB (about 5.9
+// million changes; about 8 GB of disk while it runs); --mb=N measures N MB
+// alone. The files are made in DIR/replace_bench (default: a fresh folder
+// under /tmp) and deleted at the end.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -85,7 +85,7 @@ class BenchConsole : public ui::ScriptedConsole {
     if (timeoutMs != 0)
       for (int row = 1; row <= ui::kScreenRows; ++row) {
         const std::string text = ui::RowText(shown, row);
-        if (text.find("changes made") != std::string::npos) lastMessage = text;
+        if (text.find("changes made") != std::string::npos) lastMessage = text.substr(0, text.find_last_not_of(' ') + 1);
       }
     return ScriptedConsole::ReadKey(key, timeoutMs);
   }
@@ -207,34 +207,60 @@ bool UndoRedo(Session& s, const char* undoName, const char* redoName) {
 }
 
 // Phase "replace": import, then the replace, its undo and redo.
+// The replace as the user runs it: F6's command inside the journal group
+// the editor's key dispatch makes for a key. Its time, CPU time and peak.
+struct ReplaceRun {
+  double seconds = 0, cpu = 0;
+  long peakKb = 0;
+  int error = 0;
+  bool peakReset = false;
+};
+ReplaceRun RunReplace(Session& s) {
+  ReplaceRun run;
+  run.peakReset = ResetPeak();
+  const double cpu = CpuSeconds();
+  const auto a = Clock::now();
+  store::BeginGroup(s.w, std::string(store::Text(s.w.current)), {s.ed.page.startRecord, 0});
+  int row = 1;
+  navigation::SearchCommand(s.ed, row, true);
+  run.error = store::EndGroup(s.w, {s.ed.page.startRecord, s.ed.page.recordNumbers[size_t(row)]});
+  run.seconds = Seconds(a, Clock::now());
+  run.cpu = CpuSeconds() - cpu;
+  run.peakKb = PeakKb();
+  return run;
+}
+
+// Phase "replace": import; the replace, undone and made again (the better
+// of the two counts, as sed's better run does); its undo and redo.
 int PhaseReplace(const std::string& dir, const std::string& gedcom, double sedSeconds, double sedCpu) {
-  Session s(gedcom, dir, kReplaceKeys);
+  Session s(gedcom, dir, std::string(kReplaceKeys) + kReplaceKeys);
   if (!s.Import(gedcom, dir) || !s.Open()) {
     std::printf("import failed\n");
     return 2;
   }
   const long beforeKb = PeakKb();
-  const bool reset = ResetPeak();
-  const double cpu = CpuSeconds();
-  const auto a = Clock::now();
-  // The journal group of the key's command, as the editor's key dispatch
-  // makes it.
-  store::BeginGroup(s.w, std::string(store::Text(s.w.current)), {s.ed.page.startRecord, 0});
-  int row = 1;
-  navigation::SearchCommand(s.ed, row, true);
-  const int e = store::EndGroup(s.w, {s.ed.page.startRecord, s.ed.page.recordNumbers[size_t(row)]});
-  const auto b = Clock::now();
-  const double cpuUsed = CpuSeconds() - cpu;
-  const long peak = PeakKb();
-  if (e) std::printf("commit failed (error %d)\n", e);
-  const double seconds = Seconds(a, b), ratio = seconds / sedSeconds;
-  const bool ok = ratio <= kGoalRatio && peak < kGoalKb && e == 0;
+  ReplaceRun best = RunReplace(s);
+  const std::string message = s.console.lastMessage;
+  store::JournalStep step;
+  if (best.error == 0 && store::Undo(s.w, step) == 0) {
+    page::ReadStartRecord(s.ed, 0);
+    page::LoadStructure(s.ed, true);
+    const ReplaceRun again = RunReplace(s);
+    std::printf("         (the two replaces %.3f s and %.3f s)\n", best.seconds, again.seconds);
+    if (again.error || again.seconds < best.seconds) best.seconds = again.seconds, best.cpu = again.cpu;
+    best.error = again.error;
+    best.peakKb = std::max(best.peakKb, again.peakKb);
+  }
+  if (best.error) std::printf("commit failed (error %d)\n", best.error);
+  const double ratio = best.seconds / sedSeconds;
+  const bool ok = ratio <= kGoalRatio && best.peakKb < kGoalKb && best.error == 0;
   if (!ok) ++failures;
-  std::printf("replace  %9.3f s   %5.2f x sed (goal <= 2 x)   peak %.1f MB (goal < 64 MB)   %s\n", seconds, ratio,
-              double(peak) / 1024, ok ? "ok" : "MISSED");
-  std::printf("         (CPU %.3f s; sed's CPU %.3f s)\n", cpuUsed, sedCpu);
-  std::printf("         \"%s\"%s\n", s.console.lastMessage.c_str(),
-              reset ? "" : " (the peak could not be reset: it includes the import)");
+  std::printf("replace  %9.3f s   %5.2f x sed (goal <= 2 x)   peak %.1f MB (goal < 64 MB)   %s\n", best.seconds, ratio,
+              double(best.peakKb) / 1024, ok ? "ok" : "MISSED");
+  std::printf("         (CPU %.3f s, %.2f x sed's CPU %.3f s; the better of two replaces)\n", best.cpu,
+              best.cpu / sedCpu, sedCpu);
+  std::printf("         \"%s\"%s\n", message.c_str(),
+              best.peakReset ? "" : " (the peak could not be reset: it includes the import)");
   std::printf("         (the import before it peaked at %.1f MB)\n", double(beforeKb) / 1024);
   if (!UndoRedo(s, "undo", "redo")) return 2;
   store::CloseWorkFiles(s.w);
@@ -314,10 +340,10 @@ int main(int argc, char** argv) {
     if (phase == "restart") return PhaseRestart(dir, gedcom, extra);
     return 2;
   }
-  if (mb <= 0) {
-    const char* env = std::getenv("PELORIN_REPLACE_BENCH_MB");
-    mb = env && std::atoi(env) > 0 ? std::atoi(env) : 200;
-  }
+  // 200 MB, and 1 GB as well when PELORIN_BENCH_1GB=1 asks for it.
+  std::vector<int> sizes{200};
+  if (mb > 0) sizes = {mb};
+  else if (const char* big = std::getenv("PELORIN_BENCH_1GB"); big && std::string(big) == "1") sizes.push_back(1000);
   const bool ownDir = dir.empty();
   if (ownDir) {
     char tmpl[] = "/tmp/pelorin_replace_bench_XXXXXX";
@@ -327,27 +353,33 @@ int main(int argc, char** argv) {
     dir = std::filesystem::absolute(dir).string() + "/replace_bench";
     std::filesystem::create_directories(dir);
   }
-  const std::string gedcom = dir + "/REPLACE.GED", sedOut = dir + "/sed.out";
-  const int64_t dates = Generate(gedcom, int64_t(mb) << 20);
-  std::printf("global replace on %s (%lld bytes, %lld DATE lines)\n", gedcom.c_str(),
-              static_cast<long long>(std::filesystem::file_size(gedcom)), static_cast<long long>(dates));
-  // sed, the best of two runs (the first also reads the file into the cache).
-  double sed = 1e9, sedCpu = 1e9;
-  for (int i = 0; i < 2; ++i) {
-    const double cpu = CpuSeconds(RUSAGE_CHILDREN);
-    const auto a = Clock::now();
-    if (std::system(("sed s/DATE/DAT_/ '" + gedcom + "' >'" + sedOut + "'").c_str()) != 0) {
-      std::printf("sed failed\n");
-      return 1;
+  int result = 0;
+  for (int size : sizes) {
+    const std::string gedcom = dir + "/REPLACE.GED", sedOut = dir + "/sed.out";
+    const int64_t dates = Generate(gedcom, int64_t(size) << 20);
+    std::printf("global replace on %s (%lld bytes, %lld DATE lines)\n", gedcom.c_str(),
+                static_cast<long long>(std::filesystem::file_size(gedcom)), static_cast<long long>(dates));
+    // sed, the better of two runs (the first also reads the file into the cache).
+    double sed = 1e9, sedCpu = 1e9;
+    for (int i = 0; i < 2; ++i) {
+      const double cpu = CpuSeconds(RUSAGE_CHILDREN);
+      const auto a = Clock::now();
+      if (std::system(("sed s/DATE/DAT_/ '" + gedcom + "' >'" + sedOut + "'").c_str()) != 0) {
+        std::printf("sed failed\n");
+        return 1;
+      }
+      sed = std::min(sed, Seconds(a, Clock::now()));
+      sedCpu = std::min(sedCpu, CpuSeconds(RUSAGE_CHILDREN) - cpu);
     }
-    sed = std::min(sed, Seconds(a, Clock::now()));
-    sedCpu = std::min(sedCpu, CpuSeconds(RUSAGE_CHILDREN) - cpu);
+    std::printf("sed      %9.3f s   (CPU %.3f s)\n", sed, sedCpu);
+    char sedText[64];
+    std::snprintf(sedText, sizeof sedText, "%.6f,%.6f", sed, sedCpu);
+    int r = RunPhase("replace", dir, sedText);
+    if (r != 2) r = std::max(r, RunPhase("restart", dir, sedOut));
+    result = std::max(result, r);
+    // The next size begins with an empty folder.
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) std::filesystem::remove_all(entry.path());
   }
-  std::printf("sed      %9.3f s   (CPU %.3f s)\n", sed, sedCpu);
-  char sedText[64];
-  std::snprintf(sedText, sizeof sedText, "%.6f,%.6f", sed, sedCpu);
-  int result = RunPhase("replace", dir, sedText);
-  if (result != 2) result = std::max(result, RunPhase("restart", dir, sedOut));
   std::filesystem::remove_all(dir);
   return result;
 }
