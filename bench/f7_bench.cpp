@@ -17,7 +17,9 @@
 // ENTER) the first and the steady F7; the F7 after F4 took away the
 // individual the F7 before it added (the greatest label is then no longer
 // there); and, once the number files are deleted (work files of an earlier
-// version), the first F7, which makes them again.
+// version), the first F7 at once, which makes them again, and the first F7
+// after ten seconds (of the scripted clock) without keys, in which the idle
+// time has made them.
 // All of it for files labelled "I1", "F1" and on, then for files whose
 // labels are numbers of one count for both kinds. The goal: F7 at 1 GB
 // within 1.2 times F7 at 1 MB.
@@ -129,8 +131,8 @@ double Median(std::vector<double> v) {
 
 struct SizeResult {
   int megabytes = 0;
-  double afterImport = 0, afterResume = 0, steadyMedian = 0, steadyMean = 0, earlierVersion = 0, afterDeletion = 0, familyFirst = 0,
-         familySteady = 0;
+  double afterImport = 0, afterResume = 0, steadyMedian = 0, steadyMean = 0;
+  double earlierVersion = 0, earlierVersionIdle = 0, afterDeletion = 0, familyFirst = 0, familySteady = 0;
 };
 
 SizeResult RunSize(const std::string& dir, int megabytes, bool shared) {
@@ -142,8 +144,8 @@ SizeResult RunSize(const std::string& dir, int megabytes, bool shared) {
   RunProgram(dir, ged, "<wait:1>");
   const double importSeconds = Ms(t0, Clock::now()) / 1000;
   const std::string work = dir + "/" + base + ".WRK";
-  std::printf("%5d MB work file%s: GEDCOM %lld bytes, work file %lld bytes, import through the program %.1f s\n", megabytes,
-              shared ? " (one count for both kinds' labels)" : "",
+  std::printf("%5d MB work file%s: GEDCOM %lld bytes, work file %lld bytes, import through the program %.1f s\n",
+              megabytes, shared ? " (one count for both kinds' labels)" : "",
               (long long)FileSize(path), (long long)FileSize(work), importSeconds);
 
   constexpr int kPrograms = 5, kAdds = 21;
@@ -185,12 +187,16 @@ SizeResult RunSize(const std::string& dir, int megabytes, bool shared) {
         RunProgram(dir, ged, "<wait:1><F7><ret><space><ret><F4><wait:1000><F7><ret><space><ret><F7><ret><space><ret>");
     if (c->f7Asked.size() >= 3) result.afterDeletion = Ms(c->f7Asked[1], c->f7Asked[2]);
   }
-  // Work files of an earlier version, without the number files: the first
-  // F7 makes them from the index, once.
-  for (const char* ext : {".IDN", ".FDN"}) std::remove((dir + "/" + base + ext).c_str());
-  {
-    std::unique_ptr<TimingConsole> c = RunProgram(dir, ged, "<wait:1><F7><ret><space><ret><F7><ret><space><ret>");
-    if (c->f7Asked.size() >= 2) result.earlierVersion = Ms(c->f7Asked[0], c->f7Asked[1]);
+  // Work files of an earlier version, without the number files: an F7 at
+  // once makes them from the index; after ten seconds of waiting for keys
+  // the idle time has made them.
+  const std::pair<const char*, double*> waits[] = {{"<wait:1>", &result.earlierVersion},
+                                                   {"<wait:10000>", &result.earlierVersionIdle}};
+  for (const auto& [wait, figure] : waits) {
+    for (const char* ext : {".IDN", ".FDN"}) std::remove((dir + "/" + base + ext).c_str());
+    std::unique_ptr<TimingConsole> c =
+        RunProgram(dir, ged, std::string(wait) + "<F7><ret><space><ret><F7><ret><space><ret>");
+    if (c->f7Asked.size() >= 2) *figure = Ms(c->f7Asked[0], c->f7Asked[1]);
   }
   result.steadyMedian = Median(steady);
   double sum = 0;
@@ -203,8 +209,9 @@ SizeResult RunSize(const std::string& dir, int megabytes, bool shared) {
   std::printf("  family: first F7 after a resume %8.2f ms, steady %.2f ms median\n", result.familyFirst,
               result.familySteady);
   std::printf("  F7 after F4 took the last one added away %8.2f ms\n", result.afterDeletion);
-  std::printf("  first F7 on work files without their number files (an earlier version's) %8.2f ms\n",
-              result.earlierVersion);
+  std::printf("  work files without their number files (an earlier version's): first F7 at once %.2f ms, after 10 s"
+              " of idle time %.2f ms\n",
+              result.earlierVersion, result.earlierVersionIdle);
   std::fflush(stdout);
   return result;
 }
@@ -229,8 +236,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (const char* big = std::getenv("PELORIN_BENCH_1GB"); big && std::strcmp(big, "1") == 0 &&
-                                                              std::find(sizes.begin(), sizes.end(), 1024) == sizes.end())
+  const char* big = std::getenv("PELORIN_BENCH_1GB");
+  if (big && std::strcmp(big, "1") == 0 && std::find(sizes.begin(), sizes.end(), 1024) == sizes.end())
     sizes.push_back(1024);
   std::string tmpl = parent + "/pelorin_f7_bench_XXXXXX";
   if (!mkdtemp(tmpl.data())) {

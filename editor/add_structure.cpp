@@ -410,8 +410,8 @@ void AddStructure(EditorState& ed, int& row) {
     store::GreatestLabel greatestLive;
     if (haveGreatest && live(greatest))
       start = greatest.record;
-    else if (haveGreatest && store::FindGreatestLiveLabel(w, index, live, greatestLive) == 0 && greatestLive.entry >= 0 &&
-             store::ReadIndex(w, index, greatestLive.entry) == 0)
+    else if (haveGreatest && store::FindGreatestLiveLabel(w, index, live, greatestLive) == 0 &&
+             greatestLive.entry >= 0 && store::ReadIndex(w, index, greatestLive.entry) == 0)
       start = w.indexBuffer.record;
     if (start < 0) walk = WalkDocument(w, cache);  // the place is before the trailer
   }

@@ -14,6 +14,7 @@
 #include "editor/navigation_commands.h"
 #include "editor/undo.h"
 #include "store/journal.h"
+#include "store/label_index.h"
 #include "ui/frame.h"
 #include "ui/screen.h"
 #include "ui/widgets.h"
@@ -23,6 +24,8 @@ namespace {
 
 using ui::Key;
 
+// Label number records made again in one idle call (about a millisecond).
+constexpr int64_t kNumberFileSlice = 1 << 16;
 
 void Consume(Key& key) { key = Key{}; }
 
@@ -395,6 +398,9 @@ void RunEditor(EditorState& ed) {
   u.idle = [&ed] {
     AltBarIdle(ed);
     if (ed.work && ed.ui->console) (void)store::CheckpointWhenRested(*ed.work, ed.ui->console->NowMs());
+    // Label number files that do not agree with their index (work files of
+    // an earlier version) are made again a slice at a time, before an F7.
+    if (ed.work && store::IsOpen(*ed.work)) store::MendLabelNumberFiles(*ed.work, kNumberFileSlice);
   };
   // Ctrl-Z is the editor's undo, not the suspend key, for the session.
   struct SuspendGuard {

@@ -165,26 +165,6 @@ std::string WholeLabel(const WorkFiles& w, const IndexRecord& entry) {
   return IsLongEntry(entry) ? EntryLabel(w, entry) : std::string(Label(entry));
 }
 
-// Writes the number records of entries 0..count-1 from the index.
-int Rebuild(WorkFiles& w, RecordFile& f, int fd, int64_t count, NumberRecord& last) {
-  FileLayer& files = FilesOf(w);
-  std::vector<uint8_t> block, out;
-  NumberRecord r;
-  for (int64_t first = 0; first < count; first += kBlockEntries) {
-    const int64_t n = std::min(kBlockEntries, count - first);
-    if (int e = ReadEntries(w, f, first, n, block)) return e;
-    out.resize(static_cast<size_t>(n * kNumberRecordSize));
-    for (int64_t i = 0; i < n; ++i) {
-      const uint8_t* raw = block.data() + i * kIndexRecordSize;
-      r = NextNumberRecord(r, WholeLabel(w, DecodeIndex(raw)), first + i, raw);
-      EncodeNumber(r, out.data() + i * kNumberRecordSize);
-    }
-    if (int e = files.WriteAt(fd, first * kNumberRecordSize, out.data(), out.size())) return e;
-  }
-  last = r;
-  return files.Truncate(fd, count * kNumberRecordSize);
-}
-
 // The number record of entry n, when the file holds one that agrees with it.
 bool ReadAgreeing(WorkFiles& w, RecordFile& f, int fd, int64_t n, NumberRecord& r) {
   uint8_t raw[kNumberRecordSize];
@@ -192,6 +172,38 @@ bool ReadAgreeing(WorkFiles& w, RecordFile& f, int fd, int64_t n, NumberRecord& 
   if (FilesOf(w).ReadAt(fd, n * kNumberRecordSize, raw, sizeof raw) != 0) return false;
   if (ReadEntries(w, f, n, 1, entry) != 0) return false;
   return DecodeNumber(raw, r) && r.crc == Crc32(entry.data(), kIndexRecordSize) && r.entry <= n;
+}
+
+// Writes the number records of f from the index, at most `most` of them,
+// from where an earlier call stopped when the record before that still
+// agrees (else from entry 0); the last one written is in `last`. Sets
+// `done` when the file agrees with the whole index.
+int Rebuild(WorkFiles& w, RecordFile& f, int fd, int64_t most, NumberRecord& last, bool& done) {
+  FileLayer& files = FilesOf(w);
+  const int64_t count = IndexRecordCount(f);
+  int64_t& from = w.labelIndex->rebuiltUpTo[TableOf(w, f)];
+  NumberRecord r;
+  if (from > count || (from > 0 && !ReadAgreeing(w, f, fd, from - 1, r))) from = 0;
+  if (from == 0) r = NumberRecord{};
+  const int64_t end = std::min(count, from + std::max<int64_t>(most, 1));
+  std::vector<uint8_t> block, out;
+  for (; from < end;) {
+    const int64_t n = std::min(kBlockEntries, end - from);
+    if (int e = ReadEntries(w, f, from, n, block)) return e;
+    out.resize(static_cast<size_t>(n * kNumberRecordSize));
+    for (int64_t i = 0; i < n; ++i) {
+      const uint8_t* raw = block.data() + i * kIndexRecordSize;
+      r = NextNumberRecord(r, WholeLabel(w, DecodeIndex(raw)), from + i, raw);
+      EncodeNumber(r, out.data() + i * kNumberRecordSize);
+    }
+    if (int e = files.WriteAt(fd, from * kNumberRecordSize, out.data(), out.size())) return e;
+    from += n;
+  }
+  last = r;
+  done = from == count;
+  if (!done) return 0;
+  from = 0;
+  return files.Truncate(fd, count * kNumberRecordSize);
 }
 
 // The record of the last entry of f (rebuilt when it does not agree); a
@@ -203,8 +215,9 @@ int LastNumberRecord(WorkFiles& w, RecordFile& f, NumberRecord& r) {
   if (count == 0) return 0;
   int fd = -1;
   if (int e = NumberFile(w, f, fd)) return e;
+  bool done = false;
   if (!ReadAgreeing(w, f, fd, count - 1, r))
-    if (int e = Rebuild(w, f, fd, count, r)) return e;
+    if (int e = Rebuild(w, f, fd, count, r, done)) return e;
   return 0;
 }
 
@@ -399,7 +412,8 @@ int NoteAppendedEntry(WorkFiles& w, RecordFile& f, int64_t n, std::string_view l
   NumberRecord before;
   if (n > 0 && !ReadAgreeing(w, f, fd, n - 1, before)) {
     NumberRecord last;
-    return Rebuild(w, f, fd, n + 1, last);
+    bool done = false;
+    return Rebuild(w, f, fd, n + 1, last, done);
   }
   std::vector<uint8_t> raw;
   if (int e = ReadEntries(w, f, n, 1, raw)) return e;
@@ -407,6 +421,20 @@ int NoteAppendedEntry(WorkFiles& w, RecordFile& f, int64_t n, std::string_view l
   uint8_t out[kNumberRecordSize];
   EncodeNumber(r, out);
   return FilesOf(w).WriteAt(fd, n * kNumberRecordSize, out, sizeof out);
+}
+
+bool MendLabelNumberFiles(WorkFiles& w, int64_t most) {
+  bool mended = true;
+  for (RecordFile* f : {&w.idx, &w.fdx}) {
+    const int64_t count = f->fd < 0 ? 0 : IndexRecordCount(*f);
+    int fd = -1;
+    NumberRecord r;
+    if (count == 0 || NumberFile(w, *f, fd) != 0 || ReadAgreeing(w, *f, fd, count - 1, r)) continue;
+    bool done = false;
+    if (Rebuild(w, *f, fd, most, r, done) != 0) w.labelIndex->rebuiltUpTo[TableOf(w, *f)] = 0;
+    mended = mended && done;
+  }
+  return mended;
 }
 
 std::string LabelNumberFileName(const RecordFile& f) {
@@ -423,6 +451,7 @@ void ResetLabelIndex(WorkFiles& w) {
     fd = -1;
   }
   for (LabelIndexState::Table& t : s.tables) t = LabelIndexState::Table{};
+  for (int64_t& n : s.rebuiltUpTo) n = 0;
 }
 
 void DeleteLabelNumberFiles(WorkFiles& w) {

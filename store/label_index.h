@@ -144,6 +144,13 @@ class LabelNumberWriter {
   std::vector<uint8_t> buffer_;
 };
 
+// Rebuilds a number file that does not agree with its index, at most
+// `most` records a call, each call going on where the last stopped (the
+// editor's idle routine: work files of an earlier version, or a record a
+// crash kept from being written, are mended before an F7 needs them).
+// True when both files agree.
+bool MendLabelNumberFiles(WorkFiles& w, int64_t most);
+
 // "dir/family.IDN" for "dir/family.IDX".
 std::string LabelNumberFileName(const RecordFile& f);
 // Forgets the tables and closes the number files (the work files are closed

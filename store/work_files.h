@@ -40,6 +40,7 @@ struct LabelIndexState {
   };
   Table tables[2];            // .IDX, .FDX
   int numberFd[2] = {-1, -1}; // .IDN, .FDN when open
+  int64_t rebuiltUpTo[2] = {0, 0};  // a number file rebuilt in slices: the records written so far
 };
 
 struct WorkFiles {

@@ -245,6 +245,17 @@ TEST(AddStructure, TheGreatestLabelFollowsAppendsAndUndos) {
   EXPECT_EQ(g.number, 392005955650);
 }
 
+// Work files without their number files: the editor's idle time makes them
+// again, before any F7.
+TEST(AddStructure, TheIdleTimeMakesMissingNumberFiles) {
+  EditorFixture f;
+  f.Load(Gedcom(Join({Individual("I1", 2), Individual("I2", 2), {"0 @F1@ FAM"}})));
+  store::DeleteLabelNumberFiles(f.work);
+  f.Edit("<wait:500>");
+  EXPECT_EQ(test_support::ReadFile(store::LabelNumberFileName(f.work.idx)).size(), 2u * store::kNumberRecordSize);
+  EXPECT_EQ(test_support::ReadFile(store::LabelNumberFileName(f.work.fdx)).size(), 1u * store::kNumberRecordSize);
+}
+
 TEST(AddStructure, StarredRowsExpandInPlace) {
   struct Case {
     std::string keys;

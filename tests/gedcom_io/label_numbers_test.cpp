@@ -3,6 +3,7 @@
 // about a new label without a lookup.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
@@ -192,6 +193,52 @@ TEST(LabelNumbers, TheGreatestLabelStillThere) {
     EXPECT_EQ(g.entry, c.entry);
     EXPECT_EQ(g.number, c.number);
   }
+}
+
+// Made again a slice at a time (the editor's idle routine), going on where
+// the last slice stopped, and right however the index changed between two
+// slices: an entry appended, entries taken back.
+TEST(LabelNumbers, AFileMadeAgainInSlices) {
+  Imported im({"0 @I1@ INDI", "0 @I7@ INDI", "0 @I3@ INDI", "0 @P9@ INDI", "0 @I4@ INDI"});
+  const std::string whole = im.Bytes(im.w.idx);
+  store::DeleteLabelNumberFiles(im.w);
+  EXPECT_FALSE(store::MendLabelNumberFiles(im.w, 2));
+  EXPECT_EQ(im.Bytes(im.w.idx), whole.substr(0, 2 * store::kNumberRecordSize));
+  EXPECT_FALSE(store::MendLabelNumberFiles(im.w, 2));
+  EXPECT_TRUE(store::MendLabelNumberFiles(im.w, 2));
+  EXPECT_EQ(im.Bytes(im.w.idx), whole);
+  EXPECT_TRUE(store::MendLabelNumberFiles(im.w, 2));  // nothing to do
+
+  // Half made, then an entry appended: the append finishes the file.
+  store::DeleteLabelNumberFiles(im.w);
+  EXPECT_FALSE(store::MendLabelNumberFiles(im.w, 2));
+  store::IndexRecord entry;
+  store::SetLabel(entry, "I12@");
+  entry.record = 3;
+  im.w.indexBuffer = entry;
+  ASSERT_EQ(store::AppendIndex(im.w, im.w.idx), 0);
+  ASSERT_EQ(store::NoteAppendedEntry(im.w, im.w.idx, 5, "I12@"), 0);
+  const std::string appended = im.Bytes(im.w.idx);
+  ASSERT_EQ(appended.size(), 6u * store::kNumberRecordSize);
+  EXPECT_EQ(appended.substr(0, whole.size()), whole);
+  store::GreatestLabel g;
+  ASSERT_EQ(store::FindGreatestLabel(im.w, im.w.idx, g), 0);
+  EXPECT_EQ(g.number, 12);
+
+  // Half made past entries an undo then takes back, and another entry in
+  // their place (without its record): made from the start.
+  store::DeleteLabelNumberFiles(im.w);
+  EXPECT_FALSE(store::MendLabelNumberFiles(im.w, 4));
+  std::filesystem::resize_file(im.w.idx.name, 2 * store::kIndexRecordSize);
+  store::SetLabel(entry, "I20@");
+  im.w.indexBuffer = entry;
+  ASSERT_EQ(store::AppendIndex(im.w, im.w.idx), 0);
+  EXPECT_TRUE(store::MendLabelNumberFiles(im.w, 4));
+  const std::string mended = im.Bytes(im.w.idx);
+  store::DeleteLabelNumberFiles(im.w);
+  ASSERT_EQ(store::FindGreatestLabel(im.w, im.w.idx, g), 0);
+  EXPECT_EQ(g.number, 20);
+  EXPECT_EQ(mended, im.Bytes(im.w.idx));
 }
 
 }  // namespace
