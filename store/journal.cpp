@@ -36,6 +36,12 @@ RecordFile& FileNumbered(WorkFiles& w, int file) { return file == 0 ? w.wrk : fi
 
 uint64_t Key(int file, int64_t record) { return uint64_t(file) << 32 | uint32_t(record); }
 
+// The open group's filter of images (Journal::imageFilter): a bit for each
+// (file, record) hash, so that most reads of records the group has not
+// written need no look in the table.
+constexpr size_t kFilterBits = size_t(1) << 18;
+size_t FilterBit(int file, int64_t record) { return (uint32_t(record) ^ uint32_t(file) << 16) & (kFilterBits - 1); }
+
 // The open group's table of images (Journal::imageSlots).
 size_t SlotOf(const Journal& j, int file, int64_t record) {
   const uint64_t h = Key(file, record) * 0x9E3779B97F4A7C15ull;
@@ -51,9 +57,20 @@ size_t FindSlot(const Journal& j, int file, int64_t record) {
     if (im.record == uint32_t(record) && im.file == file) return at;
   }
 }
+void ClearTable(Journal& j) {
+  std::fill(j.imageSlots.begin(), j.imageSlots.end(), 0);
+  std::fill(j.imageFilter.begin(), j.imageFilter.end(), 0);
+}
 void ClearImages(Journal& j) {
   j.images.clear();
-  std::fill(j.imageSlots.begin(), j.imageSlots.end(), 0);
+  ClearTable(j);
+}
+// Puts image i (of images) in the table.
+void AddToTable(Journal& j, size_t i, size_t slot) {
+  j.imageSlots[slot] = uint32_t(i + 1);
+  if (j.imageFilter.empty()) j.imageFilter.assign(kFilterBits / 64, 0);
+  const size_t bit = FilterBit(j.images[i].file, j.images[i].record);
+  j.imageFilter[bit / 64] |= uint64_t(1) << (bit % 64);
 }
 // Room in the table for one more image.
 void MakeRoom(Journal& j) {
@@ -61,8 +78,7 @@ void MakeRoom(Journal& j) {
   size_t slots = 1024;
   while (slots < 2 * std::max(j.images.size() + 1, j.imagesPerEntry)) slots *= 2;
   j.imageSlots.assign(slots, 0);
-  for (size_t i = 0; i < j.images.size(); ++i)
-    j.imageSlots[FindSlot(j, j.images[i].file, j.images[i].record)] = uint32_t(i + 1);
+  for (size_t i = 0; i < j.images.size(); ++i) AddToTable(j, i, FindSlot(j, j.images[i].file, j.images[i].record));
 }
 
 // ---- Little-endian bytes ------------------------------------------------------
@@ -354,9 +370,8 @@ void DropUnchanged(Journal& j) {
     return im.existed && std::memcmp(im.before.data(), im.after.data(), size_t(RecordSize(im.file))) == 0;
   });
   // The table names the images that are left.
-  std::fill(j.imageSlots.begin(), j.imageSlots.end(), 0);
-  for (size_t i = 0; i < j.images.size(); ++i)
-    j.imageSlots[FindSlot(j, j.images[i].file, j.images[i].record)] = uint32_t(i + 1);
+  ClearTable(j);
+  for (size_t i = 0; i < j.images.size(); ++i) AddToTable(j, i, FindSlot(j, j.images[i].file, j.images[i].record));
 }
 
 // Records written with one call: neighbours (up to kMostGap records apart,
@@ -370,8 +385,9 @@ constexpr int64_t kMostGap = 48;
 // counts. Returns the first error; goes on after one.
 int WriteOut(WorkFiles& w, std::vector<std::pair<uint64_t, const uint8_t*>>& writes, const JournalCounts& counts,
              bool onlyChanged = false) {
-  std::sort(writes.begin(), writes.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
+  // A walk along the chain writes in order, mostly: no sort is needed then.
+  const auto byRecord = [](const auto& a, const auto& b) { return a.first < b.first; };
+  if (!std::is_sorted(writes.begin(), writes.end(), byRecord)) std::sort(writes.begin(), writes.end(), byRecord);
   FileLayer& files = FilesOf(w);
   int first = 0;
   auto keep = [&](int e) {
@@ -930,7 +946,7 @@ JournalCounts GroupCounts(WorkFiles& w) {
 int SpillPart(WorkFiles& w) {
   Journal& j = *w.journal;
   DropUnchanged(j);
-  std::fill(j.imageSlots.begin(), j.imageSlots.end(), 0);  // the images go to the files now
+  ClearTable(j);  // the images go to the files now
   if (j.images.empty()) return 0;
   int64_t at = 0;
   if (int e = AppendEntry(w, PartEntry(j), at)) {
@@ -1291,6 +1307,8 @@ const JournalImage* GroupImage(const WorkFiles& w, int file, int64_t record) {
   const Journal& j = *w.journal;
   if (j.images.empty() || file < 0) return nullptr;
   if (j.imageSlots.empty()) return nullptr;
+  const size_t bit = FilterBit(file, record);
+  if (!(j.imageFilter[bit / 64] >> (bit % 64) & 1)) return nullptr;
   const uint32_t n = j.imageSlots[FindSlot(j, file, record)];
   return n == 0 ? nullptr : &j.images[n - 1];
 }
@@ -1330,7 +1348,7 @@ int JournalWrite(WorkFiles& w, int file, int64_t record, const uint8_t* bytes) {
       if (int e = FilesOf(w).ReadAt(f.fd, record * int64_t(size), im.before.data(), size)) return e;
     }
     j.images.push_back(im);
-    j.imageSlots[slot] = uint32_t(j.images.size());
+    AddToTable(j, j.images.size() - 1, slot);
   }
   std::memcpy(j.images[j.imageSlots[slot] - 1].after.data(), bytes, size);
   j.groupRecords[file] = std::max<int64_t>(j.groupRecords[file], record + 1);
