@@ -5,9 +5,10 @@
 // the goal is under 200 us and no growth with the file's size.
 //
 // The commands that change the chain, per command (us_per_unit): F2 then
-// F4 on the line it added, and F7 adding an individual (which reads the
-// whole persons index) or a submitter (which reads every line of the
-// document for the greatest "0 @S" label).
+// F4 on the line it added, and F7 adding an individual (the first one
+// makes the persons index's number file, which these work files lack) or a
+// submitter (which reads every line of the document for the greatest "0 @S"
+// label).
 //
 // Keys come from a scripted console; every screen it is shown also goes to
 // a real ncurses terminal backend on a pseudo-terminal, whose output is
@@ -187,7 +188,8 @@ struct BenchDirectory {
   ~BenchDirectory() {
     if (path.empty()) return;
     for (const char* size : {"1", "200"})
-      for (const char* ext : {".WRK", ".IDX", ".FDX", ".ORG"}) std::remove((path + "/BENCH" + size + ext).c_str());
+      for (const char* ext : {".WRK", ".IDX", ".FDX", ".ORG", ".IDN", ".FDN"})
+        std::remove((path + "/BENCH" + size + ext).c_str());
     rmdir(path.c_str());
   }
 };

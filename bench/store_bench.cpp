@@ -28,6 +28,7 @@
 
 #include "bench/bench_files.h"
 #include "gedcom_io/import_export.h"
+#include "store/label_index.h"
 #include "store/source_identity.h"
 #include "store/work_files.h"
 #include "text/codec.h"
@@ -65,6 +66,7 @@ void Measure(const std::string& gedcom, const std::string& dir) {
   w.files = &files;
   store::AssignNames(w, gedcom, dir);
   for (auto* f : {&w.wrk, &w.idx, &w.fdx}) std::filesystem::remove(f->name);
+  for (auto* f : {&w.idx, &w.fdx}) std::filesystem::remove(store::LabelNumberFileName(*f));
   std::filesystem::remove(w.formsName);
   t0 = Clock::now();
   gedcom_io::ImportResult r = gedcom_io::ImportToWorkFiles(w, gedcom, dir);
@@ -116,6 +118,7 @@ void Measure(const std::string& gedcom, const std::string& dir) {
   const double formBytes = static_cast<double>(std::filesystem::file_size(w.formsName));
   store::CloseWorkFiles(w);
   for (auto* f : {&w.wrk, &w.idx, &w.fdx}) std::filesystem::remove(f->name);
+  for (auto* f : {&w.idx, &w.fdx}) std::filesystem::remove(store::LabelNumberFileName(*f));
   (void)store::DeleteOriginalForms(w);
   std::filesystem::remove(out);
 
@@ -168,11 +171,13 @@ void MeasureUtf16(const std::string& utf16, const std::string& dir) {
   w.files = &files;
   store::AssignNames(w, utf16, dir);
   for (auto* f : {&w.wrk, &w.idx, &w.fdx}) std::filesystem::remove(f->name);
+  for (auto* f : {&w.idx, &w.fdx}) std::filesystem::remove(store::LabelNumberFileName(*f));
   t0 = Clock::now();
   gedcom_io::ImportResult r = gedcom_io::ImportToWorkFiles(w, utf16, dir);
   t1 = Clock::now();
   const double import = Seconds(t0, t1);
   for (auto* f : {&w.wrk, &w.idx, &w.fdx}) std::filesystem::remove(f->name);
+  for (auto* f : {&w.idx, &w.fdx}) std::filesystem::remove(store::LabelNumberFileName(*f));
   (void)store::DeleteOriginalForms(w);
   std::printf("%s (UTF-16LE): %.1f MB, %lld records%s\n", utf16.c_str(),
               static_cast<double>(std::filesystem::file_size(utf16)) / 1e6, static_cast<long long>(r.records),
