@@ -198,6 +198,7 @@ int main(int argc, char** argv) {
   double importS = 0, textS = 0, workS = 0, importCpu = 0, textCpu = 0, workCpu = 0;
   long importKb = 0, textKb = 0, workKb = 0;
   uint64_t textProblems = 0, workProblems = 0;
+  sync();  // the generated file on the disk: the import does not pay for its write-back
   bool ok = InChild([&] { return gedcom_io::ImportToWorkFiles(w, gedcom, work).outcome ==
                                 gedcom_io::ImportOutcome::kImported; },
                     importS, importKb);
@@ -222,6 +223,11 @@ int main(int argc, char** argv) {
   workCpu = lastChildCpu;
   // A fresh import with the line checks in its pass, then the checks
   // between lines, joined: the load as the editor makes it now.
+  // Into no work files again, as the import before (an import over work
+  // files pays for the old ones' deletion).
+  for (const std::string* name : {&w.wrk.name, &w.idx.name, &w.fdx.name, &w.formsName})
+    if (!name->empty()) std::filesystem::remove(*name);
+  sync();
   Phases folded;
   ok = ok && PhasesInChild([&](Phases& p) {
          check::ImportLineCheck lines;
