@@ -26,10 +26,28 @@ using ui::Key;
 
 // Label number records made again in one idle call (about a millisecond).
 constexpr int64_t kNumberFileSlice = 1 << 16;
+// One slice of the label lookup tables' building behind the editor.
+constexpr int kLabelTableSliceMs = 4;
 
 void Consume(Key& key) { key = Key{}; }
 
 void Refresh(EditorState& ed) { ui::RefreshFields(*ed.ui, ed.form); }
+
+// The store's label lookup tables (label_index.h) made behind the editor, so
+// the first written pointer line, go-to or list lookup finds them made. The
+// idle routine sets it going once no other work is behind the editor (the
+// check after a load has freed its own table by then) and again whenever the
+// tables fall behind their index (an undo that dropped entries).
+ui::Ui::Background BuildLabelTablesBehind(EditorState& ed) {
+  using B = ui::Ui::Background;
+  if (!ed.work || !store::IsOpen(*ed.work)) return B::kDone;
+  if (store::GroupOpen(*ed.work)) return B::kPaused;
+  ui::Console& console = *ed.ui->console;
+  const int64_t until = console.NowMs() + kLabelTableSliceMs;
+  const bool done =
+      store::BuildLabelTables(*ed.work, [&] { return !console.KeyWaiting() && console.NowMs() < until; });
+  return done ? B::kDone : B::kMore;
+}
 
 bool OnStructureLine(const EditorState& ed, int row) {
   return row >= 1 && row <= kPageLines && !IsFillerLine(ed.page.lines[row]) &&
@@ -401,6 +419,9 @@ void RunEditor(EditorState& ed) {
     // Label number files that do not agree with their index (work files of
     // an earlier version) are made again a slice at a time, before an F7.
     if (ed.work && store::IsOpen(*ed.work)) store::MendLabelNumberFiles(*ed.work, kNumberFileSlice);
+    if (ed.work && store::IsOpen(*ed.work) && !ed.ui->background && ed.ui->console &&
+        !store::GroupOpen(*ed.work) && !store::LabelTablesCurrent(*ed.work))
+      ed.ui->background = [&ed] { return BuildLabelTablesBehind(ed); };
   };
   // Ctrl-Z is the editor's undo, not the suspend key, for the session.
   struct SuspendGuard {

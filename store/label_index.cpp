@@ -56,8 +56,12 @@ void Insert(LabelIndexState::Table& t, const IndexRecord& r, int64_t entry) {
   }
 }
 
-// Brings the table of f up to the index as it stands.
-int Follow(WorkFiles& w, RecordFile& f, LabelIndexState::Table& t) {
+// Brings the table of f up to the index as it stands, or, when more() says
+// to stop between two blocks, as far as it got: the next call goes on from
+// there (covered and last always describe the entries added so far).
+// Sets `done` when the table covers the whole index.
+int Follow(WorkFiles& w, RecordFile& f, LabelIndexState::Table& t, const std::function<bool()>& more, bool& done) {
+  done = false;
   const int64_t count = IndexRecordCount(f);
   std::vector<uint8_t> block;
   if (t.built && t.covered > 0 && t.covered <= count) {
@@ -72,7 +76,10 @@ int Follow(WorkFiles& w, RecordFile& f, LabelIndexState::Table& t) {
     t = LabelIndexState::Table{};
     t.built = true;
   }
-  if (t.covered == count) return 0;
+  if (t.covered == count) {
+    done = true;
+    return 0;
+  }
   size_t want = 16;
   while (want < static_cast<size_t>(count) * 2) want *= 2;
   if (want > t.slots.size()) {
@@ -80,7 +87,9 @@ int Follow(WorkFiles& w, RecordFile& f, LabelIndexState::Table& t) {
     t.slots.assign(want, 0);
     t.covered = 0;
   }
-  for (int64_t first = t.covered; first < count; first += kBlockEntries) {
+  const int64_t from = t.covered;
+  for (int64_t first = from; first < count; first += kBlockEntries) {
+    if (more && first > from && !more()) return 0;  // (one block at least a call)
     const int64_t n = std::min(kBlockEntries, count - first);
     if (int e = ReadEntries(w, f, first, n, block)) {
       t.built = false;
@@ -88,8 +97,9 @@ int Follow(WorkFiles& w, RecordFile& f, LabelIndexState::Table& t) {
     }
     for (int64_t i = 0; i < n; ++i) Insert(t, DecodeIndex(block.data() + i * kIndexRecordSize), first + i);
     std::copy_n(block.data() + (n - 1) * kIndexRecordSize, kIndexRecordSize, t.last);
+    t.covered = first + n;
   }
-  t.covered = count;
+  done = t.covered == count;
   return 0;
 }
 
@@ -263,7 +273,8 @@ bool ForEachCandidate(WorkFiles& w, RecordFile& f, std::string_view label,
                       const std::function<bool(int64_t, const IndexRecord&)>& fn) {
   if (f.fd < 0 || label.empty()) return false;
   LabelIndexState::Table& t = w.labelIndex->tables[TableOf(w, f)];
-  if (Follow(w, f, t) != 0 || t.slots.empty()) return false;
+  bool done = false;
+  if (Follow(w, f, t, nullptr, done) != 0 || !done || t.slots.empty()) return false;
   IndexRecord want;
   SetLabel(want, label);
   const size_t mask = t.slots.size() - 1;
@@ -277,6 +288,36 @@ bool ForEachCandidate(WorkFiles& w, RecordFile& f, std::string_view label,
     if (EntryMayHold(r, label) && fn(entry, r)) return true;
   }
   return false;
+}
+
+bool BuildLabelTables(WorkFiles& w, const std::function<bool()>& more) {
+  for (RecordFile* f : {&w.idx, &w.fdx}) {
+    if (f->fd < 0) continue;
+    bool done = false;
+    // (The other table in a later call.)
+    if (Follow(w, *f, w.labelIndex->tables[TableOf(w, *f)], more, done) != 0 || !done) return false;
+  }
+  return true;
+}
+
+bool LabelTablesCurrent(const WorkFiles& w) {
+  std::vector<uint8_t> raw;
+  for (const RecordFile* f : {&w.idx, &w.fdx}) {
+    if (f->fd < 0) continue;
+    const LabelIndexState::Table& t = w.labelIndex->tables[TableOf(w, *f)];
+    const int64_t count = IndexRecordCount(*f);
+    if (count == 0) continue;  // (nothing to look up)
+    if (!t.built || t.covered != count) return false;
+    if ((ReadEntries(w, *f, count - 1, 1, raw) != 0 || std::memcmp(raw.data(), t.last, kIndexRecordSize) != 0))
+      return false;
+  }
+  return true;
+}
+
+size_t LabelTableBytes(const WorkFiles& w) {
+  size_t bytes = 0;
+  for (const LabelIndexState::Table& t : w.labelIndex->tables) bytes += t.slots.capacity() * sizeof(uint32_t);
+  return bytes;
 }
 
 NumberRecord NextNumberRecord(const NumberRecord& before, std::string_view label, int64_t entry,

@@ -3,7 +3,8 @@
 //
 // Lookups. A table in memory maps each entry's key (its length byte and the
 // characters it stores, store.h) to its entry number; it is built by one
-// pass over the index at the first lookup and then follows the index: the
+// pass over the index, in slices in the editor's idle time (BuildLabelTables)
+// or else at the first lookup, and then follows the index: the
 // entries appended since are added, and an index that lost entries (an undo)
 // or whose last entry the table knew has changed is read again. A key that
 // agrees is only a candidate: the caller confirms it against the work file
@@ -69,6 +70,19 @@ std::string EntryLabel(const WorkFiles& w, const IndexRecord& entry);
 // Reads as the store does (an open journal group's entries too).
 bool ForEachCandidate(WorkFiles& w, RecordFile& f, std::string_view label,
                       const std::function<bool(int64_t, const IndexRecord&)>& fn);
+
+// Builds the lookup tables of both indexes as the first lookup would, a
+// block of entries at a time while more() says to go on (at least one block
+// a call), each call going on where the last stopped; a lookup before the
+// end finishes the table it needs from there. The editor's idle time calls
+// it, so the first lookup after a load finds the tables made. True when
+// both tables cover their index as it stands.
+bool BuildLabelTables(WorkFiles& w, const std::function<bool()>& more);
+// Whether both tables cover their index as it stands (reads the last entry
+// of each).
+bool LabelTablesCurrent(const WorkFiles& w);
+// The memory the tables hold.
+size_t LabelTableBytes(const WorkFiles& w);
 
 // The entry of index f whose label has the greatest number (-1: none has a
 // number) and that number. Returns the first I/O error.
