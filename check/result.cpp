@@ -1,6 +1,12 @@
 #include "check/result.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 #include "check/check_tables.h"
 #include "store/line_model.h"
@@ -78,32 +84,178 @@ CheckResult JoinResults(const CheckResult& lines, const CheckResult& between, co
   return out;
 }
 
-void StartImportLineCheck(ImportLineCheck& run) {
-  run.result = CheckResult{};
-  run.records = 0;
-  run.trailer = run.ended = false;
+// The worker of an import's line checks and the queue that feeds it.
+struct ImportLineCheckWorker {
+  // Records' texts one after the other, and each one's length and record.
+  struct Batch {
+    std::string bytes;
+    std::vector<std::pair<uint32_t, int32_t>> items;
+  };
+  static constexpr size_t kMaxItems = 8192;
+
+  Batch filling;  // the import's own, until handed over
+  alignas(64) std::mutex m;  // guards all below
+  std::condition_variable work;  // to the worker: a batch, the end or stop
+  std::condition_variable room;  // to the import: room in the queue
+  std::condition_variable done;  // to the editor: the worker has ended
+  std::deque<Batch> queue;       // handed over, not yet checked
+  std::vector<Batch> spare;      // checked, kept for reuse
+  bool closing = false;          // no more batches will come
+  bool stop = false;             // end now, without a result
+  bool finished = false;         // the worker has ended
+  std::thread thread;
+};
+
+namespace {
+
+// One record for the line checks, read as the work file's lines are.
+// `trailer`: the first trailer was read.
+void CheckImportedRecord(ImportLineCheck& run, std::string_view text, int32_t record, bool& trailer) {
+  if (trailer || !run.checker.tables) return;
+  CheckLine(run.checker, text, record);
+  if (!text.empty() && uint8_t(text[0]) == store::kPageBreak) text.remove_prefix(1);
+  trailer = store::TrimBlanks(text) == "0 TRLR";
+}
+
+void EndImportLineCheck(ImportLineCheck& run) {
+  FinishCheck(run.checker);
+  run.version = CheckedVersion(run.checker);
+  run.checker.tables.reset();
+}
+
+// The worker's own loop: batch after batch, then the end of the checks.
+// (What it writes per line is its own: `run`'s fields that the import
+// writes per record are on other cache lines.)
+void RunWorker(ImportLineCheck& run, ImportLineCheckWorker& w) {
+  bool trailer = false;
+  for (;;) {
+    ImportLineCheckWorker::Batch b;
+    {
+      std::unique_lock<std::mutex> lock(w.m);
+      w.work.wait(lock, [&w] { return w.stop || w.closing || !w.queue.empty(); });
+      if (w.stop || w.queue.empty()) break;
+      b = std::move(w.queue.front());
+      w.queue.pop_front();
+    }
+    w.room.notify_one();
+    size_t at = 0;
+    for (const auto& [length, record] : b.items) {
+      CheckImportedRecord(run, std::string_view(b.bytes).substr(at, length), record, trailer);
+      at += length;
+    }
+    b.bytes.clear();
+    b.items.clear();
+    std::lock_guard<std::mutex> lock(w.m);
+    if (w.spare.size() < 2) w.spare.push_back(std::move(b));
+  }
+  bool stopped;
+  {
+    std::lock_guard<std::mutex> lock(w.m);
+    stopped = w.stop;
+  }
+  if (!stopped) {
+    run.trailer = trailer;
+    EndImportLineCheck(run);
+  }
+  {
+    std::lock_guard<std::mutex> lock(w.m);
+    w.finished = true;
+  }
+  w.done.notify_all();
+}
+
+// The batch being filled goes to the worker (the import waits while the
+// queue is full).
+void HandOver(ImportLineCheckWorker& w) {
+  if (w.filling.items.empty()) return;
+  {
+    std::unique_lock<std::mutex> lock(w.m);
+    w.room.wait(lock, [&w] { return w.queue.size() < kImportQueueBatches || w.finished; });
+    w.queue.push_back(std::move(w.filling));
+    w.filling = ImportLineCheckWorker::Batch{};
+    if (!w.spare.empty()) {
+      w.filling = std::move(w.spare.back());
+      w.spare.pop_back();
+    }
+  }
+  w.work.notify_one();
+}
+
+// Stops a worker and waits for it.
+void StopWorker(ImportLineCheck& run) {
+  if (!run.worker) return;
+  ImportLineCheckWorker& w = *run.worker;
+  {
+    std::lock_guard<std::mutex> lock(w.m);
+    w.stop = true;
+  }
+  w.work.notify_all();
+  w.room.notify_all();
+  if (w.thread.joinable()) w.thread.join();
+  run.worker.reset();
+}
+
+}  // namespace
+
+ImportLineCheck::ImportLineCheck() = default;
+ImportLineCheck::~ImportLineCheck() { StopWorker(*this); }
+
+void StartImportLineCheck(ImportLineCheck& run, bool withWorker) {
+  DropImportLineCheck(run);
   StartCheck(run.checker, [&run](const Problem& p) { Collect(run.result, p); }, CheckPart::kLines);
   // Read as the work file's lines are: the import takes no file whose first line is not "0 HEAD".
   KeepRecords(*run.checker.tables);
+  if (!withWorker) return;
+  run.worker = std::make_unique<ImportLineCheckWorker>();
+  run.worker->filling.bytes.reserve(kImportBatchBytes + 1024);
+  run.worker->thread = std::thread(RunWorker, std::ref(run), std::ref(*run.worker));
 }
 
 void ImportLineCheckRecord(ImportLineCheck& run, std::string_view text, int32_t record) {
   ++run.records;
-  if (run.trailer || !run.checker.tables) return;
-  CheckLine(run.checker, text, record);
-  if (!text.empty() && uint8_t(text[0]) == store::kPageBreak) text.remove_prefix(1);
-  run.trailer = store::TrimBlanks(text) == "0 TRLR";
+  if (!run.worker) return CheckImportedRecord(run, text, record, run.trailer);
+  ImportLineCheckWorker& w = *run.worker;
+  w.filling.bytes.append(text);
+  w.filling.items.emplace_back(uint32_t(text.size()), record);
+  if (w.filling.bytes.size() >= kImportBatchBytes || w.filling.items.size() >= ImportLineCheckWorker::kMaxItems)
+    HandOver(w);
 }
 
-void FinishImportLineCheck(ImportLineCheck& run) {
-  if (!run.checker.tables) return;
-  FinishCheck(run.checker);
-  run.version = CheckedVersion(run.checker);
-  run.checker.tables.reset();
+void FinishImportLineCheck(ImportLineCheck& run, bool wait) {
+  if (!run.worker) {
+    if (!run.checker.tables) return;
+    EndImportLineCheck(run);
+    run.ended = true;
+    return;
+  }
+  ImportLineCheckWorker& w = *run.worker;
+  HandOver(w);
+  {
+    std::lock_guard<std::mutex> lock(w.m);
+    w.closing = true;
+  }
+  w.work.notify_one();
+  if (wait) ImportLineCheckEnded(run, -1);
+}
+
+bool ImportLineCheckEnded(ImportLineCheck& run, int waitMs) {
+  if (!run.worker) return run.ended;
+  ImportLineCheckWorker& w = *run.worker;
+  {
+    std::unique_lock<std::mutex> lock(w.m);
+    if (!w.closing) return false;  // records may still come
+    auto over = [&w] { return w.finished; };
+    if (waitMs < 0) w.done.wait(lock, over);
+    else if (!w.done.wait_for(lock, std::chrono::milliseconds(waitMs), over)) return false;
+  }
+  w.thread.join();
+  run.worker.reset();
   run.ended = true;
+  return true;
 }
 
 void DropImportLineCheck(ImportLineCheck& run) {
+  StopWorker(run);
   run.checker.tables.reset();
   run.checker.sink = {};
   run.result = CheckResult{};

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -57,18 +58,39 @@ CheckResult JoinResults(const CheckResult& lines, const CheckResult& between, co
 // each record as the import stores it (the work file's order is then the
 // document's), up to the first "0 TRLR" as the check of the work files
 // walks the chain, with the messages and records of that check.
+//
+// Started with a worker, the checks run on a thread of their own: the
+// import only copies each record's text into a batch, and hands full
+// batches over through a short queue (at most kImportQueueBatches of
+// kImportBatchBytes each wait, so memory stays small whatever the file's
+// size; the import waits when the worker is that far behind). The worker
+// reads nothing but those copies and its own checker. Until it has ended
+// (ImportLineCheckEnded) only `records` may be read.
+constexpr size_t kImportBatchBytes = size_t(64) << 10;
+constexpr size_t kImportQueueBatches = 8;
+struct ImportLineCheckWorker;  // result.cpp
 struct ImportLineCheck {
   Checker checker;
   CheckResult result;
-  int64_t records = 0;   // records seen
-  bool trailer = false;  // the first trailer was read: the check reads no further
-  bool ended = false;    // Finish was called
+  alignas(64) int64_t records = 0;   // records seen (by the import, apart from what a worker writes)
+  alignas(64) bool trailer = false;  // the first trailer was read: the check reads no further
+  bool ended = false;    // Finish was called (with a worker: it finished and was joined)
   grammar::Version version = grammar::Version::k551;  // the grammar the lines were read by
+  std::unique_ptr<ImportLineCheckWorker> worker;
+  ImportLineCheck();
+  ~ImportLineCheck();  // stops and joins a worker still running (its result is lost)
+  ImportLineCheck(const ImportLineCheck&) = delete;
+  ImportLineCheck& operator=(const ImportLineCheck&) = delete;
 };
-void StartImportLineCheck(ImportLineCheck& run);
+void StartImportLineCheck(ImportLineCheck& run, bool withWorker = false);
 void ImportLineCheckRecord(ImportLineCheck& run, std::string_view text, int32_t record);
-void FinishImportLineCheck(ImportLineCheck& run);
-// Forgets all of it (the result too).
+// No more records: the checks end. Without a worker, at once; with one,
+// the worker ends them on its own (see ImportLineCheckEnded), unless wait.
+void FinishImportLineCheck(ImportLineCheck& run, bool wait = true);
+// Whether the checks have ended (a worker finished and joined), waiting
+// for that at most waitMs milliseconds (0: not at all; -1: as long as it takes).
+bool ImportLineCheckEnded(ImportLineCheck& run, int waitMs = 0);
+// Forgets all of it (the result too; a worker still running is stopped).
 void DropImportLineCheck(ImportLineCheck& run);
 
 // The compact form: the counts, then each kept problem as its line, record,

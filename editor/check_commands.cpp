@@ -36,8 +36,13 @@ struct CheckSession {
   // The line checks of a fresh import, made in the import's own pass: the
   // first check behind the editor adds those between lines to them, unless
   // the document changes first.
+  // They run on a worker thread of their own, which may still be at them
+  // when the editor shows; the check behind the editor waits for it in its
+  // first slice.
   check::ImportLineCheck imported;
   bool importEnded = false;      // the import completed: its line checks are those of the files loaded next
+  bool importPending = false;    // ... and their worker has not been joined yet
+  bool importRecordsMatch = false;  // the import stored as many records as the work file holds
   bool importUsable = false;
   uint64_t importVersion = 0;    // the document they are of
 
@@ -175,12 +180,27 @@ bool ReadKeptResult(EditorState& ed, CheckSession& s) {
   return true;
 }
 
+// The import's line checks once their worker has ended (waited for):
+// whether they are of the files open.
+void SettleImport(CheckSession& s) {
+  if (!s.importPending) return;
+  check::ImportLineCheckEnded(s.imported, -1);
+  s.importPending = false;
+  s.importUsable = s.imported.ended && !s.imported.result.tooMany && s.importRecordsMatch;
+  if (!s.importUsable) check::DropImportLineCheck(s.imported);
+}
+
 // A fresh full check of the open work files, to be run in steps: right
 // after a fresh import whose line checks were made in its pass, only the
 // checks between lines; once the document has changed, all of them.
 void BeginCheck(EditorState& ed, CheckSession& s) {
   const uint64_t version = DocumentVersion(*ed.work);
-  if (version != s.importVersion) s.importUsable = false;  // the import's lines are not these
+  if (version != s.importVersion) {
+    // The import's lines are not these.
+    s.importUsable = s.importPending = false;
+    check::DropImportLineCheck(s.imported);
+  }
+  SettleImport(s);
   s.runningResult = check::CheckResult{};
   s.twice.clear();
   s.betweenOnly = s.importUsable;
@@ -244,7 +264,7 @@ bool ResultIsCurrent(const EditorState& ed, const CheckSession& s) {
 // last check of the document as it stands is used as it is.
 void RunFullCheck(EditorState& ed, CheckSession& s) {
   if (ResultIsCurrent(ed, s) && s.haveList) return;
-  if (!s.behind || s.behindVersion != DocumentVersion(*ed.work)) BeginCheck(ed, s);
+  if (!s.behind || s.importPending || s.behindVersion != DocumentVersion(*ed.work)) BeginCheck(ed, s);
   ui::ProgressPacer pacer;
   int error = 0;
   for (;;) {
@@ -287,6 +307,12 @@ ui::Ui::Background CheckBehind(EditorState& ed, CheckSession& s) {
   ui::Ui& u = *ed.ui;
   if (!ed.work || store::GroupOpen(*ed.work) || !u.popups.empty()) return B::kPaused;
   if (s.behind) {
+    if (s.importPending) {
+      // The import's line checks first. Their worker is never more than its
+      // short queue behind the import (a few milliseconds of lines), so the
+      // wait for it is about a slice.
+      BeginCheck(ed, s);
+    }
     if (s.behindVersion != DocumentVersion(*ed.work)) BeginCheck(ed, s);
     const int64_t until = u.console->NowMs() + kSliceMs;
     int error = 0;
@@ -649,13 +675,15 @@ void InstallCheckCommands(EditorState& ed) {
   ed.commands.checkDocument = [s](EditorState& e, int& row) { CheckDocument(e, row, *s); };
   ed.commands.checkImportBegin = [s] {
     s->importEnded = false;
-    check::StartImportLineCheck(s->imported);
+    check::StartImportLineCheck(s->imported, true);
   };
   ed.commands.checkImportedRecord = [s](std::string_view text, int32_t record) {
     check::ImportLineCheckRecord(s->imported, text, record);
   };
   ed.commands.checkImportEnd = [s](bool imported) {
-    check::FinishImportLineCheck(s->imported);
+    // The worker ends the checks on its own; the editor shows meanwhile.
+    if (imported) check::FinishImportLineCheck(s->imported, false);
+    else check::DropImportLineCheck(s->imported);
     s->importEnded = imported;
   };
   ed.commands.checkAfterLoad = [s](EditorState& e, int&) {
@@ -665,12 +693,14 @@ void InstallCheckCommands(EditorState& ed) {
     s->behind = s->announce = false;
     s->result = check::CheckResult{};
     check::ReleaseCheck(s->labels);
-    // The line checks of the import just made, when they are of these files.
-    s->importUsable = s->importEnded && s->imported.ended && !s->imported.result.tooMany &&
-                      s->imported.records == store::LineRecordCount(*e.work);
+    // The line checks of the import just made, when they are of these
+    // files: settled once their worker has ended (SettleImport).
+    s->importPending = s->importEnded;
+    s->importUsable = false;
+    s->importRecordsMatch = s->imported.records == store::LineRecordCount(*e.work);
     s->importEnded = false;
     s->importVersion = DocumentVersion(*e.work);
-    if (!s->importUsable) check::DropImportLineCheck(s->imported);
+    if (!s->importPending) check::DropImportLineCheck(s->imported);
     if (ReadKeptResult(e, *s)) {
       // A resume with no change since the last full check: its line at once.
       s->haveResult = true;
@@ -678,7 +708,13 @@ void InstallCheckCommands(EditorState& ed) {
       e.message = LoadCheckMessage(Total(*s));
       return;
     }
-    BeginCheck(e, *s);
+    if (s->importPending) {
+      // Begun once the import's worker has ended (CheckBehind).
+      s->behind = true;
+      s->behindVersion = s->importVersion;
+    } else {
+      BeginCheck(e, *s);
+    }
     s->announce = true;
     e.ui->background = [s, &e] { return CheckBehind(e, *s); };
   };

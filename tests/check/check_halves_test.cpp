@@ -48,13 +48,27 @@ Checked CheckBothWays(const std::string& gedcomPath) {
   store::WorkFiles w;
   w.files = &files;
   store::AssignNames(w, dir.File("family.ged"), dir.path());
-  check::ImportLineCheck lines;
+  // The same line checks in the import's thread and on a worker fed by batches.
+  check::ImportLineCheck lines, behind;
   check::StartImportLineCheck(lines);
+  check::StartImportLineCheck(behind, true);
   gedcom_io::ImportHooks hooks;
-  hooks.onRecord = [&](std::string_view text, int32_t record) { check::ImportLineCheckRecord(lines, text, record); };
+  hooks.onRecord = [&](std::string_view text, int32_t record) {
+    check::ImportLineCheckRecord(lines, text, record);
+    check::ImportLineCheckRecord(behind, text, record);
+  };
   EXPECT_EQ(gedcom_io::ImportToWorkFiles(w, gedcomPath, dir.path(), hooks).outcome,
             gedcom_io::ImportOutcome::kImported);
   check::FinishImportLineCheck(lines);
+  check::FinishImportLineCheck(behind, false);
+  EXPECT_TRUE(check::ImportLineCheckEnded(behind, -1));
+  EXPECT_TRUE(behind.ended);
+  EXPECT_EQ(behind.records, lines.records);
+  EXPECT_EQ(behind.version, lines.version);
+  EXPECT_EQ(behind.result.tooMany, lines.result.tooMany);
+  EXPECT_EQ(behind.result.counts, lines.result.counts);
+  EXPECT_EQ(Described(behind.result), Described(lines.result));
+  EXPECT_EQ(check::LinesHiddenIfLabelTwice(behind.result), check::LinesHiddenIfLabelTwice(lines.result));
   EXPECT_EQ(store::OpenWorkFiles(w), 0);
   out.usable = !lines.result.tooMany;
 
@@ -198,6 +212,38 @@ TEST(CheckHalves, TheFinishInTheSmallestStepsSaysTheSame) {
   }
   EXPECT_EQ(stepped, whole);
   EXPECT_GT(whole.size(), 15u);
+}
+
+// A worker is not ended before the records end; one still at its batches
+// (or waiting for the next) is stopped by a new start, a drop or its
+// owner's end, and a new start checks afresh.
+TEST(CheckHalves, AWorkerStoppedOrStartedAgainLeavesNothingBehind) {
+  Lines doc = {"0 HEAD", "1 GEDC", "2 VERS 5.5.1", "0 @I1@ INDI", "1 BIRT", "2 DATE 31 FEB 1900"};
+  for (int i = 0; i < 20000; ++i) doc.push_back("1 NOTE a note long enough to fill batches " + std::to_string(i));
+  auto feed = [&](check::ImportLineCheck& run, size_t count) {
+    for (size_t i = 0; i < count && i < doc.size(); ++i) check::ImportLineCheckRecord(run, doc[i], int32_t(i));
+  };
+  {
+    check::ImportLineCheck run;
+    check::StartImportLineCheck(run, true);
+    feed(run, doc.size());
+    EXPECT_FALSE(check::ImportLineCheckEnded(run, 5));  // records may still come
+    check::DropImportLineCheck(run);
+    EXPECT_FALSE(run.ended);
+    EXPECT_EQ(run.records, 0);
+    check::StartImportLineCheck(run, true);
+    feed(run, 6);
+    check::FinishImportLineCheck(run);
+    EXPECT_TRUE(run.ended);
+    check::ImportLineCheck alone;
+    check::StartImportLineCheck(alone);
+    feed(alone, 6);
+    check::FinishImportLineCheck(alone);
+    EXPECT_GE(run.result.Total(), 2u);  // the missing trailer and the day February lacks among them
+    EXPECT_EQ(Described(run.result), Described(alone.result));
+    check::StartImportLineCheck(run, true);  // from the beginning again
+    feed(run, doc.size());
+  }  // stopped by its owner's end, mid-way
 }
 
 TEST(CheckResult, TheKeptFormReadsBackAndRefusesWhatItIsNot) {
