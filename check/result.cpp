@@ -109,6 +109,12 @@ struct ImportLineCheckWorker {
 namespace {
 
 // One record for the line checks, read as the work file's lines are.
+void StartLineChecker(ImportLineCheck& run) {
+  StartCheck(run.checker, [&run](const Problem& p) { Collect(run.result, p); }, CheckPart::kLines);
+  // Read as the work file's lines are: the import takes no file whose first line is not "0 HEAD".
+  KeepRecords(*run.checker.tables);
+}
+
 // `trailer`: the first trailer was read.
 void CheckImportedRecord(ImportLineCheck& run, std::string_view text, int32_t record, bool& trailer) {
   if (trailer || !run.checker.tables) return;
@@ -127,6 +133,9 @@ void EndImportLineCheck(ImportLineCheck& run) {
 // (What it writes per line is its own: `run`'s fields that the import
 // writes per record are on other cache lines.)
 void RunWorker(ImportLineCheck& run, ImportLineCheckWorker& w) {
+  // Its tables made here, from the thread's own heap: nothing the import
+  // writes shares their cache lines.
+  StartLineChecker(run);
   bool trailer = false;
   for (;;) {
     ImportLineCheckWorker::Batch b;
@@ -202,10 +211,7 @@ ImportLineCheck::~ImportLineCheck() { StopWorker(*this); }
 
 void StartImportLineCheck(ImportLineCheck& run, bool withWorker) {
   DropImportLineCheck(run);
-  StartCheck(run.checker, [&run](const Problem& p) { Collect(run.result, p); }, CheckPart::kLines);
-  // Read as the work file's lines are: the import takes no file whose first line is not "0 HEAD".
-  KeepRecords(*run.checker.tables);
-  if (!withWorker) return;
+  if (!withWorker) return StartLineChecker(run);
   run.worker = std::make_unique<ImportLineCheckWorker>();
   run.worker->filling.bytes.reserve(kImportBatchBytes + 1024);
   run.worker->thread = std::thread(RunWorker, std::ref(run), std::ref(*run.worker));
