@@ -19,7 +19,11 @@
 // there); and, once the number files are deleted (work files of an earlier
 // version), the first F7 at once, which makes them again, and the first F7
 // after ten seconds (of the scripted clock) without keys, in which the idle
-// time has made them.
+// time has made them. Last, a written line after a resume (PgDn, Down,
+// Alt-D, the line, ENTER: from the ENTER to the next key): one with no
+// pointer, one whose check looks a pointer up in the label index at once
+// (the lookup makes the index's lookup tables), and one after ten seconds
+// without keys (the idle time has made them), with the tables' memory.
 // All of it for files labelled "I1", "F1" and on, then for files whose
 // labels are numbers of one count for both kinds. The goal: F7 at 1 GB
 // within 1.2 times F7 at 1 MB.
@@ -38,11 +42,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/program.h"
+#include "store/label_index.h"
 #include "store/store.h"
 #include "store/work_files.h"
 #include "ui/key.h"
@@ -62,9 +68,11 @@ class TimingConsole : public ui::ScriptedConsole {
     if (ScriptEmpty() && ended == Clock::time_point{}) ended = asked;  // the end of the last F7
     const bool got = ui::ScriptedConsole::ReadKey(key, timeoutMs);
     if (got && key.code == ui::kF7) f7Asked.push_back(asked);
+    if (got && (key.code == ui::kEnter || key.code == ui::kUp)) lineKeysAsked.push_back(asked);
     return got;
   }
   std::vector<Clock::time_point> f7Asked;
+  std::vector<Clock::time_point> lineKeysAsked;  // ENTER and Up: a written line's time
   Clock::time_point ended{};
 };
 
@@ -108,7 +116,8 @@ double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::durati
 
 // One program from its start: the load of `ged` (an import or a resume) and
 // then the keys. Returns the console with its times.
-std::unique_ptr<TimingConsole> RunProgram(const std::string& dir, const std::string& ged, const std::string& keys) {
+std::unique_ptr<TimingConsole> RunProgram(const std::string& dir, const std::string& ged, const std::string& keys,
+                                          const std::function<void(app::Program&)>& atEnd = nullptr) {
   auto console = std::make_unique<TimingConsole>(keys);
   auto program = std::make_unique<app::Program>();
   const std::string before = std::filesystem::current_path().string();
@@ -118,6 +127,7 @@ std::unique_ptr<TimingConsole> RunProgram(const std::string& dir, const std::str
   } catch (const ui::ScriptEnded&) {
   } catch (const ui::ProgramEnded&) {
   }
+  if (atEnd) atEnd(*program);
   program.reset();  // closes the files and lets go of the lock
   std::filesystem::current_path(before);
   return console;
@@ -133,6 +143,8 @@ struct SizeResult {
   int megabytes = 0;
   double afterImport = 0, afterResume = 0, steadyMedian = 0, steadyMean = 0;
   double earlierVersion = 0, earlierVersionIdle = 0, afterDeletion = 0, familyFirst = 0, familySteady = 0;
+  double plainLine = 0, pointerAtOnce = 0, pointerAfterIdle = 0;
+  size_t labelTableBytes = 0;
 };
 
 SizeResult RunSize(const std::string& dir, int megabytes, bool shared) {
@@ -198,6 +210,27 @@ SizeResult RunSize(const std::string& dir, int megabytes, bool shared) {
         RunProgram(dir, ged, std::string(wait) + "<F7><ret><space><ret><F7><ret><space><ret>");
     if (c->f7Asked.size() >= 2) *figure = Ms(c->f7Asked[0], c->f7Asked[1]);
   }
+  // A written line whose check looks a pointer up in the label index: at
+  // once after a resume (the lookup makes the lookup tables), and after ten
+  // seconds without keys (the idle time has made them); beside it a line
+  // with no pointer. Each program first lets the check after its load end
+  // in a program of its own, so the next resume runs none.
+  {
+    const std::string settle = "<wait:10000>";
+    auto lineTime = [&](const std::string& wait, const std::string& line, size_t* tableBytes) {
+      RunProgram(dir, ged, settle);
+      std::unique_ptr<TimingConsole> c =
+          RunProgram(dir, ged, wait + "<pgdn><down><a-d>" + line + "<ret><up>", [&](app::Program& p) {
+            if (tableBytes) *tableBytes = store::LabelTableBytes(p.work);
+          });
+      const std::vector<Clock::time_point>& k = c->lineKeysAsked;
+      return k.size() >= 2 ? Ms(k[k.size() - 2], k.back()) : 0.0;
+    };
+    result.plainLine = lineTime("<wait:1>", "1 NOTE a line with no pointer", nullptr);
+    const std::string p = shared ? "" : "I";  // two individuals' labels
+    result.pointerAtOnce = lineTime("<wait:1>", "1 ASSO @" + p + "1001@", nullptr);
+    result.pointerAfterIdle = lineTime("<wait:10000>", "1 ASSO @" + p + "1002@", &result.labelTableBytes);
+  }
   result.steadyMedian = Median(steady);
   double sum = 0;
   for (double s : steady) sum += s;
@@ -212,6 +245,10 @@ SizeResult RunSize(const std::string& dir, int megabytes, bool shared) {
   std::printf("  work files without their number files (an earlier version's): first F7 at once %.2f ms, after 10 s"
               " of idle time %.2f ms\n",
               result.earlierVersion, result.earlierVersionIdle);
+  std::printf("  written line after a resume: no pointer %.2f ms; a pointer at once %.2f ms, after 10 s of idle time"
+              " %.2f ms (label lookup tables %.2f MB)\n",
+              result.plainLine, result.pointerAtOnce, result.pointerAfterIdle,
+              double(result.labelTableBytes) / (1024.0 * 1024.0));
   std::fflush(stdout);
   return result;
 }
