@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include "editor/add_structure.h"
@@ -400,8 +401,23 @@ void DefineEditorFields(EditorState& ed) {
 void RunEditor(EditorState& ed) {
   ui::Ui& u = *ed.ui;
   ed.form.messageRow = ed.frame->CountersRow();
-  ed.form.keyHook = [&ed](Key& key, int& row, int& refresh) { EditorKeyHook(ed, key, row, refresh); };
-  ed.form.leaveHook = [&ed](int row, int& refresh) { LeaveRowHook(ed, row, refresh); };
+  // Keys' commands and write-backs under way (their prompts read keys, and
+  // so call the idle routine, while the work behind the editor is held).
+  // Shared with the hooks, which outlive this session in the form.
+  auto inCommand = std::make_shared<int>(0);
+  struct CommandDepth {
+    int& depth;
+    explicit CommandDepth(int& d) : depth(++d) {}
+    ~CommandDepth() { --depth; }
+  };
+  ed.form.keyHook = [&ed, inCommand](Key& key, int& row, int& refresh) {
+    CommandDepth depth(*inCommand);
+    EditorKeyHook(ed, key, row, refresh);
+  };
+  ed.form.leaveHook = [&ed, inCommand](int row, int& refresh) {
+    CommandDepth depth(*inCommand);
+    LeaveRowHook(ed, row, refresh);
+  };
   // The idle routine of the session, put back however the form ends.
   struct IdleGuard {
     ui::Ui& u;
@@ -413,13 +429,13 @@ void RunEditor(EditorState& ed) {
     ui::Ui& u;
     ~BackgroundGuard() { u.background = nullptr; }
   } backgroundGuard{u};
-  u.idle = [&ed] {
+  u.idle = [&ed, inCommand] {
     AltBarIdle(ed);
     if (ed.work && ed.ui->console) (void)store::CheckpointWhenRested(*ed.work, ed.ui->console->NowMs());
     // Label number files that do not agree with their index (work files of
     // an earlier version) are made again a slice at a time, before an F7.
     if (ed.work && store::IsOpen(*ed.work)) store::MendLabelNumberFiles(*ed.work, kNumberFileSlice);
-    if (ed.work && store::IsOpen(*ed.work) && !ed.ui->background && ed.ui->console &&
+    if (*inCommand == 0 && ed.work && store::IsOpen(*ed.work) && !ed.ui->background && ed.ui->console &&
         !store::GroupOpen(*ed.work) && !store::LabelTablesCurrent(*ed.work))
       ed.ui->background = [&ed] { return BuildLabelTablesBehind(ed); };
   };

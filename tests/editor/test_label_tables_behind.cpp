@@ -129,3 +129,23 @@ TEST(LabelTablesBehind, AWrittenPointerLineDuringTheBuildIsCheckedRight) {
 }
 
 }  // namespace
+
+namespace {
+
+// A command's prompt reads keys in the idle routine's time while the check
+// after the load waits for the command to end: the tables are not begun
+// then, and the check still ends and says its line.
+TEST(LabelTablesBehind, APromptDuringTheCheckNeitherBeginsTheTablesNorDropsTheCheck) {
+  EditorFixture f;
+  f.Load(People(60000, 0));
+  f.console.msPerClockLook = 1;
+  f.EditNow("<wait:1><F5><wait:1000>");
+  EXPECT_EQ(f.work.labelIndex->tables[0].covered, 0);
+  EditorFixture g;
+  g.Load(People(60000, 0));
+  g.console.msPerClockLook = 1;
+  g.EditNow("<wait:1><F5><wait:1000><esc><wait:2000>");
+  EXPECT_NE(g.Row(24).find("Alt-C lists them."), std::string::npos) << g.Row(24);
+}
+
+}  // namespace
