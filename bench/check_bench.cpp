@@ -231,7 +231,7 @@ int main(int argc, char** argv) {
   Phases folded;
   ok = ok && PhasesInChild([&](Phases& p) {
          check::ImportLineCheck lines;
-         check::StartImportLineCheck(lines);
+         check::StartImportLineCheck(lines, true);  // on a worker, as the editor runs them
          gedcom_io::ImportHooks hooks;
          hooks.onRecord = [&](std::string_view text, int32_t record) {
            check::ImportLineCheckRecord(lines, text, record);
