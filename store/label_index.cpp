@@ -1,6 +1,7 @@
 #include "store/label_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -46,11 +47,35 @@ int ReadEntries(const WorkFiles& w, const RecordFile& f, int64_t first, int64_t 
   return 0;
 }
 
+// The table holds 3 slots for every 2 entries when it is made, and is made
+// again larger once more than 4 in 5 are taken: 6 to 7.5 bytes an entry. A
+// slot holds the entry's number + 1 in its low bits (as many as the table's
+// size needs) and, in the bits above, a tag from the key's hash, so a probe
+// reads only the entries whose tag agrees.
+size_t SlotsFor(int64_t entries) { return std::max<size_t>(16, static_cast<size_t>(entries + entries / 2)); }
+bool TooFull(size_t slots, int64_t entries) { return static_cast<uint64_t>(entries) * 5 > uint64_t(slots) * 4; }
+int EntryBits(size_t slots) { return std::min(32, static_cast<int>(std::bit_width(slots))); }
+
+uint64_t Mixed(uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdull;
+  return h ^ (h >> 33);
+}
+// The first slot to look at for a key of this (mixed) hash.
+size_t HomeSlot(uint64_t h, size_t slots) {
+  return static_cast<size_t>((static_cast<unsigned __int128>(h) * slots) >> 64);
+}
+uint32_t Tag(uint64_t h, int entryBits) {
+  return entryBits >= 32 ? 0 : static_cast<uint32_t>(h) >> entryBits << entryBits;
+}
+
 void Insert(LabelIndexState::Table& t, const IndexRecord& r, int64_t entry) {
-  const size_t mask = t.slots.size() - 1;
-  for (size_t i = EntryHash(r) & mask;; i = (i + 1) & mask) {
+  const size_t n = t.slots.size();
+  const uint64_t h = Mixed(EntryHash(r));
+  const uint32_t slot = Tag(h, EntryBits(n)) | static_cast<uint32_t>(entry + 1);
+  for (size_t i = HomeSlot(h, n);; i = i + 1 == n ? 0 : i + 1) {
     if (t.slots[i] == 0) {
-      t.slots[i] = static_cast<uint32_t>(entry + 1);
+      t.slots[i] = slot;
       return;
     }
   }
@@ -80,11 +105,10 @@ int Follow(WorkFiles& w, RecordFile& f, LabelIndexState::Table& t, const std::fu
     done = true;
     return 0;
   }
-  size_t want = 16;
-  while (want < static_cast<size_t>(count) * 2) want *= 2;
-  if (want > t.slots.size()) {
+  if (t.slots.empty() || TooFull(t.slots.size(), count)) {
     // Grown: every entry again into the larger table.
-    t.slots.assign(want, 0);
+    t.slots.assign(SlotsFor(count), 0);
+    t.slots.shrink_to_fit();
     t.covered = 0;
   }
   const int64_t from = t.covered;
@@ -277,9 +301,13 @@ bool ForEachCandidate(WorkFiles& w, RecordFile& f, std::string_view label,
   if (Follow(w, f, t, nullptr, done) != 0 || !done || t.slots.empty()) return false;
   IndexRecord want;
   SetLabel(want, label);
-  const size_t mask = t.slots.size() - 1;
+  const size_t n = t.slots.size();
+  const int bits = EntryBits(n);
+  const uint64_t h = Mixed(EntryHash(want));
+  const uint32_t tag = Tag(h, bits), entryMask = bits >= 32 ? ~0u : (1u << bits) - 1;
   std::vector<int64_t> hits;
-  for (size_t i = EntryHash(want) & mask; t.slots[i] != 0; i = (i + 1) & mask) hits.push_back(int64_t(t.slots[i]) - 1);
+  for (size_t i = HomeSlot(h, n); t.slots[i] != 0; i = i + 1 == n ? 0 : i + 1)
+    if ((t.slots[i] & ~entryMask) == tag) hits.push_back(int64_t(t.slots[i] & entryMask) - 1);
   std::sort(hits.begin(), hits.end());
   std::vector<uint8_t> raw;
   for (int64_t entry : hits) {

@@ -2,7 +2,8 @@
 // the greatest label number of each index without reading it at all.
 //
 // Lookups. A table in memory maps each entry's key (its length byte and the
-// characters it stores, store.h) to its entry number; it is built by one
+// characters it stores, store.h) to its entry number (6 to 7.5 bytes an
+// entry, label_index.cpp); it is built by one
 // pass over the index, in slices in the editor's idle time (BuildLabelTables)
 // or else at the first lookup, and then follows the index: the
 // entries appended since are added, and an index that lost entries (an undo)

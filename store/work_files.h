@@ -34,7 +34,7 @@ struct RecordFile {
 struct LabelIndexState {
   struct Table {
     bool built = false;
-    std::vector<uint32_t> slots;  // entry number + 1 (0: empty), open addressing
+    std::vector<uint32_t> slots;  // a tag and the entry number + 1 (0: empty), open addressing
     int64_t covered = 0;          // entries 0..covered-1 are in the table
     uint8_t last[kIndexRecordSize] = {};  // entry covered-1 as it was added
   };
