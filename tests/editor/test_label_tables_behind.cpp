@@ -87,6 +87,29 @@ TEST(LabelTablesBehind, IdleTimeAfterTheCheckMakesThemAndALookupThenReadsNoIndex
   EXPECT_FALSE(store::LabelTablesCurrent(g.work));
 }
 
+TEST(LabelTablesBehind, TheTableGrowsWithTheEntriesAppendedAndFindsEachOne) {
+  // Entries appended one by one past the point where the table is made
+  // again larger (more than 4 in 5 slots taken), each found at its number.
+  EditorFixture f;
+  f.Load(People(10, 0));
+  store::WorkFiles& w = f.work;
+  for (int i = 11; i <= 300; ++i) {
+    store::SetLabel(w.indexBuffer, "I" + std::to_string(i) + "@");
+    w.indexBuffer.record = 0;
+    ASSERT_EQ(store::AppendIndex(w, w.idx), 0);
+    if (i % 7 != 0 && i != 300) continue;
+    for (int j = 1; j <= i; j += (j < 20 ? 1 : 13)) {
+      int64_t found = -1;
+      store::ForEachCandidate(w, w.idx, "I" + std::to_string(j) + "@", [&](int64_t entry, const store::IndexRecord&) {
+        found = entry;
+        return true;
+      });
+      ASSERT_EQ(found, j - 1) << i << " entries, label I" << j;
+    }
+  }
+  EXPECT_LE(store::LabelTableBytes(w), size_t(300 * 15 / 10 * 4 * 2));
+}
+
 // The check after the load is over by 150 virtual ms, and the idle time has
 // not yet begun the tables. From there a key every millisecond: the idle
 // routine sets the build going, and each wait between two keys does one
