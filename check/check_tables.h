@@ -19,9 +19,11 @@
 namespace check {
 
 // A growing array in fixed blocks: no copy and no doubled peak when it grows.
+// A block is small (4096 entries), so that making one (it is zeroed) takes
+// a few microseconds of the step that needs it, not a millisecond.
 template <typename T>
 struct Blocks {
-  static constexpr size_t kShift = 16, kSize = size_t(1) << kShift;
+  static constexpr size_t kShift = 12, kSize = size_t(1) << kShift;
   std::vector<std::unique_ptr<T[]>> blocks;
   size_t count = 0;
   void push_back(const T& v) {

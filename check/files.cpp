@@ -247,6 +247,7 @@ struct StoredDocumentCheck::State {
   Bits onChain;
   enum Phase { kWalk, kFinish, kPersons, kFamilies, kCounts, kEnded } phase = kWalk;
   int64_t n = 0, previous = -1, walked = 0, entry = 0;
+  bool reserved = false;  // the label table is sized for the walk
   int error = 0;
   State(Checker& checker, store::WorkFiles& work)
       : c(checker), w(work), blocks(work), onChain(std::max<int64_t>(blocks.count, 1)) {}
@@ -280,13 +281,16 @@ bool ContinueStoredDocumentCheck(StoredDocumentCheck& run, const std::function<b
   while (s.phase != State::kEnded) {
     switch (s.phase) {
       case State::kWalk: {
-        if (s.walked == 0 && s.c.line == 0) {
+        if (s.walked == 0 && s.c.line == 0 && !s.reserved) {
           // Every individual and family has a label: the table takes them
-          // without a rehash in the middle of the walk (sized in the first
-          // step, not at the start, which comes before the editor shows).
+          // without a rehash in the middle of the walk (sized in a step of
+          // its own before the first lines, not at the start, which comes
+          // before the editor shows).
           const int64_t indexed = (s.w.idx.fd < 0 ? 0 : store::IndexRecordCount(s.w.idx)) +
                                   (s.w.fdx.fd < 0 ? 0 : store::IndexRecordCount(s.w.fdx));
           ReserveLabels(*s.c.tables, size_t(std::max<int64_t>(indexed, 0)));
+          s.reserved = true;
+          break;
         }
         bool ended = false;
         const uint64_t before = s.c.line;
