@@ -1223,10 +1223,18 @@ bool FinishCheckStep(Checker& c, size_t budget) {
 
 uint32_t FindLabel(const CheckTables& t, std::string_view inner) { return Find(t, inner); }
 
-void ReserveLabels(CheckTables& t, size_t n) {
+bool ReserveLabels(CheckTables& t, size_t n, size_t budget) {
   size_t want = 1024;
   while (want * 3 < (n + 1) * 4) want *= 2;
-  if (n < kMaxLabels && want > t.slots.size()) Rehash(t, want);
+  if (n >= kMaxLabels || want <= t.slots.size()) return true;
+  if (t.labels.size() != 0) {
+    Rehash(t, want);
+    return true;
+  }
+  // No label yet: every slot is empty, the new ones as the old.
+  if (t.slots.capacity() < want) t.slots.reserve(want);
+  t.slots.resize(std::min(want, t.slots.size() + std::max<size_t>(budget, 1)), kNoId);
+  return t.slots.size() == want;
 }
 
 void KeepRecords(CheckTables& t) {

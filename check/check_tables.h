@@ -185,9 +185,12 @@ constexpr int32_t kNotJudged = -1;
 // already get -1).
 void KeepRecords(CheckTables& t);
 
-// Sizes the label table's slots for about n labels at once, so that no
-// rehash of all the labels held falls into one step of a check run in steps.
-void ReserveLabels(CheckTables& t, size_t n);
+// Sizes the label table's slots for about n labels, so that no rehash of
+// all the labels held falls into one step of a check run in steps. A table
+// that holds no label yet is filled at most `budget` slots a call (false
+// while more are to come; nothing may be looked up or added meanwhile);
+// one that holds labels is made anew at once.
+bool ReserveLabels(CheckTables& t, size_t n, size_t budget);
 
 // The number of an inner label ("I1" for "@I1@"), or kNoId.
 uint32_t FindLabel(const CheckTables& t, std::string_view inner);

@@ -273,6 +273,7 @@ bool ContinueStoredDocumentCheck(StoredDocumentCheck& run, const std::function<b
   if (!run.state) return true;
   State& s = *run.state;
   constexpr int64_t kLinesPerStep = 256;
+  constexpr size_t kSlotsPerStep = size_t(1) << 17;  // of the label table's sizing
   auto fail = [&](int e) {
     s.error = error = e;
     s.phase = State::kEnded;
@@ -283,13 +284,12 @@ bool ContinueStoredDocumentCheck(StoredDocumentCheck& run, const std::function<b
       case State::kWalk: {
         if (s.walked == 0 && s.c.line == 0 && !s.reserved) {
           // Every individual and family has a label: the table takes them
-          // without a rehash in the middle of the walk (sized in a step of
-          // its own before the first lines, not at the start, which comes
+          // without a rehash in the middle of the walk (sized in steps of
+          // their own before the first lines, not at the start, which comes
           // before the editor shows).
           const int64_t indexed = (s.w.idx.fd < 0 ? 0 : store::IndexRecordCount(s.w.idx)) +
                                   (s.w.fdx.fd < 0 ? 0 : store::IndexRecordCount(s.w.fdx));
-          ReserveLabels(*s.c.tables, size_t(std::max<int64_t>(indexed, 0)));
-          s.reserved = true;
+          s.reserved = ReserveLabels(*s.c.tables, size_t(std::max<int64_t>(indexed, 0)), kSlotsPerStep);
           break;
         }
         bool ended = false;
