@@ -8,8 +8,12 @@
 //                   back (no problem for the checks), sized in persons, the
 //                   sources at the end so that every citation points
 //                   forwards; PersonsForBytes gives the persons for a size
+//   GenerateSevenLinePersons  individuals of seven lines of 23 bytes on
+//                   average (two lines each when asked), one "2 DATE" line
+//                   each, one in fourteen a Smith, sized in bytes
 //   RawBaseline     the same file read line by line, one 89-byte record per
 //                   line written through a buffered stream (no flush)
+//   SizesOf         "20,200" -> {20, 200}
 #pragma once
 
 #include <algorithm>
@@ -17,6 +21,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -124,6 +129,48 @@ inline int64_t GenerateLinked(const std::string& path, int persons, int64_t* byt
   line("0 TRLR");
   if (bytes) *bytes = line.Bytes();
   return line.lines;
+}
+
+// Individuals of seven lines of 23 bytes on average, as in real files (the
+// work file then holds about 3.8 times the bytes); one in fourteen is a
+// Smith, so that about 1% of the lines hold "Smith"; with linesPerPerson 2
+// only the label and NAME lines. The last structure is the submitter @S1@.
+// Returns the count of "2 DATE" lines.
+inline int64_t GenerateSevenLinePersons(const std::string& path, int64_t bytes, int linesPerPerson = 7) {
+  std::ofstream out(path, std::ios::binary);
+  std::string buf = "0 HEAD\r\n1 SOUR BENCH\r\n1 CHAR UTF-8\r\n";
+  int64_t written = 0, dates = 0;
+  for (int i = 1; written < bytes; ++i) {
+    const std::string id = std::to_string(i);
+    buf += "0 @I" + id + "@ INDI\r\n";
+    buf += "1 NAME Givenname" + id + " Middlename /" +
+           (i % 14 == 0 ? std::string("Smith") : "Surname" + std::to_string(i % 977)) + "/\r\n";
+    if (linesPerPerson > 2) {
+      buf += "1 SEX " + std::string(i % 2 ? "M" : "F") + "\r\n1 BIRT\r\n2 DATE " + std::to_string(1 + i % 28) +
+             " JAN " + std::to_string(1700 + i % 300) + "\r\n2 PLAC Town" + std::to_string(i % 5000) +
+             ", Parish of Somewhere, County of Somewhere\r\n1 FAMS @F" + std::to_string((i + 1) / 2) + "@\r\n";
+      ++dates;
+    }
+    if (buf.size() > (1 << 16)) {
+      out.write(buf.data(), static_cast<std::streamsize>(buf.size()));
+      written += static_cast<int64_t>(buf.size());
+      buf.clear();
+    }
+  }
+  buf += "0 @S1@ SUBM\r\n1 NAME Bench\r\n0 TRLR\r\n";
+  out.write(buf.data(), static_cast<std::streamsize>(buf.size()));
+  return dates;
+}
+
+// "20,200" -> {20, 200}: the sizes a benchmark's --sizes names.
+inline std::vector<int> SizesOf(const std::string& list) {
+  std::vector<int> sizes;
+  for (size_t p = 0; p < list.size();) {
+    size_t c = list.find(',', p);
+    sizes.push_back(std::stoi(list.substr(p, c == std::string::npos ? std::string::npos : c - p)));
+    p = c == std::string::npos ? list.size() : c + 1;
+  }
+  return sizes;
 }
 
 // The persons that make GenerateLinked about `bytes` bytes long (measured

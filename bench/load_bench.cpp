@@ -691,16 +691,6 @@ bool MeasureSize(const std::string& dir, int megabytes, size_t editKeys, std::st
   return ok;
 }
 
-std::vector<int> SizesOf(const std::string& list) {
-  std::vector<int> sizes;
-  for (size_t p = 0; p < list.size();) {
-    size_t c = list.find(',', p);
-    sizes.push_back(std::stoi(list.substr(p, c == std::string::npos ? std::string::npos : c - p)));
-    p = c == std::string::npos ? list.size() : c + 1;
-  }
-  return sizes;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -712,7 +702,7 @@ int main(int argc, char** argv) {
   std::string dir;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a.rfind("--sizes=", 0) == 0) sizes = SizesOf(a.substr(8));
+    if (a.rfind("--sizes=", 0) == 0) sizes = bench::SizesOf(a.substr(8));
     else if (a.rfind("--keys=", 0) == 0) editKeys = static_cast<size_t>(std::stoul(a.substr(7)));
     else if (a.rfind("--dir=", 0) == 0) dir = a.substr(6);
     else if (a.rfind("--cases=", 0) == 0) cases = a.substr(8);

@@ -44,6 +44,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_files.h"
 #include "gedcom_io/import_export.h"
 #include "navigation/search.h"
 #include "page/structure_page.h"
@@ -106,32 +107,6 @@ bool ResetPeak() {
   out << "5";
   out.flush();
   return bool(out);
-}
-
-// Individuals of seven lines (one "2 DATE" line each), as in the search
-// benchmark; returns the count of DATE lines.
-int64_t Generate(const std::string& path, int64_t bytes) {
-  std::ofstream out(path, std::ios::binary);
-  std::string buf = "0 HEAD\r\n1 SOUR BENCH\r\n1 CHAR UTF-8\r\n";
-  int64_t written = 0, dates = 0;
-  for (int i = 1; written < bytes; ++i) {
-    const std::string id = std::to_string(i);
-    buf += "0 @I" + id + "@ INDI\r\n";
-    buf += "1 NAME Givenname" + id + " Middlename /" +
-           (i % 14 == 0 ? std::string("Smith") : "Surname" + std::to_string(i % 977)) + "/\r\n";
-    buf += "1 SEX " + std::string(i % 2 ? "M" : "F") + "\r\n1 BIRT\r\n2 DATE " + std::to_string(1 + i % 28) +
-           " JAN " + std::to_string(1700 + i % 300) + "\r\n2 PLAC Town" + std::to_string(i % 5000) +
-           ", Parish of Somewhere, County of Somewhere\r\n1 FAMS @F" + std::to_string((i + 1) / 2) + "@\r\n";
-    ++dates;
-    if (buf.size() > (1 << 16)) {
-      out.write(buf.data(), static_cast<std::streamsize>(buf.size()));
-      written += static_cast<int64_t>(buf.size());
-      buf.clear();
-    }
-  }
-  buf += "0 @S1@ SUBM\r\n1 NAME Bench\r\n0 TRLR\r\n";
-  out.write(buf.data(), static_cast<std::streamsize>(buf.size()));
-  return dates;
 }
 
 // The program's state over the work files of `gedcom`, with the journal.
@@ -331,7 +306,7 @@ int main(int argc, char** argv) {
   if (!phase.empty()) {
     const std::string gedcom = dir + "/REPLACE.GED";
     if (phase == "generate") std::filesystem::create_directories(dir);
-    if (phase == "generate") return Generate(gedcom, int64_t(mb > 0 ? mb : 200) << 20) > 0 ? 0 : 1;
+    if (phase == "generate") return bench::GenerateSevenLinePersons(gedcom, int64_t(mb > 0 ? mb : 200) << 20) > 0 ? 0 : 1;
     if (phase == "replace") {
       const size_t comma = extra.find(',');
       return PhaseReplace(dir, gedcom, std::atof(extra.c_str()),
@@ -356,7 +331,7 @@ int main(int argc, char** argv) {
   int result = 0;
   for (int size : sizes) {
     const std::string gedcom = dir + "/REPLACE.GED", sedOut = dir + "/sed.out";
-    const int64_t dates = Generate(gedcom, int64_t(size) << 20);
+    const int64_t dates = bench::GenerateSevenLinePersons(gedcom, int64_t(size) << 20);
     std::printf("global replace on %s (%lld bytes, %lld DATE lines)\n", gedcom.c_str(),
                 static_cast<long long>(std::filesystem::file_size(gedcom)), static_cast<long long>(dates));
     // sed, the better of two runs (the first also reads the file into the cache).

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_files.h"
 #include "gedcom_io/import_export.h"
 #include "navigation/go_to.h"
 #include "navigation/index_lookup.h"
@@ -80,34 +81,6 @@ class BenchConsole : public ui::Console {
   int RunProgram(const std::string&, const std::string&) override { return -1; }
   void Shutdown() override {}
 };
-
-// Individuals of seven lines of 23 bytes on average, as in real files (the
-// work file then holds about 3.8 times the bytes); one in fourteen is a
-// Smith, so that about 1% of the lines hold "Smith". The last structure is
-// the submitter @S1@.
-void Generate(const std::string& path, int64_t bytes, int linesPerPerson) {
-  std::ofstream out(path, std::ios::binary);
-  std::string buf = "0 HEAD\r\n1 SOUR BENCH\r\n1 CHAR UTF-8\r\n";
-  int64_t written = 0;
-  for (int i = 1; written < bytes; ++i) {
-    const std::string id = std::to_string(i);
-    buf += "0 @I" + id + "@ INDI\r\n";
-    buf += "1 NAME Givenname" + id + " Middlename /" +
-           (i % 14 == 0 ? std::string("Smith") : "Surname" + std::to_string(i % 977)) + "/\r\n";
-    if (linesPerPerson > 2) {
-      buf += "1 SEX " + std::string(i % 2 ? "M" : "F") + "\r\n1 BIRT\r\n2 DATE " + std::to_string(1 + i % 28) +
-             " JAN " + std::to_string(1700 + i % 300) + "\r\n2 PLAC Town" + std::to_string(i % 5000) +
-             ", Parish of Somewhere, County of Somewhere\r\n1 FAMS @F" + std::to_string((i + 1) / 2) + "@\r\n";
-    }
-    if (buf.size() > (1 << 16)) {
-      out.write(buf.data(), static_cast<std::streamsize>(buf.size()));
-      written += static_cast<int64_t>(buf.size());
-      buf.clear();
-    }
-  }
-  buf += "0 @S1@ SUBM\r\n1 NAME Bench\r\n0 TRLR\r\n";
-  out.write(buf.data(), static_cast<std::streamsize>(buf.size()));
-}
 
 // Persons of two lines up to `persons`.
 void GeneratePersons(const std::string& path, int persons) {
@@ -301,7 +274,7 @@ int main(int argc, char** argv) {
     dir = tmpl;
   }
   const std::string gedcom = dir + "/SEARCH.GED";
-  Generate(gedcom, int64_t(mb) << 20, 7);
+  bench::GenerateSevenLinePersons(gedcom, int64_t(mb) << 20, 7);
   std::printf("search and go-to on %s (%lld bytes)\n", gedcom.c_str(),
               static_cast<long long>(std::filesystem::file_size(gedcom)));
   std::printf("%-8s %-9s %9s      %-9s %9s      %6s\n", "", "chain", "Pelorin", "tool", "", "ratio");

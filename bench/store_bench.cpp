@@ -187,16 +187,6 @@ void MeasureUtf16(const std::string& utf16, const std::string& dir) {
   std::printf("  import     %9.3f s  ratio to iconv %.2f\n", import, status == 0 ? import / iconvTime : 0.0);
 }
 
-std::vector<int> SizesOf(const std::string& list) {
-  std::vector<int> sizes;
-  for (size_t p = 0; p < list.size();) {
-    size_t c = list.find(',', p);
-    sizes.push_back(std::stoi(list.substr(p, c == std::string::npos ? std::string::npos : c - p)));
-    p = c == std::string::npos ? list.size() : c + 1;
-  }
-  return sizes;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -208,9 +198,9 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a.rfind("--sizes=", 0) == 0) {
-      sizes = SizesOf(a.substr(8));
+      sizes = bench::SizesOf(a.substr(8));
     } else if (a.rfind("--utf8-sizes=", 0) == 0) {
-      utf8Sizes = SizesOf(a.substr(13));
+      utf8Sizes = bench::SizesOf(a.substr(13));
     } else if (a.rfind("--utf16-size=", 0) == 0) {
       utf16Size = std::stoi(a.substr(13));
     } else if (a.rfind("--dir=", 0) == 0) {
