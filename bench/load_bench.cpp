@@ -11,7 +11,11 @@
 //            the load and, counted afresh from the first structure, while
 //            the check runs behind the editor; the length of its slices
 //   resumed  the same after a clean quit (work files and kept check there)
-//   check    the check of the work files alone, in one go (what Alt-C runs)
+//   check    the check of the work files alone, in one go (what Alt-C runs);
+//            the fresh and the edited cases' time to the check's line is
+//            set against their own time to the first structure and this
+//            check added up (the load and then the check, one after the
+//            other, as before the check ran behind the editor)
 //   keys     a fresh load again, then keys while the check runs: PgDn, PgUp,
 //            Down, Up until the check's line shows, then the same with line
 //            edits (End, BS, a letter, ENTER on a birth's place: each change
@@ -626,6 +630,12 @@ bool MeasureSize(const std::string& dir, int megabytes, size_t editKeys, std::st
     Row("  its processor time", Ms(fresh.firstStructureCpuS), "",
         Ratio(fresh.firstStructureCpuS, baselineCpu) + " the baseline's");
     Row("fresh: load to the check's line", Ms(fresh.problemLineS), "", fresh.problemLine);
+    // Before the check ran behind the editor, the load and then the check
+    // of the work files came one after the other: the line is measured
+    // against the two of this run added up.
+    if (alone.ok)
+      Row("  against the load and the check in turn", Ratio(fresh.problemLineS, fresh.firstStructureS + alone.checkAloneS),
+          "<= 1.5 x", Ms(fresh.firstStructureS) + " + " + Ms(alone.checkAloneS));
     Row("fresh: check behind the editor", Ms(fresh.problemLineS - fresh.firstStructureS),
         "<= 1.5 x check alone",
         alone.ok ? Ratio(fresh.problemLineS - fresh.firstStructureS, alone.checkAloneS) : "");
@@ -673,6 +683,10 @@ bool MeasureSize(const std::string& dir, int megabytes, size_t editKeys, std::st
     std::snprintf(count, sizeof count, "after %d keys with edits", keys.keys.count);
     Row("resumed after edits: to first structure", Ms(edited.firstStructureS), "< 50 ms", count);
     Row("resumed after edits: to the check's line", Ms(edited.problemLineS), "", edited.problemLine);
+    if (alone.ok)
+      Row("  against the load and the check in turn",
+          Ratio(edited.problemLineS, edited.firstStructureS + alone.checkAloneS), "<= 1.5 x",
+          Ms(edited.firstStructureS) + " + " + Ms(alone.checkAloneS));
     Row("resumed after edits: peak memory, load", Mb(edited.loadPeakKb), "< 16 MB");
     Row("resumed after edits: peak memory, check", Mb(edited.checkPeakKb), "< 64 MB");
   }
