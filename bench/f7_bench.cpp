@@ -24,9 +24,16 @@
 // pointer, one whose check looks a pointer up in the label index at once
 // (the lookup makes the index's lookup tables), and one after ten seconds
 // without keys (the idle time has made them), with the tables' memory.
+// Beside them, in one more program, submitters (F7, Down, Down, ENTER,
+// SPACE, ENTER): the first and the steady F7; a file with no "S" label
+// puts them before the trailer.
 // All of it for files labelled "I1", "F1" and on, then for files whose
-// labels are numbers of one count for both kinds. The goal: F7 at 1 GB
-// within 1.2 times F7 at 1 MB.
+// labels are numbers of one count for both kinds, then for files of
+// sources alone ("0 @S1@ SOUR" and on): there the first F7 after the
+// import adds the first individual into an empty index (before the
+// trailer), the first family F7 the first family, and a submitter is
+// numbered above the sources and goes after the last of them. The goal:
+// F7 at 1 GB within 1.2 times F7 at 1 MB.
 //
 // The files go into a folder made under --dir (default: the current one)
 // and are removed at the end. The page cache is warm: the import has just
@@ -76,12 +83,17 @@ class TimingConsole : public ui::ScriptedConsole {
   Clock::time_point ended{};
 };
 
+// The labels of a file: "I1", "F1" and on; one count for both kinds ("1"
+// to "3" the individuals of family "4"), as some programs write them; or
+// sources alone, "S1" and on.
+enum class Labels { kKinds, kShared, kSources };
+
 // A file of families of three individuals each (names with letters of two
-// and three bytes, birth events, the links both ways) whose work file
-// holds about `workBytes` (89 bytes a line). Labelled "I1", "F1" and on,
-// or with `shared`, by one count for both kinds ("1" to "3" the
-// individuals of family "4"), as some programs write them.
-void WriteGedcom(const std::string& path, int64_t workBytes, bool shared) {
+// and three bytes, birth events, the links both ways), or of sources of
+// five lines each, whose work file holds about `workBytes` (89 bytes a
+// line).
+void WriteGedcom(const std::string& path, int64_t workBytes, Labels labels) {
+  const bool shared = labels == Labels::kShared;
   FILE* out = std::fopen(path.c_str(), "wb");
   if (!out) std::abort();
   std::fputs("0 HEAD\n1 SOUR BENCH\n1 GEDC\n2 VERS 5.5.1\n2 FORM LINEAGE-LINKED\n1 CHAR UTF-8\n", out);
@@ -89,6 +101,14 @@ void WriteGedcom(const std::string& path, int64_t workBytes, bool shared) {
   std::string block;
   for (int64_t family = 1; records * store::kLineRecordSize < workBytes; ++family) {
     block.clear();
+    if (labels == Labels::kSources) {
+      const std::string n = std::to_string(family);
+      block = "0 @S" + n + "@ SOUR\n1 TITL Kirchenbuch St. Michaelis " + n + "\n1 AUTH J\u00FCrgen Gro\u00DF" +
+              "\n1 PUBL Hamburg, " + std::to_string(1800 + family % 200) + "\n1 NOTE Abschrift, Seite " + n + "\n";
+      std::fwrite(block.data(), 1, block.size(), out);
+      records += 5;
+      continue;
+    }
     const int64_t first = shared ? 4 * family - 3 : 3 * family - 2;
     const std::string p = shared ? "" : "I";
     const std::string f = shared ? std::to_string(4 * family) : "F" + std::to_string(family);
@@ -144,20 +164,25 @@ struct SizeResult {
   double afterImport = 0, afterResume = 0, steadyMedian = 0, steadyMean = 0;
   double earlierVersion = 0, earlierVersionIdle = 0, afterDeletion = 0, familyFirst = 0, familySteady = 0;
   double plainLine = 0, pointerAtOnce = 0, pointerAfterIdle = 0;
+  double submitterFirst = 0, submitterSteady = 0;
   size_t labelTableBytes = 0;
 };
 
-SizeResult RunSize(const std::string& dir, int megabytes, bool shared) {
+SizeResult RunSize(const std::string& dir, int megabytes, Labels labels) {
+  const bool shared = labels == Labels::kShared;
   const std::string base = "F7BENCH" + std::to_string(megabytes);
   const std::string ged = base + ".ged";
   const std::string path = dir + "/" + ged;
-  WriteGedcom(path, int64_t(megabytes) * 1024 * 1024, shared);
+  WriteGedcom(path, int64_t(megabytes) * 1024 * 1024, labels);
   const Clock::time_point t0 = Clock::now();
   RunProgram(dir, ged, "<wait:1>");
   const double importSeconds = Ms(t0, Clock::now()) / 1000;
   const std::string work = dir + "/" + base + ".WRK";
   std::printf("%5d MB work file%s: GEDCOM %lld bytes, work file %lld bytes, import through the program %.1f s\n",
-              megabytes, shared ? " (one count for both kinds' labels)" : "",
+              megabytes,
+              shared                          ? " (one count for both kinds' labels)"
+              : labels == Labels::kSources ? " (sources alone: no individual, family or submitter)"
+                                             : "",
               (long long)FileSize(path), (long long)FileSize(work), importSeconds);
 
   constexpr int kPrograms = 5, kAdds = 21;
@@ -191,6 +216,18 @@ SizeResult RunSize(const std::string& dir, int megabytes, bool shared) {
     for (size_t i = 1; i + 1 < marks.size(); ++i) later.push_back(Ms(marks[i], marks[i + 1]));
     if (marks.size() >= 2) result.familyFirst = Ms(marks[0], marks[1]);
     result.familySteady = Median(later);
+  }
+  // Submitters: F7, Down, Down (SUBMitter), ENTER, SPACE, ENTER.
+  {
+    std::string submitterKeys = "<wait:1>";
+    for (int i = 0; i < 11; ++i) submitterKeys += "<F7><down><down><ret><space><ret>";
+    std::unique_ptr<TimingConsole> c = RunProgram(dir, ged, submitterKeys);
+    std::vector<Clock::time_point> marks = c->f7Asked;
+    if (c->ended != Clock::time_point{}) marks.push_back(c->ended);
+    std::vector<double> later;
+    for (size_t i = 1; i + 1 < marks.size(); ++i) later.push_back(Ms(marks[i], marks[i + 1]));
+    if (marks.size() >= 2) result.submitterFirst = Ms(marks[0], marks[1]);
+    result.submitterSteady = Median(later);
   }
   // F4 on the head line of the one just added takes it away again; the
   // next F7 places its structure after the greatest one still there.
@@ -241,6 +278,8 @@ SizeResult RunSize(const std::string& dir, int megabytes, bool shared) {
               result.steadyMean, steady.size());
   std::printf("  family: first F7 after a resume %8.2f ms, steady %.2f ms median\n", result.familyFirst,
               result.familySteady);
+  std::printf("  submitter: first F7 after a resume %8.2f ms, steady %.2f ms median\n", result.submitterFirst,
+              result.submitterSteady);
   std::printf("  F7 after F4 took the last one added away %8.2f ms\n", result.afterDeletion);
   std::printf("  work files without their number files (an earlier version's): first F7 at once %.2f ms, after 10 s"
               " of idle time %.2f ms\n",
@@ -283,19 +322,22 @@ int main(int argc, char** argv) {
   }
   const std::string dir = std::filesystem::absolute(tmpl).string();
   std::printf("F7 through the program (keys F7 ENTER SPACE ENTER), fresh programs on the work files\n");
-  for (bool shared : {false, true}) {
+  for (Labels labels : {Labels::kKinds, Labels::kShared, Labels::kSources}) {
     std::vector<SizeResult> results;
     for (int mb : sizes) {
-      results.push_back(RunSize(dir, mb, shared));
+      results.push_back(RunSize(dir, mb, labels));
       // One size's files at a time: a 1 GB set is several GB.
       for (const auto& entry : std::filesystem::directory_iterator(dir)) std::filesystem::remove(entry.path());
     }
     if (results.size() < 2 || results.front().steadyMedian <= 0) continue;
     const SizeResult& small = results.front();
     for (size_t i = 1; i < results.size(); ++i)
-      std::printf("ratio %d MB / %d MB: first after import %.2f, first after resume %.2f, steady %.2f (goal <= 1.2)\n",
+      std::printf("ratio %d MB / %d MB: first after import %.2f, first after resume %.2f, steady %.2f; family first"
+                  " %.2f; submitter first %.2f, steady %.2f (goal <= 1.2)\n",
                   results[i].megabytes, small.megabytes, results[i].afterImport / small.afterImport,
-                  results[i].afterResume / small.afterResume, results[i].steadyMedian / small.steadyMedian);
+                  results[i].afterResume / small.afterResume, results[i].steadyMedian / small.steadyMedian,
+                  results[i].familyFirst / small.familyFirst, results[i].submitterFirst / small.submitterFirst,
+                  results[i].submitterSteady / small.submitterSteady);
   }
   std::filesystem::remove_all(dir);
   return 0;

@@ -11,6 +11,7 @@
 #include "page/structure_page.h"
 #include "store/file_layer.h"
 #include "store/label_index.h"
+#include "store/level0_landmarks.h"
 #include "store/line_cache.h"
 #include "store/line_model.h"
 #include "store/work_files.h"
@@ -202,10 +203,7 @@ DocumentWalk WalkDocument(store::WorkFiles& w, store::LineCache& cache) {
   while (r && steps-- > 0) {
     std::string_view text = store::RawText(r);
     if (text == "0 TRLR") break;
-    if (text.starts_with("0 @S")) {
-      std::string_view label = text.substr(3);
-      const size_t close = label.find('@');
-      label = label.substr(0, close == std::string_view::npos ? label.size() : close + 1);
+    if (const std::string_view label = store::SubmitterLabelOf(text); !label.empty()) {
       walk.submitterLabels.emplace_back(label);
       std::optional<int64_t> number = LabelNumberOf(label, 'S');
       if (number && *number > walk.greatestNumber) {
@@ -332,19 +330,7 @@ void ShowNewStructure(EditorState& ed, int32_t shownBefore, int32_t headRecord) 
 
 }  // namespace
 
-std::optional<int64_t> LabelNumberOf(std::string_view label, char kind) {
-  if (label.size() < 2 || label[0] != kind) return std::nullopt;
-  std::string_view digits = label.substr(1);
-  if (const size_t at = digits.find('@'); at != std::string_view::npos) digits = digits.substr(0, at);
-  if (digits.empty()) return std::nullopt;
-  int64_t n = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
-    if (n > (std::numeric_limits<int64_t>::max() - (c - '0')) / 10) return std::nullopt;
-    n = n * 10 + (c - '0');
-  }
-  return n;
-}
+std::optional<int64_t> LabelNumberOf(std::string_view label, char kind) { return store::KindLabelNumber(label, kind); }
 
 std::optional<int64_t> LabelSurvey::Add(std::string_view label, char kind) {
   std::optional<int64_t> n = LabelNumberOf(label, kind);
@@ -393,7 +379,16 @@ void AddStructure(EditorState& ed, int& row) {
   DocumentWalk walk;
   std::string label;
   int32_t start = -1;
-  if (type->kind == 'S') {
+  // The trailer and the greatest "S" label as the import noted them and
+  // the lines added since tell, else from a walk of the document.
+  std::optional<store::Level0Landmarks> landmarks;
+  if (type->kind == 'S') landmarks = store::FindLevel0Landmarks(w);
+  if (type->kind == 'S' && landmarks) {
+    LabelSurvey survey;
+    survey.greatest = std::max<int64_t>(0, landmarks->greatestSNumber);
+    label = FreshLabel(survey, 'S', kNoLimit);
+    start = landmarks->greatestS;
+  } else if (type->kind == 'S') {
     walk = WalkDocument(w, cache);
     label = FreshLabel(walk.submitterLabels, 'S', kNoLimit);
     start = walk.greatestSubmitter;
@@ -421,6 +416,7 @@ void AddStructure(EditorState& ed, int& row) {
     DrawEditorScreen(ed);
     return;
   }
+  if (landmarks) walk.beforeTrailer = landmarks->beforeTrailer;
   Place place;
   if (start >= 0) {
     place.after = LastLineOf(w, cache, start);

@@ -5,7 +5,10 @@
 // (the index's labels for individuals and families, the level-0 "0 @S"
 // lines for submitters), checked not to be in use. The place: after the
 // last line of the live structure that carries that greatest label; with
-// none, before "0 TRLR". Nothing is written until the user has chosen
+// none, before "0 TRLR". The "0 @S" lines and the trailer are found without
+// reading the document where the import's notes and the lines added since
+// tell them (store/level0_landmarks.h), else by a walk of the chain.
+// Nothing is written until the user has chosen
 // everything; ESC at any step adds nothing.
 #pragma once
 

@@ -8,6 +8,7 @@
 #include "gedcom_io/import_export.h"
 #include "store/journal.h"
 #include "store/label_index.h"
+#include "store/level0_landmarks.h"
 #include "store/line_model.h"
 
 namespace gedcom_io {
@@ -214,6 +215,7 @@ struct Importer {
   std::vector<std::string> pieces_{};  // the records of the line being stored
   // The number files of the two indexes (label_index.h), written beside them.
   store::LabelNumberWriter numbers[2]{};
+  store::Level0Notes level0{};  // for F7 (level0_landmarks.h)
 
   void ShowProgress(int64_t lines, bool final) {
     if (!hooks.onProgress) return;
@@ -277,6 +279,7 @@ struct Importer {
     store::LineRecord r;
     store::SetText(r, text);
     if (hooks.onRecord) hooks.onRecord(store::Text(r), n);
+    level0.Next(store::Text(r), n);
     r.next = n + 1;
     r.previous = n - 1;
     store::EncodeLine(r, wrk.Room(store::kLineRecordSize));
@@ -358,6 +361,10 @@ struct Importer {
     style.utf16 = static_cast<uint8_t>(reader.utf16Order());
     style.utf16Bom = reader.utf16ByteOrderMark();
     style.trailer = trailer;
+    style.level0Noted = level0.done && !level0.cut;
+    style.trailerRecord = level0.trailer;
+    style.greatestSRecord = level0.greatestS;
+    style.greatestSLow = static_cast<uint16_t>(level0.greatestSNumber);
     style.tail = reader.tail();
     return style;
   }

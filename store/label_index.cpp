@@ -521,6 +521,7 @@ void ResetLabelIndex(WorkFiles& w) {
   }
   for (LabelIndexState::Table& t : s.tables) t = LabelIndexState::Table{};
   for (int64_t& n : s.rebuiltUpTo) n = 0;
+  s.appended = LabelIndexState::Appended{};
 }
 
 void DeleteLabelNumberFiles(WorkFiles& w) {

@@ -114,6 +114,12 @@ int OriginalFormsWriter::Finish(const FileStyle& style) {
   h += static_cast<char>(style.utf16);
   h += static_cast<char>(style.utf16Bom);
   h += static_cast<char>(style.trailer);
+  h += static_cast<char>(style.level0Noted);
+  if (style.level0Noted) {
+    Put(h, static_cast<uint32_t>(style.trailerRecord + 1), 4);
+    Put(h, static_cast<uint32_t>(style.greatestSRecord + 1), 4);
+    Put(h, style.greatestSLow, 2);
+  }
   h.resize(44, '\0');
   Put(h, Crc32(h.data(), h.size()), 4);
   return error_ = files_.WriteAt(fd_, 0, h.data(), h.size());
@@ -159,6 +165,12 @@ int OriginalForms::Open(FileLayer& files, const std::string& name) {
   style_.utf16 = std::min<uint8_t>(h[30], 2);
   style_.utf16Bom = h[31] != 0;
   style_.trailer = h[32] != 0;
+  style_.level0Noted = h[33] == 1;
+  if (style_.level0Noted) {
+    style_.trailerRecord = static_cast<int32_t>(Get(h + 34, 4)) - 1;
+    style_.greatestSRecord = static_cast<int32_t>(Get(h + 38, 4)) - 1;
+    style_.greatestSLow = static_cast<uint16_t>(Get(h + 42, 2));
+  }
   int64_t size = 0;
   if (int e = files.Size(fd_, size)) return e;
   if (entriesEnd_ < kHeaderSize || entriesEnd_ + tailLength > size) return kErrUnknown;

@@ -33,7 +33,13 @@
 //    30   1  UTF-16 byte order (0 none, 1 little-endian, 2 big-endian)
 //    31   1  1: the UTF-16 file began with a byte-order mark
 //    32   1  1: the file had a "0 TRLR" line
-//    33  11  reserved (0)
+//    33   1  1: bytes 34..43 hold what the import noted of the level-0
+//              lines before the first "0 TRLR" (0: an earlier version, or
+//              an "S" label it could not read whole; FileStyle)
+//    34   4  the record of that "0 TRLR" + 1 (0: none)
+//    38   4  the record of the level-0 line whose "S<n>@" label has the
+//              greatest n + 1 (0: none)
+//    42   2  the low 16 bits of that n
 //    44   4  CRC-32 of bytes 0..43
 //   entries from byte 48 on, in increasing record order:
 //     the record number less the one of the entry before (varint; the
@@ -73,6 +79,16 @@ struct FileStyle {
   bool utf16Bom = false;
   bool trailer = true;
   std::string tail;  // bytes after the last line
+  // The level-0 lines of the import's chain up to its first "0 TRLR" (the
+  // raw texts, as a walk of the chain reads them), for F7 without a walk
+  // (label_index.h, FindLevel0Landmarks): that record, and the line whose
+  // "S<n>@" label ("0 @S12@ SUBM", a source "0 @S3@ SOUR" too) has the
+  // greatest n, the first of equals. Not noted when one of those labels
+  // had no closing "@" (a label cut short stands for any longer one).
+  bool level0Noted = false;
+  int32_t trailerRecord = -1;
+  int32_t greatestSRecord = -1;
+  uint16_t greatestSLow = 0;  // n's low 16 bits, to tell the line still holds it
 };
 
 struct OriginalForm {

@@ -41,6 +41,17 @@ struct LabelIndexState {
   Table tables[2];            // .IDX, .FDX
   int numberFd[2] = {-1, -1}; // .IDN, .FDN when open
   int64_t rebuiltUpTo[2] = {0, 0};  // a number file rebuilt in slices: the records written so far
+  // The level-0 lines linked in among the records appended after the
+  // import's, as last read (level0_landmarks.h): records from..upTo-1 when
+  // the work file had seen lineWrites writes.
+  struct Appended {
+    int64_t from = -1, upTo = -1;
+    uint64_t lineWrites = 0;
+    bool trailer = false, cut = false, tie = false;
+    int32_t greatestS = -1;
+    int64_t greatestSNumber = -1;
+  };
+  Appended appended;
 };
 
 struct WorkFiles {

@@ -2,13 +2,16 @@
 // scenario ending with the work-file checker clean.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "editor/add_structure.h"
 #include "navigation/index_lookup.h"
 #include "store/label_index.h"
+#include "store/level0_landmarks.h"
 #include "tests/editor/editor_fixture.h"
+#include "tests/support/outside_checks.h"
 
 namespace editor_test {
 namespace {
@@ -103,6 +106,79 @@ TEST(AddStructure, EmptyIndexAndNoSubmitterGoBeforeTheTrailer) {
   EXPECT_EQ(f.ed.chain.length, 2);
   EXPECT_EQ(f.ed.chain.entries[1], 0);
   ExpectClean(f);
+}
+
+// Submitters, and individuals or families into an empty index, are placed
+// and labelled without a walk of the document where the import's notes of
+// the trailer and the greatest "S" label and the lines added since tell
+// them: the same lines, labels and links as work files without the notes
+// (an earlier version's), which walk it. `noted`: the notes are used for
+// the first F7.
+struct Added {
+  std::vector<std::string> lines;  // the appended records: text, previous, next
+  bool noted = false;
+};
+
+Added AddStructures(const std::string& gedcom, const std::string& keys, bool withNotes) {
+  EditorFixture f;
+  f.Load(gedcom);
+  const int64_t imported = store::LineRecordCount(f.work);
+  if (!withNotes) {
+    EXPECT_EQ(store::DeleteOriginalForms(f.work), 0);
+  }
+  Added a;
+  a.noted = store::FindLevel0Landmarks(f.work).has_value();
+  f.Edit(keys);
+  for (int64_t n = imported; n < store::LineRecordCount(f.work); ++n) {
+    const store::LineRecord r = f.RawRecord(int32_t(n));
+    a.lines.push_back(std::string(store::Text(r)) + " " + std::to_string(r.previous) + " " + std::to_string(r.next));
+  }
+  EXPECT_TRUE(store::CheckWorkFiles(f.work).empty());
+  return a;
+}
+
+const std::string kEveryKind =
+    kSubmitter + Tag({1}) + kIndividual + Tag({1}) + kFamily + Tag({1}) + kSubmitter + Tag({1});
+
+TEST(AddStructure, WithoutAWalkTheSamePlacesAsAWalk) {
+  const std::string deleteNew = "<F4><wait:1>";
+  struct Case {
+    const char* what;
+    std::string gedcom, keys;
+    bool noted;
+  } cases[] = {
+      {"submitters and sources share the letter", Gedcom({"0 @S2@ SUBM", "1 NAME A", "0 @I1@ INDI", "0 @S10@ SOUR",
+                                                          "1 TITL T", "0 @N1@ NOTE n"}),
+       kEveryKind, true},
+      {"no label of any kind", Gedcom({"0 @N1@ NOTE n"}), kEveryKind, true},
+      {"the greatest of equals", Gedcom({"0 @S5@ SUBM", "0 @S5@ SOUR", "1 TITL T"}), kEveryKind, true},
+      {"the new greatest taken away", Gedcom({"0 @S2@ SUBM", "0 @N1@ NOTE"}),
+       kSubmitter + Tag({1}) + deleteNew + kSubmitter + Tag({1}) + kSubmitter + Tag({1}), true},
+      {"lines after the trailer", Gedcom({"0 @S1@ SUBM"}) + "0 @S9@ SUBM\r\n0 TRLR\r\n", kEveryKind, false},
+      {"a label without its @", Gedcom({"0 @S7 SUBM", "0 @S3@ SUBM"}), kEveryKind, false},
+      {"no trailer", "0 HEAD\r\n0 @S1@ SUBM\r\n", kEveryKind, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Added noted = AddStructures(c.gedcom, c.keys, true);
+    const Added walked = AddStructures(c.gedcom, c.keys, false);
+    EXPECT_EQ(noted.noted, c.noted);
+    EXPECT_FALSE(walked.noted);
+    EXPECT_FALSE(noted.lines.empty());
+    EXPECT_EQ(noted.lines, walked.lines);
+  }
+}
+
+TEST(AddStructure, WithoutAWalkTheSamePlacesAsAWalkInTheSamples) {
+  PELORIN_NEED_SAMPLES(samples);
+  for (const auto& entry : std::filesystem::directory_iterator(samples)) {
+    if (entry.path().extension() != ".ged") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    const std::string gedcom = test_support::ReadFile(entry.path().string());
+    const Added noted = AddStructures(gedcom, kEveryKind, true);
+    const Added walked = AddStructures(gedcom, kEveryKind, false);
+    EXPECT_EQ(noted.lines, walked.lines);
+  }
 }
 
 TEST(AddStructure, GreatestLabelNotTheLastAndAStructureAcrossMarks) {
