@@ -408,7 +408,8 @@ void AddStructure(EditorState& ed, int& row) {
     else if (haveGreatest && store::FindGreatestLiveLabel(w, index, live, greatestLive) == 0 &&
              greatestLive.entry >= 0 && store::ReadIndex(w, index, greatestLive.entry) == 0)
       start = w.indexBuffer.record;
-    if (start < 0) walk = WalkDocument(w, cache);  // the place is before the trailer
+    if (start < 0) landmarks = store::FindLevel0Landmarks(w);  // the place is before the trailer
+    if (start < 0 && !landmarks) walk = WalkDocument(w, cache);
   }
   if (label.empty()) {
     ed.parent = before;
