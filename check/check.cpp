@@ -1,6 +1,7 @@
 #include "check/check.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -1246,6 +1247,38 @@ std::string LabelTextOf(const CheckTables& t, uint32_t id) { return LabelText(t,
 
 void ReleaseCheck(Checker& c) { c.tables.reset(); }
 
+namespace {
+
+// Frees up to `budget` blocks from the back of a table; true once it is empty.
+template <typename T>
+bool FreeBlocks(Blocks<T>& b, size_t& budget) {
+  while (!b.blocks.empty() && budget > 0) {
+    b.blocks.pop_back();
+    --budget;
+  }
+  b.count = std::min(b.count, b.blocks.size() << Blocks<T>::kShift);
+  return b.blocks.empty();
+}
+
+}  // namespace
+
+bool ReleaseCheckStep(Checker& c, size_t budget) {
+  if (!c.tables) return true;
+  CheckTables& t = *c.tables;
+  budget = std::max<size_t>(budget, 1);
+  // The slot table is one allocation: it goes as a block of its own.
+  if (!FreeBlocks(t.labels, budget) || !FreeBlocks(t.defRecord, budget) || !FreeBlocks(t.recordId, budget) ||
+      !FreeBlocks(t.linkStart, budget) || !FreeBlocks(t.links, budget) || !FreeBlocks(t.pending, budget) ||
+      !FreeBlocks(t.late, budget) || budget == 0)
+    return false;
+  if (!t.slots.empty()) {
+    std::vector<uint32_t>().swap(t.slots);
+    return false;
+  }
+  c.tables.reset();
+  return true;
+}
+
 void AddProblem(Checker& c, Problem p) { Emit(c, p.kind, p.line, p.record, std::move(p.message), p.severity); }
 
 LabelInfo LookUpLabel(const Checker& c, std::string_view label) {
@@ -1274,14 +1307,23 @@ void SetLabel(Checker& c, std::string_view label, RecordKind kind, int32_t recor
 bool IndexedKind(RecordKind kind) { return kind == RecordKind::kIndividual || kind == RecordKind::kFamily; }
 
 void KeepOtherLabels(const Checker& from, Checker& to) {
-  if (!from.tables || !to.tables) return;
+  size_t next = 0;
+  KeepOtherLabelsStep(from, to, next, SIZE_MAX);
+}
+
+bool KeepOtherLabelsStep(const Checker& from, Checker& to, size_t& next, size_t budget) {
+  if (!from.tables || !to.tables) return true;
   const CheckTables& t = *from.tables;
   KeepRecords(*to.tables);
-  for (uint32_t id = 0; id < t.labels.size(); ++id) {
+  next = std::min(next, t.labels.size());
+  const size_t end = next + std::min(t.labels.size() - next, budget);
+  for (size_t id = next; id < end; ++id) {
     const LabelEntry& e = t.labels[id];
     if (!(e.flags & kDefined) || IndexedKind(RecordKind(e.kind))) continue;
-    SetLabel(to, LabelText(t, id), RecordKind(e.kind), t.keepRecords ? t.defRecord[id] : -1);
+    SetLabel(to, LabelText(t, uint32_t(id)), RecordKind(e.kind), t.keepRecords ? t.defRecord[id] : -1);
   }
+  next = end;
+  return next == t.labels.size();
 }
 
 std::vector<Problem> SortedByKind(std::vector<Problem> problems) {

@@ -108,6 +108,10 @@ void FinishCheck(Checker& c);
 bool FinishCheckStep(Checker& c, size_t budget = 65536);
 // Frees the checker's tables (its labels and links); look-ups find nothing after.
 void ReleaseCheck(Checker& c);
+// The same a part at a time (about `budget` blocks of a table each call),
+// for a check run in steps: true once the tables are gone. The checker is
+// not to be used for anything else until then.
+bool ReleaseCheckStep(Checker& c, size_t budget = 16);
 // Sends a problem found outside the line checks (the work files) to the sink.
 void AddProblem(Checker& c, Problem p);
 
@@ -134,6 +138,9 @@ void SetLabel(Checker& c, std::string_view label, RecordKind kind, int32_t recor
 // check of a written line looks up beside the index files, small where
 // the full table is large.
 void KeepOtherLabels(const Checker& from, Checker& to);
+// The same a part at a time: `budget` of `from`'s label numbers from `next`
+// on each call (`next` moves on); true once all are done.
+bool KeepOtherLabelsStep(const Checker& from, Checker& to, size_t& next, size_t budget);
 // Whether the index files hold records of this kind.
 bool IndexedKind(RecordKind kind);
 // The kind a level-0 line's tag makes ("INDI" -> kIndividual).

@@ -48,9 +48,11 @@ struct RawLine {
 
 // Reads line records through a few blocks of consecutive records, so that
 // a walk along a chain that mostly runs forwards reads the file in large
-// pieces, and the records are looked at where they lie.
+// pieces, and the records are looked at where they lie. A block of 1024
+// records (about 90 KB) is read in well under a tenth of a millisecond, so
+// that a step of the check behind the editor that needs one stays short.
 struct RecordBlocks {
-  static constexpr int64_t kRecords = 4096;
+  static constexpr int64_t kRecords = 1024;
   struct Block {
     int64_t first = -1;
     std::vector<uint8_t> bytes;
@@ -58,7 +60,7 @@ struct RecordBlocks {
   store::WorkFiles& w;
   int64_t count;       // records of the work file as the store sees it
   int64_t fileCount;   // ... and as the file holds them (an open journal group may add some)
-  std::array<Block, 4> cache;
+  std::array<Block, 16> cache;
   size_t nextVictim = 0;
 
   explicit RecordBlocks(store::WorkFiles& work) : w(work), count(store::LineRecordCount(work)) {
@@ -194,7 +196,7 @@ int CheckIndexEntry(Checker& c, const store::IndexRecord& entry, store::IndexKin
   return 0;
 }
 
-constexpr int64_t kIndexBatch = 4096;
+constexpr int64_t kIndexBatch = 512;
 
 // Checks the index entries of one file from entry `first`, one batch of
 // them; `first` moves on (to the entry count at the end).
@@ -222,7 +224,7 @@ int CheckIndexBatch(Checker& c, store::WorkFiles& w, store::RecordFile& f, store
 // on (to the label count at the end).
 void CheckEntryCounts(Checker& c, int64_t& first) {
   CheckTables& t = *c.tables;
-  const size_t end = std::min(t.labels.size(), size_t(first) + 65536);
+  const size_t end = std::min(t.labels.size(), size_t(first) + 8192);
   for (uint32_t id = uint32_t(first); id < end; ++id) {
     const LabelEntry& e = t.labels[id];
     const RecordKind kind = RecordKind(e.kind);
@@ -273,7 +275,7 @@ bool ContinueStoredDocumentCheck(StoredDocumentCheck& run, const std::function<b
   if (!run.state) return true;
   State& s = *run.state;
   constexpr int64_t kLinesPerStep = 256;
-  constexpr size_t kSlotsPerStep = size_t(1) << 17;  // of the label table's sizing
+  constexpr size_t kSlotsPerStep = size_t(1) << 15;  // of the label table's sizing
   auto fail = [&](int e) {
     s.error = error = e;
     s.phase = State::kEnded;
@@ -300,7 +302,7 @@ bool ContinueStoredDocumentCheck(StoredDocumentCheck& run, const std::function<b
         break;
       }
       case State::kFinish:
-        if (FinishCheckStep(s.c, 16384)) s.phase = State::kPersons;
+        if (FinishCheckStep(s.c, 2048)) s.phase = State::kPersons;
         break;
       case State::kPersons:
       case State::kFamilies: {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <list>
 #include <memory>
 #include <vector>
 
@@ -55,6 +57,23 @@ struct CheckSession {
   bool betweenOnly = false;      // it is the between-lines half, joined to the import's line checks
   std::vector<uint64_t> hiddenLines, twice;  // see check::JoinResults
   bool announce = false;         // the problem line waits for row 24 to be free
+
+  // The end of the check behind the editor, a step at a time (EndCheckStep)
+  // like the check itself: the result joined and sorted, the labels a
+  // written line looks up copied out of the check's table, that table
+  // freed. None of it takes effect before the last step; until then the
+  // check counts as running (a change to the document starts it again).
+  enum class Ending : uint8_t { kNo, kJoin, kLabels, kRelease, kLast };
+  Ending ending = Ending::kNo;
+  int endError = 0;
+  check::CheckResult ended;         // the result it makes
+  check::grammar::Version endVersion = check::grammar::Version::k551;
+  check::Checker endLabels;         // the labels it keeps
+  size_t endLabelsAt = 0;           // how far their copy is
+  // The tables of checks started again before they ended, freed a part at
+  // a time before the new check reads on (so that they are never held
+  // beside a grown new one).
+  std::list<check::Checker> dropped;
 };
 
 using Session = std::shared_ptr<CheckSession>;
@@ -190,6 +209,14 @@ void SettleImport(CheckSession& s) {
   if (!s.importUsable) check::DropImportLineCheck(s.imported);
 }
 
+// Forgets an end of the check that is under way (the check starts again).
+void DropEnding(CheckSession& s) {
+  s.ending = CheckSession::Ending::kNo;
+  s.ended = check::CheckResult{};
+  check::ReleaseCheck(s.endLabels);
+  s.endLabelsAt = 0;
+}
+
 // A fresh full check of the open work files, to be run in steps: right
 // after a fresh import whose line checks were made in its pass, only the
 // checks between lines; once the document has changed, all of them.
@@ -201,6 +228,8 @@ void BeginCheck(EditorState& ed, CheckSession& s) {
     check::DropImportLineCheck(s.imported);
   }
   SettleImport(s);
+  DropEnding(s);
+  if (s.running.tables) std::swap(s.dropped.emplace_back().tables, s.running.tables);
   s.runningResult = check::CheckResult{};
   s.twice.clear();
   s.betweenOnly = s.importUsable;
@@ -225,33 +254,78 @@ void BeginCheck(EditorState& ed, CheckSession& s) {
 
 // The check that ran is the last full check now: its result, and the
 // labels the check of a written line needs beside the index files. Its
-// own label table goes.
-void EndCheck(EditorState& ed, CheckSession& s, int error) {
-  s.behind = false;
-  s.run = check::StoredDocumentCheck{};
-  if (s.betweenOnly) {
-    std::sort(s.twice.begin(), s.twice.end());
-    s.result = check::JoinResults(s.imported.result, s.runningResult, s.twice);
-    s.version = s.imported.version;
-  } else {
-    s.result = std::move(s.runningResult);
-    s.version = check::CheckedVersion(s.running);
+// own label table goes. A step at a time: each step is short (a few
+// thousand labels or table blocks), and goOn() is asked between them; true
+// once ended, when the result takes effect.
+constexpr size_t kLabelsPerEndStep = 4096;
+constexpr size_t kBlocksPerEndStep = 8;
+
+bool EndCheckStep(EditorState& ed, CheckSession& s, int error, const std::function<bool()>& goOn) {
+  using Ending = CheckSession::Ending;
+  if (s.ending == Ending::kNo) {
+    s.ending = Ending::kJoin;
+    s.endError = error;
+    s.run = check::StoredDocumentCheck{};  // the walk's state
+    if (!goOn()) return false;
   }
-  s.result.problems = check::SortedByKind(std::move(s.result.problems));
-  s.runningResult = check::CheckResult{};
-  s.importUsable = s.betweenOnly = false;
-  check::DropImportLineCheck(s.imported);
-  std::vector<uint64_t>().swap(s.hiddenLines);
-  std::vector<uint64_t>().swap(s.twice);
-  check::StartCheck(s.labels, {});
-  check::KeepOtherLabels(s.running, s.labels);
-  check::ReleaseCheck(s.running);
-  s.ready = error == 0;
-  s.recordsAtCheck = store::LineRecordCount(*ed.work);
-  s.haveResult = s.haveList = error == 0;
-  s.resultVersion = s.behindVersion;
-  if (error == 0 && s.resultVersion == DocumentVersion(*ed.work)) KeepResult(ed, s);
-  ui::ReportIoError(ed.frame, error);
+  for (;;) {
+    switch (s.ending) {
+      case Ending::kNo:
+      case Ending::kJoin:
+        if (s.betweenOnly) {
+          std::sort(s.twice.begin(), s.twice.end());
+          s.ended = check::JoinResults(s.imported.result, s.runningResult, s.twice);
+          s.endVersion = s.imported.version;
+        } else {
+          s.ended = std::move(s.runningResult);
+          s.endVersion = check::CheckedVersion(s.running);
+        }
+        s.ended.problems = check::SortedByKind(std::move(s.ended.problems));
+        check::StartCheck(s.endLabels, {});
+        s.endLabelsAt = 0;
+        s.ending = Ending::kLabels;
+        break;
+      case Ending::kLabels:
+        if (check::KeepOtherLabelsStep(s.running, s.endLabels, s.endLabelsAt, kLabelsPerEndStep))
+          s.ending = Ending::kRelease;
+        break;
+      case Ending::kRelease:
+        if (check::ReleaseCheckStep(s.running, kBlocksPerEndStep)) s.ending = Ending::kLast;
+        break;
+      case Ending::kLast: {
+        const int e = s.endError;
+        s.behind = false;
+        s.ending = Ending::kNo;
+        s.result = std::move(s.ended);
+        s.ended = check::CheckResult{};
+        s.version = s.endVersion;
+        s.runningResult = check::CheckResult{};
+        s.importUsable = s.betweenOnly = false;
+        check::DropImportLineCheck(s.imported);
+        std::vector<uint64_t>().swap(s.hiddenLines);
+        std::vector<uint64_t>().swap(s.twice);
+        std::swap(s.labels.tables, s.endLabels.tables);
+        check::ReleaseCheck(s.endLabels);  // the small table of the check before
+        s.ready = e == 0;
+        s.recordsAtCheck = store::LineRecordCount(*ed.work);
+        s.haveResult = s.haveList = e == 0;
+        s.resultVersion = s.behindVersion;
+        if (e == 0 && s.resultVersion == DocumentVersion(*ed.work)) KeepResult(ed, s);
+        ui::ReportIoError(ed.frame, e);
+        return true;
+      }
+    }
+    if (!goOn()) return false;
+  }
+}
+
+// Frees the tables of checks started again; true once none is left.
+bool ReleaseDropped(CheckSession& s, const std::function<bool()>& goOn) {
+  while (!s.dropped.empty()) {
+    if (check::ReleaseCheckStep(s.dropped.front(), kBlocksPerEndStep)) s.dropped.pop_front();
+    if (!s.dropped.empty() && !goOn()) return false;
+  }
+  return true;
 }
 
 bool ResultIsCurrent(const EditorState& ed, const CheckSession& s) {
@@ -265,9 +339,12 @@ bool ResultIsCurrent(const EditorState& ed, const CheckSession& s) {
 void RunFullCheck(EditorState& ed, CheckSession& s) {
   if (ResultIsCurrent(ed, s) && s.haveList) return;
   if (!s.behind || s.importPending || s.behindVersion != DocumentVersion(*ed.work)) BeginCheck(ed, s);
+  const auto always = [] { return true; };
+  ReleaseDropped(s, always);
   ui::ProgressPacer pacer;
   int error = 0;
   for (;;) {
+    if (s.ending != CheckSession::Ending::kNo) break;  // only its end was left
     if (pacer.Due(*ed.ui)) {
       ShowMessage(ed, "Checking: " + std::to_string(check::StoredDocumentCheckPercent(s.run)) + "%");
       ui::Present(*ed.ui);
@@ -277,7 +354,7 @@ void RunFullCheck(EditorState& ed, CheckSession& s) {
     if (check::ContinueStoredDocumentCheck(s.run, beforeNextDrawing, error)) break;
   }
   s.announce = false;  // the list says it
-  EndCheck(ed, s, error);
+  EndCheckStep(ed, s, error, always);
 }
 
 // Row 24 shows the key bar and nothing else: a message may take it.
@@ -315,12 +392,13 @@ ui::Ui::Background CheckBehind(EditorState& ed, CheckSession& s) {
     }
     if (s.behindVersion != DocumentVersion(*ed.work)) BeginCheck(ed, s);
     const int64_t until = u.console->NowMs() + kSliceMs;
+    const std::function<bool()> goOn = [&] { return !u.console->KeyWaiting() && u.console->NowMs() < until; };
+    if (!ReleaseDropped(s, goOn) || !goOn()) return B::kMore;
     int error = 0;
-    if (!check::ContinueStoredDocumentCheck(
-            s.run, [&] { return !u.console->KeyWaiting() && u.console->NowMs() < until; }, error))
+    if (s.ending == CheckSession::Ending::kNo && !check::ContinueStoredDocumentCheck(s.run, goOn, error))
       return B::kMore;
-    EndCheck(ed, s, error);
-    s.announce = error == 0;
+    if (!EndCheckStep(ed, s, error, goOn)) return B::kMore;
+    s.announce = s.haveResult;
   }
   if (s.announce) {
     if (!ResultIsCurrent(ed, s)) {
@@ -693,6 +771,8 @@ void InstallCheckCommands(EditorState& ed) {
     s->behind = s->announce = false;
     s->result = check::CheckResult{};
     check::ReleaseCheck(s->labels);
+    DropEnding(*s);
+    s->dropped.clear();
     // The line checks of the import just made, when they are of these
     // files: settled once their worker has ended (SettleImport).
     s->importPending = s->importEnded;

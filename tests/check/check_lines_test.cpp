@@ -133,6 +133,51 @@ TEST(CheckLines, LabelLookUpAfterTheCheck) {
   EXPECT_EQ(check::LookUpLabel(c, "@I1@").kind, check::RecordKind::kNone);
 }
 
+// The end of a check behind the editor, in steps: the labels of the records
+// the index files do not hold, copied a few at a time, are those a copy in
+// one go keeps; the tables are freed a few blocks at a time.
+TEST(CheckLines, TheOtherLabelsAndTheTablesGoInSteps) {
+  check::Checker c;
+  check::StartCheck(c, {});
+  check::CheckLine(c, "0 HEAD");
+  for (int i = 1; i <= 6000; ++i) {
+    const std::string n = std::to_string(i);
+    check::CheckLine(c, "0 @I" + n + "@ INDI");
+    check::CheckLine(c, "1 SOUR @S" + n + "@");
+    check::CheckLine(c, "0 @S" + n + "@ SOUR");
+  }
+  check::CheckLine(c, "0 @N1@ NOTE");
+  check::CheckLine(c, "0 TRLR");
+  check::FinishCheck(c);
+  check::Checker whole, stepped;
+  check::StartCheck(whole, {});
+  check::StartCheck(stepped, {});
+  check::KeepOtherLabels(c, whole);
+  size_t next = 0;
+  int steps = 1;
+  while (!check::KeepOtherLabelsStep(c, stepped, next, 1000)) ++steps;
+  EXPECT_GT(steps, 10);
+  for (const char* label : {"@S1@", "@S4096@", "@S6000@", "@N1@", "@I1@", "@I6000@", "@S6001@"}) {
+    SCOPED_TRACE(label);
+    const check::LabelInfo a = check::LookUpLabel(whole, label), b = check::LookUpLabel(stepped, label);
+    EXPECT_EQ(a.kind, b.kind);
+    EXPECT_EQ(a.record, b.record);
+  }
+  EXPECT_EQ(check::LookUpLabel(stepped, "@S6000@").kind, check::RecordKind::kSource);
+  EXPECT_EQ(check::LookUpLabel(stepped, "@N1@").kind, check::RecordKind::kNote);
+  EXPECT_EQ(check::LookUpLabel(stepped, "@I6000@").kind, check::RecordKind::kNone);  // the index files hold it
+  EXPECT_TRUE(check::KeepOtherLabelsStep(c, stepped, next, 1000));                   // nothing left to copy
+
+  steps = 1;
+  while (!check::ReleaseCheckStep(c, 1)) {
+    ASSERT_NE(c.tables, nullptr);
+    ++steps;
+  }
+  EXPECT_GT(steps, 3);
+  EXPECT_EQ(c.tables, nullptr);
+  EXPECT_TRUE(check::ReleaseCheckStep(c, 1));
+}
+
 TEST(CheckLines, ManyLabelsGrowTheTable) {
   Lines lines{"0 HEAD"};
   for (int i = 1; i <= 5000; ++i) {

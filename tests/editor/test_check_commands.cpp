@@ -161,6 +161,35 @@ TEST(CheckCommands, KeysDuringTheCheckComeFirstAndItsCountIsOfTheDocumentAsItEnd
   }
 }
 
+// The end of the check (its result joined, the labels a written line needs
+// kept, its tables freed) runs in steps between keys like the check: a
+// line written in any slice of the check or of its end is in the count
+// the problem line gives.
+TEST(CheckCommands, ALineWrittenInAnySliceOfTheCheckOrItsEndIsInTheCount) {
+  std::vector<std::string> lines{"0 @I1@ INDI", "1 NAME Ann", "1 FAMS @F1@", "0 @I2@ INDI", "1 NAME Bob",
+                                 "1 FAMS @F1@", "0 @F1@ FAM",  "1 HUSB @I2@", "1 WIFE @I1@"};
+  for (int i = 1; i <= 20000; ++i) lines.push_back("0 @S" + std::to_string(i) + "@ SOUR");
+  const std::string text = ValidGedcom(lines);
+  uint64_t before = 0;
+  int at = 0;  // slices of the check before the line is written (a wait of 1 ms: one slice)
+  for (;; ++at) {
+    SCOPED_TRACE("the line written after " + std::to_string(at) + " slices");
+    EditorFixture f;
+    f.Load(text);
+    f.console.msPerClockLook = 1;
+    before = ProblemsNow(f);
+    // Ann's FAMS @F1@ becomes @F9@: a pointer to no record, and the family's
+    // WIFE without its link back.
+    f.EditNow("<pgdn><pgdn><down><down><end><bs><bs>9@<wait:" + std::to_string(at) + "><ret><up><wait:100>");
+    const std::vector<std::string> doc = f.Document();
+    ASSERT_NE(std::find(doc.begin(), doc.end(), "1 FAMS @F9@"), doc.end());
+    ASSERT_EQ(ProblemsNow(f), before + 2);
+    if (FirstShown(f, 24, editor::LoadCheckMessage(before)) >= 0) break;  // the check ended before the write
+    EXPECT_EQ(MessageLine(f), editor::LoadCheckMessage(before + 2));
+  }
+  EXPECT_GT(at, 8);
+}
+
 TEST(CheckCommands, AltCDuringTheCheckShowsHowFarItIsThenTheList) {
   EditorFixture f;
   f.Load(Family(false, 6000));
