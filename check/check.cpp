@@ -219,10 +219,14 @@ std::string_view Inner(std::string_view label) { return label.substr(1, label.si
 
 void Emit(Checker& c, ProblemKind kind, uint64_t line, int32_t record, std::string message,
           Severity severity = Severity::kError, bool unlessLabelTwice = false) {
+  // The first of two readings (a large document) says nothing.
+  if (c.tables && c.tables->spill && c.tables->spill->phase == Spill::kLabels) return;
   ++c.problems;
   if (severity == Severity::kError) ++c.errors;
   if (c.sink) c.sink(Problem{kind, line, record, std::move(message), severity, unlessLabelTwice});
 }
+
+}  // namespace
 
 // A pointer that names no record or one of another kind than it must.
 bool KindsDisagree(RecordKind expected, RecordKind found) {
@@ -232,6 +236,8 @@ bool KindsDisagree(RecordKind expected, RecordKind found) {
                      (found == RecordKind::kNote || found == RecordKind::kSharedNote);
   return expected != RecordKind::kNone && expected != found && !notes;
 }
+
+namespace {
 
 void LatePointer(CheckTables& t, uint64_t line, uint8_t tag, uint32_t target, RecordKind expected) {
   const RecordKind found = RecordKind(t.labels[target].kind);
@@ -590,8 +596,11 @@ void CheckRecordOrder(Checker& c, const LineAt& x) {
 
 // A level-0 line: its label is defined, and an individual or family begins
 // to take links.
+void SpillDefinition(Checker& c, const LineAt& x);
+
 void CheckLabelDefinition(Checker& c, const LineAt& x) {
   CheckTables& t = *c.tables;
+  if (t.spill) return SpillDefinition(c, x);
   EndLinkedRecord(t);
   t.recordKind0 = x.p.label.empty() ? RecordKind::kNone : RecordKindOfTag(x.p.tag);
   const uint32_t id = x.p.label.empty() ? kNoId : Intern(t, Inner(x.p.label));
@@ -809,11 +818,14 @@ void CheckGrammar(Checker& c, const LineAt& x) {
 
 // ---- Kinds 1 and 2: pointers and family links -------------------------------
 
+void SpillPointer(Checker& c, const LineAt& x);
+
 void CheckPointers(Checker& c, const LineAt& x) {
   CheckTables& t = *c.tables;
   const int level = x.p.level;
   const TagCode tag = x.tag;
   if (!x.p.label.empty() || !x.pointer) return;
+  if (t.spill) return SpillPointer(c, x);
   uint32_t target = Intern(t, Inner(x.p.value));
   if (target == kNoId) return;
   const bool familyLink = level == 1 && t.currentLinked != kNoId &&
@@ -846,6 +858,284 @@ void CheckPointers(Checker& c, const LineAt& x) {
     const uint32_t pendingTag = expected == RecordKind::kNone ? kTagOther : tag;
     t.pending.push_back(PendingPointer{target | (pendingTag << kPendingTagShift), static_cast<uint32_t>(x.line)});
   }
+}
+
+// ---- A large document: the checks between lines through the temporary file --
+
+// The first reading: the label of a level-0 line, to its part.
+void SpillLabelLine(Spill& s, std::string_view text, uint64_t line, int32_t record) {
+  if (!text.empty() && uint8_t(text[0]) == store::kPageBreak) text.remove_prefix(1);
+  if (text.find_first_not_of(' ') == std::string_view::npos) return;
+  const LineParts p = ParseLine(text);
+  if (!p.valid || p.level != 0 || p.label.empty()) return;
+  const std::string_view inner = Inner(p.label);
+  SpillRecord r;
+  r.U32(uint32_t(line));
+  r.U32(uint32_t(record));
+  r.U8(uint8_t(RecordKindOfTag(p.tag)));
+  r.Text(inner);
+  SpillPut(s.file, s.defs[SpillPartOf(inner, s.parts)], r);
+}
+
+// The second reading, a level-0 line: its label said when defined before
+// (the first reading found where), and an individual or family begins to
+// take links.
+void SpillDefinition(Checker& c, const LineAt& x) {
+  CheckTables& t = *c.tables;
+  Spill& s = *t.spill;
+  s.linked = false;
+  t.recordKind0 = x.p.label.empty() ? RecordKind::kNone : RecordKindOfTag(x.p.tag);
+  if (x.p.label.empty()) return;
+  bool twice = false, later = false;
+  uint32_t first = 0;
+  for (int i = MergeHead(s.twiceLines); i >= 0 && s.twiceLines.keys[size_t(i)] <= x.line;
+       i = MergeHead(s.twiceLines)) {
+    if (s.twiceLines.keys[size_t(i)] == x.line) {
+      SpillFields f{s.twiceLines.heads[size_t(i)]};
+      f.U32();
+      first = f.U32();
+      later = f.U8() != 0;
+      twice = true;
+    }
+    MergeAdvance(s, s.twiceLines, s.twice, size_t(i));
+  }
+  if (later)
+    Say(c, x, ProblemKind::kDuplicateLabel,
+        std::string(x.p.label) + " is also the label of line " + std::to_string(first));
+  if (t.recordKind0 == RecordKind::kIndividual || t.recordKind0 == RecordKind::kFamily) {
+    s.linked = true;
+    s.self.assign(Inner(x.p.label));
+    s.selfFirst = !later;
+    s.selfTwice = twice;
+  }
+}
+
+// Flags of a family link in the streams.
+constexpr uint32_t kSpillPerson = 1, kSpillChild = 2, kSpillSelfFirst = 4, kSpillSelfTwice = 8;
+constexpr uint32_t kSpillTargetTwice = 16, kSpillMismatch = 32;
+
+// The second reading, a pointer: to the part of its target.
+void SpillPointer(Checker& c, const LineAt& x) {
+  CheckTables& t = *c.tables;
+  Spill& s = *t.spill;
+  const std::string_view target = Inner(x.p.value);
+  const TagCode tag = x.tag;
+  const bool familyLink = x.p.level == 1 && s.linked &&
+                          ((t.recordKind0 == RecordKind::kIndividual && (tag == kTagFams || tag == kTagFamc)) ||
+                           (t.recordKind0 == RecordKind::kFamily &&
+                            (tag == kTagHusb || tag == kTagWife || tag == kTagChil)));
+  SpillRecord r;
+  r.U32(uint32_t(x.line));
+  if (familyLink) {
+    r.U8(1);
+    r.U8(tag);
+    r.U8((t.recordKind0 == RecordKind::kIndividual ? kSpillPerson : 0) |
+         (tag == kTagFamc || tag == kTagChil ? kSpillChild : 0) | (s.selfFirst ? kSpillSelfFirst : 0) |
+         (s.selfTwice ? kSpillSelfTwice : 0));
+    r.Text(target);
+    r.Text(s.self);
+  } else {
+    // The tag tells the kind the target must be; a level-0 NOTE's pointer may name any record.
+    const RecordKind expected = ExpectedKind(x.p.tag, x.p.level);
+    r.U8(0);
+    r.U8(expected == RecordKind::kNone ? kTagOther : tag);
+    r.U8(uint8_t(expected));
+    r.Text(target);
+  }
+  SpillPut(s.file, s.refs[SpillPartOf(target, s.parts)], r);
+}
+
+// A problem between lines for the merge: its line first.
+void SpillLate(std::string& out, uint32_t line, ProblemKind kind, uint32_t tag, RecordKind expected, RecordKind found,
+               uint32_t how, std::string_view target, std::string_view self) {
+  SpillRecord r;
+  r.U32(line);
+  r.U8(uint8_t(kind));
+  r.U8(tag);
+  r.U8(uint8_t(expected));
+  r.U8(uint8_t(found));
+  r.U8(how);
+  r.Text(target);
+  r.Text(self);
+  out = std::move(r.bytes);
+}
+
+void PutLate(Spill& s, SpillStream& to, uint32_t line, ProblemKind kind, uint32_t tag, RecordKind expected,
+             RecordKind found, uint32_t how, std::string_view target, std::string_view self) {
+  SpillRecord r;
+  SpillLate(r.bytes, line, kind, tag, expected, found, how, target, self);
+  SpillPut(s.file, to, r);
+}
+
+// A family link's link back has the same pair of labels the other way round.
+std::string PairKey(std::string_view from, std::string_view to, bool child) {
+  SpillRecord r;
+  r.Text(from);
+  r.bytes.append(to);
+  r.U8(child);
+  return std::move(r.bytes);
+}
+
+size_t PairPart(const Spill& s, std::string_view from, std::string_view to, bool child) {
+  return (SpillPartOf(from, s.parts) * 31 + SpillPartOf(to, s.parts) * 7 + (child ? 1 : 0)) % s.parts;
+}
+
+// Step 4, for the part of the targets being worked on: its definitions,
+// then its pointers and family links, then what the index entries need.
+bool SpillTargetsStep(Spill& s, size_t budget) {
+  std::string_view r;
+  while (s.part < s.parts && budget > 0 && !s.file.error) {
+    if (s.subPhase == 0) {
+      if (!SpillNext(s.file, s.defs[s.part], s.reader, r)) {
+        s.reader = SpillReader{};
+        s.subPhase = 1;
+        continue;
+      }
+      --budget;
+      SpillFields f{r};
+      const uint32_t line = f.U32();
+      const int32_t record = int32_t(f.U32());
+      const uint8_t kind = uint8_t(f.U8());
+      auto [it, fresh] = s.labels.try_emplace(std::string(f.Text()));
+      if (fresh) {
+        it->second.defLine = it->second.first = line;
+        it->second.defRecord = record;
+        it->second.kind = kind;
+      } else {
+        it->second.twice = true;
+      }
+      continue;
+    }
+    if (s.subPhase == 1) {
+      if (!SpillNext(s.file, s.refs[s.part], s.reader, r)) {
+        s.reader = SpillReader{};
+        s.subPhase = 2;
+        continue;
+      }
+      --budget;
+      SpillFields f{r};
+      const uint32_t line = f.U32();
+      const uint32_t type = f.U8(), tag = f.U8(), x = f.U8();
+      const std::string_view target = f.Text();
+      auto it = s.labels.find(std::string(target));
+      SpillLabel* info = it == s.labels.end() ? nullptr : &it->second;
+      if (info && line < info->first) info->first = line;
+      const RecordKind found = info ? RecordKind(info->kind) : RecordKind::kNone;
+      if (type == 0) {
+        if (KindsDisagree(RecordKind(x), found))
+          PutLate(s, s.late[s.part], line, ProblemKind::kPointer, tag, RecordKind(x), found, 0, target, "");
+        continue;
+      }
+      const std::string_view self = f.Text();
+      const bool person = x & kSpillPerson, child = x & kSpillChild;
+      const RecordKind expected = person ? RecordKind::kFamily : RecordKind::kIndividual;
+      const bool mismatch = KindsDisagree(expected, found);
+      const bool before = info && info->defLine < line;  // defined when the link was read
+      const bool targetTwice = info && info->twice;
+      const uint32_t how = (child ? kLateChild : 0) | (person ? kLatePerson : 0);
+      if (before && mismatch) {
+        PutLate(s, s.late[s.part], line, ProblemKind::kPointer, tag, expected, found, how, target, self);
+      } else if (before || (x & kSpillSelfFirst)) {
+        // Settled with its link back: a link that finds its target read
+        // claims the target's links back (role 1); one kept by the first
+        // record of its label waits to be claimed (role 0).
+        SpillRecord p;
+        p.U32(line);
+        p.U8(before ? 1 : 0);
+        p.U8(tag);
+        p.U8(x | (targetTwice ? kSpillTargetTwice : 0) | (mismatch ? kSpillMismatch : 0));
+        p.U8(uint8_t(expected));
+        p.U8(uint8_t(found));
+        p.Text(self);
+        p.Text(target);
+        SpillPut(s.file, before ? s.pairs[PairPart(s, target, self, child)] : s.pairs[PairPart(s, self, target, child)],
+                 p);
+      } else if (mismatch) {
+        PutLate(s, s.late[s.part], line, ProblemKind::kPointer, tag, expected, found, how, target, self);
+      } else if (!(x & kSpillSelfTwice) && !targetTwice) {
+        // Kept by a record no link back can find (its label's second record).
+        PutLate(s, s.late[s.part], line, ProblemKind::kOneWayLink, tag, expected, found, how, target, self);
+      }
+      continue;
+    }
+    for (const auto& [label, l] : s.labels) {
+      if (s.withIndex) {
+        SpillRecord k;
+        k.U32(l.defLine);
+        k.U32(uint32_t(l.defRecord));
+        k.U8(l.kind);
+        k.U32(l.first);
+        k.Text(label);
+        SpillPut(s.file, s.known[s.part], k);
+      }
+      if (!IndexedKind(RecordKind(l.kind))) s.others.push_back(Spill::Other{label, l.kind, l.defRecord});
+    }
+    SpillFlush(s.file, s.late[s.part]);
+    SpillFlush(s.file, s.known[s.part]);
+    s.labels.clear();
+    s.subPhase = 0;
+    ++s.part;
+  }
+  if (s.part < s.parts && !s.file.error) return false;
+  std::unordered_map<std::string, SpillLabel>().swap(s.labels);
+  for (SpillStream& p : s.pairs) SpillFlush(s.file, p);
+  s.part = 0;
+  s.subPhase = 0;
+  return true;
+}
+
+// Step 5, for the part of the pairs being worked on: which links have a
+// link back, then the problems of those that have none, in line order.
+bool SpillPairsStep(Spill& s, size_t budget) {
+  std::string_view r;
+  while (s.part < s.parts && budget > 0 && !s.file.error) {
+    if (s.subPhase < 2) {
+      if (!SpillNext(s.file, s.pairs[s.part], s.reader, r)) {
+        s.reader = SpillReader{};
+        ++s.subPhase;
+        continue;
+      }
+      --budget;
+      SpillFields f{r};
+      const uint32_t line = f.U32();
+      const uint32_t claims = f.U8(), tag = f.U8(), x = f.U8(), expected = f.U8(), found = f.U8();
+      const std::string_view self = f.Text(), target = f.Text();
+      const bool child = x & kSpillChild;
+      const std::string key = claims ? PairKey(target, self, child) : PairKey(self, target, child);
+      if (s.subPhase == 0) {
+        s.pairFlags[key] |= uint8_t(claims ? 2 : 1);
+        continue;
+      }
+      const uint8_t other = s.pairFlags[key] & (claims ? 1 : 2);
+      if (other) continue;
+      const bool quiet = (x & kSpillSelfTwice) || (x & kSpillTargetTwice);  // a label used twice says it
+      const uint32_t how = (child ? kLateChild : 0) | ((x & kSpillPerson) ? kLatePerson : 0);
+      std::string late;
+      if (!claims && (x & kSpillMismatch))
+        SpillLate(late, line, ProblemKind::kPointer, tag, RecordKind(expected), RecordKind(found), how, target, self);
+      else if (!quiet)
+        SpillLate(late, line, ProblemKind::kOneWayLink, tag, RecordKind(expected), RecordKind(found), how, target,
+                  self);
+      if (!late.empty()) s.found.emplace_back(line, std::move(late));
+      continue;
+    }
+    std::sort(s.found.begin(), s.found.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [line, bytes] : s.found) {
+      SpillRecord out;
+      out.bytes = bytes;
+      SpillPut(s.file, s.late[s.parts + s.part], out);
+    }
+    SpillFlush(s.file, s.late[s.parts + s.part]);
+    std::vector<std::pair<uint32_t, std::string>>().swap(s.found);
+    std::unordered_map<std::string, uint8_t>().swap(s.pairFlags);
+    s.subPhase = 0;
+    ++s.part;
+  }
+  if (s.part < s.parts && !s.file.error) return false;
+  s.part = 0;
+  s.subPhase = 0;
+  return true;
 }
 
 // One line for the checks between lines alone: its label defined, its
@@ -1073,6 +1363,7 @@ void StartCheck(Checker& c, ProblemSink sink, CheckPart part) {
 void CheckLine(Checker& c, std::string_view text, int32_t record) {
   CheckTables& t = *c.tables;
   const uint64_t line = ++c.line;
+  if (t.spill && t.spill->phase == Spill::kLabels) return SpillLabelLine(*t.spill, text, line, record);
   if (!t.versionSettled && t.part != CheckPart::kBetweenLines) {
     if (!HeldHeaderEnds(t, text) && t.held.size() < kMaxHeldLines) {
       ReadHeldHeaderLine(t, text, line);
@@ -1162,6 +1453,14 @@ bool FinishCheckStep(Checker& c, size_t budget) {
     case 0:
       if (t.part != CheckPart::kBetweenLines) FinishLineChecks(c);
       if (t.part == CheckPart::kLines) return Done();
+      if (t.spill) {
+        for (SpillStream& r : t.spill->refs) SpillFlush(t.spill->file, r);
+        t.spill->phase = Spill::kTargets;
+        t.spill->part = 0;
+        t.spill->subPhase = 0;
+        t.finishPhase = 10;
+        return false;
+      }
       t.pendingRun = t.late.size();
       t.finishAt = 0;
       t.finishPhase = 1;
@@ -1197,6 +1496,46 @@ bool FinishCheckStep(Checker& c, size_t budget) {
       t.mergeAt[1] = t.pendingRun;
       t.mergeAt[2] = t.openRun;
       t.finishPhase = 3;
+      return false;
+    }
+    case 10:
+      // A large document: the parts of the targets, then of the pairs of
+      // labels a family link joins, then their problems merged by line.
+      if (!SpillTargetsStep(*t.spill, budget)) return false;
+      if (t.spill->file.error) return Done();
+      t.spill->phase = Spill::kPairs;
+      t.finishPhase = 11;
+      return false;
+    case 11:
+      if (!SpillPairsStep(*t.spill, budget)) return false;
+      if (t.spill->file.error) return Done();
+      t.spill->phase = Spill::kMerge;
+      StartMerge(*t.spill, t.spill->merge, t.spill->late);
+      t.finishPhase = 12;
+      return false;
+    case 12: {
+      Spill& s = *t.spill;
+      for (size_t n = 0; n < budget; ++n) {
+        const int i = MergeHead(s.merge);
+        if (i < 0 || s.file.error) {
+          s.phase = Spill::kEnded;
+          return Done();
+        }
+        SpillFields f{s.merge.heads[size_t(i)]};
+        const uint32_t line = f.U32();
+        const ProblemKind kind = ProblemKind(f.U8());
+        const uint32_t tag = f.U8();
+        const RecordKind expected = RecordKind(f.U8()), found = RecordKind(f.U8());
+        const uint32_t how = f.U8();
+        const std::string target = "@" + std::string(f.Text()) + "@";
+        const std::string self = "@" + std::string(f.Text()) + "@";
+        if (kind == ProblemKind::kPointer)
+          Emit(c, kind, line, -1, PointerProblem(kTagNames[tag < kTagCount ? tag : 0], target, expected, found));
+        else
+          Emit(c, kind, line, -1, OneWayLinkMessage(target, self, how & kLatePerson, how & kLateChild),
+               Severity::kWarning);
+        MergeAdvance(s, s.merge, s.late, size_t(i));
+      }
       return false;
     }
     default: {
@@ -1279,6 +1618,44 @@ bool ReleaseCheckStep(Checker& c, size_t budget) {
   return true;
 }
 
+int StartSpill(Checker& c, store::FileLayer& files, const std::string& stem, size_t labels) {
+  CheckTables& t = *c.tables;
+  t.spill = std::make_unique<Spill>();
+  if (int e = OpenSpill(*t.spill, files, stem, labels, c.labelsPerPart)) {
+    t.spill.reset();
+    return e;
+  }
+  return 0;
+}
+
+bool Spilling(const Checker& c) { return c.tables && c.tables->spill; }
+
+bool SpillLabelWalk(const Checker& c) { return Spilling(c) && c.tables->spill->phase == Spill::kLabels; }
+
+bool SpillLabelsDone(Checker& c, size_t budget) {
+  Spill& s = *c.tables->spill;
+  if (s.phase == Spill::kLabels) {
+    for (SpillStream& d : s.defs) SpillFlush(s.file, d);
+    s.phase = Spill::kTwiceFind;
+    s.part = 0;
+    s.subPhase = 0;
+  }
+  if (s.phase == Spill::kTwiceFind) {
+    if (!SpillTwiceStep(s, budget) && !s.file.error) return false;
+    s.phase = Spill::kWalk;
+    c.line = 0;
+  }
+  return true;
+}
+
+void StopSpill(Checker& c) {
+  if (!Spilling(c)) return;
+  c.tables->spill.reset();
+  c.line = 0;
+}
+
+int SpillError(const Checker& c) { return Spilling(c) ? c.tables->spill->file.error : 0; }
+
 void AddProblem(Checker& c, Problem p) { Emit(c, p.kind, p.line, p.record, std::move(p.message), p.severity); }
 
 LabelInfo LookUpLabel(const Checker& c, std::string_view label) {
@@ -1315,6 +1692,14 @@ bool KeepOtherLabelsStep(const Checker& from, Checker& to, size_t& next, size_t 
   if (!from.tables || !to.tables) return true;
   const CheckTables& t = *from.tables;
   KeepRecords(*to.tables);
+  if (t.spill) {
+    const std::vector<Spill::Other>& others = t.spill->others;
+    next = std::min(next, others.size());
+    const size_t end = next + std::min(others.size() - next, budget);
+    for (; next < end; ++next)
+      SetLabel(to, "@" + others[next].label + "@", RecordKind(others[next].kind), others[next].record);
+    return next == others.size();
+  }
   next = std::min(next, t.labels.size());
   const size_t end = next + std::min(t.labels.size() - next, budget);
   for (size_t id = next; id < end; ++id) {

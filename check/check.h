@@ -82,9 +82,23 @@ struct CheckTables;  // the label table and the link lists (check.cpp)
 // then kBetweenLines.
 enum class CheckPart : uint8_t { kAll, kLines, kBetweenLines };
 
+// The labels the checks between lines hold in memory at most (about 55
+// bytes each, for the 64 MB the check may take); a document with more goes
+// through a temporary file a part of the labels at a time (check/spill.h),
+// with the same result in the same order.
+constexpr size_t kLabelBudget = 1150000;
+// ... and about how many labels each part then holds.
+constexpr size_t kLabelsPerPart = 65536;
+// A GEDCOM text's labels are judged before it is read from its size: about
+// one to this many bytes.
+constexpr int64_t kTextBytesPerLabel = 192;
+
 struct Checker {
   ProblemSink sink;
   std::unique_ptr<CheckTables> tables;
+  // The label budget and part size (tests make them small).
+  size_t labelBudget = kLabelBudget;
+  size_t labelsPerPart = kLabelsPerPart;
   uint64_t line = 0;     // lines seen so far
   uint64_t problems = 0; // problems sent to the sink
   uint64_t errors = 0;   // ... of them errors (the rest are warnings)
@@ -114,6 +128,26 @@ void ReleaseCheck(Checker& c);
 bool ReleaseCheckStep(Checker& c, size_t budget = 16);
 // Sends a problem found outside the line checks (the work files) to the sink.
 void AddProblem(Checker& c, Problem p);
+
+// ---- A document too large for the label table ---------------------------
+
+// From now on the checks between lines go through a temporary file beside
+// `stem` (the document's work files without their extension), for about
+// `labels` labels: the document is read twice, first by SpillLabelWalk
+// lines (CheckLine takes them), then, after SpillLabelsDone, again from its
+// first line as usual. 0 or the I/O error of making the file.
+int StartSpill(Checker& c, store::FileLayer& files, const std::string& stem, size_t labels);
+bool Spilling(const Checker& c);
+// Whether the first of the two readings is under way.
+bool SpillLabelWalk(const Checker& c);
+// The first reading has ended: settles its labels, about `budget` of them
+// a call; true once the second reading may begin (the line count is back at 0).
+bool SpillLabelsDone(Checker& c, size_t budget = 65536);
+// Back to the label table before the second reading began (the line count at 0).
+void StopSpill(Checker& c);
+// The I/O error of the temporary file (0: none); a check with one ends.
+int SpillError(const Checker& c);
+
 
 // ---- What a finished check knows about labels -----------------------------
 
@@ -187,6 +221,9 @@ std::string OneWayLinkMessage(std::string_view target, std::string_view self, bo
 bool IsPointerValue(std::string_view value);
 // The kind of record a pointer under `tag` must name (kNone: any record).
 RecordKind ExpectedKind(std::string_view tag, int level);
+// A pointer that wants a record of kind `expected` (kNone: any) and names
+// one of kind `found` (kNone: none) names no record or the wrong kind.
+bool KindsDisagree(RecordKind expected, RecordKind found);
 // The problem of a pointer whose target has kind `found` ("" when none).
 std::string PointerProblem(std::string_view tag, std::string_view pointer, RecordKind expected, RecordKind found);
 

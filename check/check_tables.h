@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "check/check.h"
+#include "check/spill.h"
 
 namespace check {
 
@@ -178,6 +179,11 @@ struct CheckTables {
     int16_t position = -1;
   };
   TagMemo memo[256];
+
+  // A document whose labels will not fit the label budget: the checks
+  // between lines go through a temporary file (check/spill.h), and the
+  // label table stays empty.
+  std::unique_ptr<Spill> spill;
 };
 constexpr int32_t kNotJudged = -1;
 

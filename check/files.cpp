@@ -8,6 +8,7 @@
 
 #include "check/check.h"
 #include "check/check_tables.h"
+#include "check/spill.h"
 #include "gedcom_io/import_export.h"
 #include "store/journal.h"
 #include "store/line_model.h"
@@ -15,7 +16,10 @@
 
 namespace check {
 
-int CheckGedcomFile(Checker& c, store::FileLayer& files, const std::string& path) {
+namespace {
+
+// Reads the text through the checker: 0 or the error that stopped the reading.
+int ReadGedcomFile(Checker& c, store::FileLayer& files, const std::string& path) {
   int fd = STDIN_FILENO;
   if (path != "-") {
     if (int e = files.Open(path, fd, true)) return e;
@@ -26,8 +30,40 @@ int CheckGedcomFile(Checker& c, store::FileLayer& files, const std::string& path
   while (reader.Next(line)) CheckLine(c, line);
   const int error = reader.error();
   if (path != "-") files.Close(fd);
-  if (!error) FinishCheck(c);
   return error;
+}
+
+}  // namespace
+
+int CheckGedcomFile(Checker& c, store::FileLayer& files, const std::string& path) {
+  // A text of more labels than the budget (judged by its size) is read
+  // twice, the temporary file in the folder its work files would have (in
+  // memory after all when none can be made there; standard input, which
+  // cannot be read twice, always in memory).
+  int64_t bytes = 0;
+  int fd = -1;
+  if (path != "-" && c.tables->part != CheckPart::kLines && files.Open(path, fd, true) == 0) {
+    if (files.Size(fd, bytes)) bytes = 0;
+    files.Close(fd);
+  }
+  const size_t labels = size_t((bytes + kTextBytesPerLabel - 1) / kTextBytesPerLabel);
+  if (labels > c.labelBudget) {
+    const store::WorkFilesPlace place = store::PlaceWorkFiles(files, path, ".");
+    if (StartSpill(c, files, place.dir + "/" + place.base, labels) == 0) {
+      // A first reading that fails is read again in memory, so that the
+      // problems before the failing line are said as usual.
+      if (ReadGedcomFile(c, files, path) != 0) {
+        StopSpill(c);
+      } else {
+        while (!SpillLabelsDone(c)) {
+        }
+        if (SpillError(c)) StopSpill(c);
+      }
+    }
+  }
+  if (int e = ReadGedcomFile(c, files, path)) return e;
+  FinishCheck(c);
+  return SpillError(c);
 }
 
 namespace {
@@ -237,18 +273,196 @@ void CheckEntryCounts(Checker& c, int64_t& first) {
   first = int64_t(end);
 }
 
+// ---- A large document's index entries, through the temporary file ----------
+//
+// The entries go to the part of their label; each part settles those its
+// labels can (an entry naming its label's first line is counted), reads the
+// line the others name and sends them to the part of that line's label;
+// then each part counts and says its problems, and the problems of all
+// parts are merged back into the order of the entries, and the labels'
+// counts into the order the labels first came in.
+
+// Routes a batch of index entries to their parts.
+int SpillIndexBatch(Spill& s, store::WorkFiles& w, store::RecordFile& f, store::IndexKind kind, int64_t& first) {
+  const int64_t entries = f.fd < 0 ? 0 : store::IndexRecordCount(f);
+  if (first >= entries) {
+    first = entries;
+    return 0;
+  }
+  const int64_t n = std::min(kIndexBatch, entries - first);
+  std::vector<uint8_t> raw(size_t(n * store::kIndexRecordSize));
+  if (int e = store::FilesOf(w).ReadAt(f.fd, first * store::kIndexRecordSize, raw.data(), raw.size())) return e;
+  for (int64_t i = 0; i < n; ++i) {
+    const uint8_t* bytes = raw.data() + i * store::kIndexRecordSize;
+    const store::IndexRecord entry = store::DecodeIndex(bytes);
+    const std::string label(store::Label(entry));
+    const bool whole = !label.empty() && label.back() == '@' && !store::IsLongEntry(entry);
+    SpillRecord r;
+    r.U32(s.entryOrdinal++);
+    r.U8(kind == store::IndexKind::kPerson ? 0 : 1);
+    r.bytes.append(reinterpret_cast<const char*>(bytes), store::kIndexRecordSize);
+    SpillPut(s.file, s.entries[whole ? SpillPartOf(std::string_view(label).substr(0, label.size() - 1), s.parts) : 0],
+             r);
+  }
+  first += n;
+  return s.file.error;
+}
+
+// An entry's outcome, to the part of the label it depends on: 0 count the
+// label when `record` is its first line; 1 a problem on the label's first
+// line when that is `record` (else on no line); 2 a problem on `line`.
+void PutEntryOutcome(Spill& s, size_t part, uint32_t ordinal, uint32_t type, int32_t record, uint32_t line,
+                     std::string_view label, std::string_view message) {
+  SpillRecord r;
+  r.U32(ordinal);
+  r.U8(type);
+  r.U32(uint32_t(record));
+  r.U32(line);
+  r.Text(label);
+  r.Text(message);
+  SpillPut(s.file, s.entries2[part], r);
+}
+
+// The first round for one entry (as CheckIndexEntry does it with the table).
+int SpillEntry(Spill& s, std::string_view rec, RecordBlocks& blocks, const Bits& onChain) {
+  SpillFields f{rec};
+  const uint32_t ordinal = f.U32();
+  const store::IndexKind kind = f.U8() == 0 ? store::IndexKind::kPerson : store::IndexKind::kFamily;
+  const store::IndexRecord entry =
+      store::DecodeIndex(reinterpret_cast<const uint8_t*>(rec.data() + f.at));
+  const char* what = kind == store::IndexKind::kPerson ? "individuals" : "families";
+  const std::string label(store::Label(entry));
+  const int32_t r = entry.record;
+  const bool whole = !label.empty() && label.back() == '@' && !store::IsLongEntry(entry);
+  if (whole) {
+    auto it = s.labels.find(label.substr(0, label.size() - 1));
+    if (it != s.labels.end() && it->second.defRecord == r && RecordKind(it->second.kind) == KindOfIndex(kind)) {
+      PutEntryOutcome(s, s.part, ordinal, 0, r, 0, it->first, "");
+      return 0;
+    }
+  }
+  const std::string head = "the " + std::string(what) + "' index entry " + label;
+  if (r < 0 || r >= blocks.count || !onChain.Get(r)) {
+    PutEntryOutcome(s, s.part, ordinal, 2, -1, 0, "",
+                    head + " names record " + std::to_string(r) + ", which is not a line of the document");
+    return 0;
+  }
+  RawLine line;
+  if (int e = blocks.Read(r, line)) return e;
+  const std::string_view text = WithoutMark(line.Text());
+  const LineParts parts = ParseLine(text);
+  const std::string_view named = parts.valid && parts.level == 0 && parts.label.size() > 2
+                                     ? parts.label.substr(1, parts.label.size() - 2)
+                                     : std::string_view();
+  const size_t part = named.empty() ? s.part : SpillPartOf(named, s.parts);
+  if (store::IndexEntryKind(text) == kind && store::EntryMayHold(entry, store::IndexLabelOf(text, kind))) {
+    // A label cut in the index, or the second line of a label used twice.
+    if (!named.empty()) PutEntryOutcome(s, part, ordinal, 0, r, 0, named, "");
+    return 0;
+  }
+  const std::string message =
+      head + " names a line that does not open @" + (whole ? label.substr(0, label.size() - 1) : label) + "@";
+  PutEntryOutcome(s, part, ordinal, named.empty() ? 2 : 1, r, 0, named, message);
+  return 0;
+}
+
+// A step of the two rounds over the index entries' parts (counting: the
+// second), for the part being worked on: its labels, then its entries,
+// then (second round) its problems and its labels' counts, in order.
+int EntryPartsStep(Spill& s, bool counting, RecordBlocks& blocks, const Bits& onChain) {
+  if (s.part >= s.parts) return s.file.error;
+  if (s.subPhase == 0) {
+    if (LoadKnownLabels(s, s.part, 2048)) s.subPhase = 1;
+    return s.file.error;
+  }
+  std::string_view r;
+  if (s.subPhase == 1) {
+    SpillStream& in = counting ? s.entries2[s.part] : s.entries[s.part];
+    for (int budget = 1024; budget > 0; --budget) {
+      if (!SpillNext(s.file, in, s.reader, r)) {
+        s.reader = SpillReader{};
+        s.subPhase = 2;
+        break;
+      }
+      if (!counting) {
+        if (int e = SpillEntry(s, r, blocks, onChain)) return e;
+        continue;
+      }
+      SpillFields f{r};
+      const uint32_t ordinal = f.U32(), type = f.U8();
+      const int32_t record = int32_t(f.U32());
+      uint32_t line = f.U32();
+      const std::string_view label = f.Text(), message = f.Text();
+      auto it = type == 2 ? s.labels.end() : s.labels.find(std::string(label));
+      const bool firstLine = it != s.labels.end() && it->second.defRecord == record;
+      if (type == 0) {
+        if (firstLine && it->second.entries < 2) ++it->second.entries;
+        continue;
+      }
+      if (type == 1) line = firstLine ? it->second.defLine : 0;
+      SpillRecord p;
+      p.U32(ordinal);
+      p.U32(line);
+      p.U32(uint32_t(record));
+      p.Text(message);
+      s.found.emplace_back(ordinal, std::move(p.bytes));
+    }
+    return s.file.error;
+  }
+  if (counting) {
+    auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
+    std::sort(s.found.begin(), s.found.end(), byKey);
+    for (const auto& [key, bytes] : s.found) {
+      SpillRecord p;
+      p.bytes = bytes;
+      SpillPut(s.file, s.entryProblems[s.part], p);
+    }
+    SpillFlush(s.file, s.entryProblems[s.part]);
+    s.found.clear();
+    for (const auto& [label, l] : s.labels) {
+      const RecordKind kind = RecordKind(l.kind);
+      if ((kind != RecordKind::kIndividual && kind != RecordKind::kFamily) || l.entries == 1) continue;
+      SpillRecord p;
+      p.U32(l.first);
+      p.U32(l.defLine);
+      p.U32(uint32_t(l.defRecord));
+      p.U8(l.entries);
+      p.Text(label);
+      s.found.emplace_back(l.first, std::move(p.bytes));
+    }
+    std::sort(s.found.begin(), s.found.end(), byKey);
+    for (const auto& [key, bytes] : s.found) {
+      SpillRecord p;
+      p.bytes = bytes;
+      SpillPut(s.file, s.countProblems[s.part], p);
+    }
+    SpillFlush(s.file, s.countProblems[s.part]);
+  }
+  std::vector<std::pair<uint32_t, std::string>>().swap(s.found);
+  s.labels.clear();
+  s.subPhase = 0;
+  ++s.part;
+  return s.file.error;
+}
+
 }  // namespace
 
 // The check of the stored document, a step at a time: the walk along the
 // chain, the finish of the line checks, the two index files, the entry
-// counts.
+// counts. A document whose labels will not fit the label budget is walked
+// twice (the first time for its labels alone) and its index entries are
+// settled a part of the labels at a time.
 struct StoredDocumentCheck::State {
   Checker& c;
   store::WorkFiles& w;
   RecordBlocks blocks;
   Bits onChain;
-  enum Phase { kWalk, kFinish, kPersons, kFamilies, kCounts, kEnded } phase = kWalk;
+  enum Phase {
+    kLabelWalk, kLabelParts, kWalk, kFinish, kPersons, kFamilies, kCounts,
+    kEntryParts, kEntryCounts, kEntryMerge, kCountMerge, kEnded
+  } phase = kWalk;
   int64_t n = 0, previous = -1, walked = 0, entry = 0;
+  bool decided = false;   // in memory or through the temporary file
   bool reserved = false;  // the label table is sized for the walk
   int error = 0;
   State(Checker& checker, store::WorkFiles& work)
@@ -283,7 +497,26 @@ bool ContinueStoredDocumentCheck(StoredDocumentCheck& run, const std::function<b
   };
   while (s.phase != State::kEnded) {
     switch (s.phase) {
+      case State::kLabelWalk:
       case State::kWalk: {
+        if (!s.decided) {
+          // Labels past the budget: through the temporary file, beside the work files.
+          s.decided = true;
+          const int64_t indexed = (s.w.idx.fd < 0 ? 0 : store::IndexRecordCount(s.w.idx)) +
+                                  (s.w.fdx.fd < 0 ? 0 : store::IndexRecordCount(s.w.fdx));
+          if (s.c.tables->part != CheckPart::kLines && size_t(std::max<int64_t>(indexed, 0)) > s.c.labelBudget) {
+            const std::string& name = s.w.wrk.name;
+            const size_t dot = name.rfind('.');
+            const size_t slash = name.rfind('/');
+            const std::string stem =
+                dot != std::string::npos && (slash == std::string::npos || dot > slash) ? name.substr(0, dot) : name;
+            if (int e = StartSpill(s.c, store::FilesOf(s.w), stem, size_t(indexed))) return fail(e);
+            s.c.tables->spill->withIndex = true;
+            s.reserved = true;
+            s.phase = State::kLabelWalk;
+          }
+          break;
+        }
         if (s.walked == 0 && s.c.line == 0 && !s.reserved) {
           // Every individual and family has a label: the table takes them
           // without a rehash in the middle of the walk (sized in steps of
@@ -298,22 +531,48 @@ bool ContinueStoredDocumentCheck(StoredDocumentCheck& run, const std::function<b
         const uint64_t before = s.c.line;
         if (int e = WalkChain(s.c, s.blocks, s.onChain, s.n, s.previous, kLinesPerStep, ended)) return fail(e);
         s.walked += int64_t(s.c.line - before);
-        if (ended) s.phase = State::kFinish;
+        if (int e = SpillError(s.c)) return fail(e);
+        if (ended && s.phase == State::kLabelWalk) {
+          // The second reading from the first line again.
+          std::fill(s.onChain.words.begin(), s.onChain.words.end(), 0);
+          s.n = 0;
+          s.previous = -1;
+          s.phase = State::kLabelParts;
+        } else if (ended) {
+          s.phase = State::kFinish;
+        }
         break;
       }
+      case State::kLabelParts:
+        if (SpillLabelsDone(s.c, 16384)) {
+          if (int e = SpillError(s.c)) return fail(e);
+          s.walked = 0;
+          s.phase = State::kWalk;
+        }
+        break;
       case State::kFinish:
-        if (FinishCheckStep(s.c, 2048)) s.phase = State::kPersons;
+        if (FinishCheckStep(s.c, 2048)) {
+          if (int e = SpillError(s.c)) return fail(e);
+          s.phase = State::kPersons;
+        }
         break;
       case State::kPersons:
       case State::kFamilies: {
         const bool persons = s.phase == State::kPersons;
         store::RecordFile& f = persons ? s.w.idx : s.w.fdx;
-        if (int e = CheckIndexBatch(s.c, s.w, f, persons ? store::IndexKind::kPerson : store::IndexKind::kFamily,
-                                    s.blocks, s.onChain, s.entry))
+        const store::IndexKind kind = persons ? store::IndexKind::kPerson : store::IndexKind::kFamily;
+        if (int e = Spilling(s.c) ? SpillIndexBatch(*s.c.tables->spill, s.w, f, kind, s.entry)
+                                  : CheckIndexBatch(s.c, s.w, f, kind, s.blocks, s.onChain, s.entry))
           return fail(e);
         if (s.entry >= (f.fd < 0 ? 0 : store::IndexRecordCount(f))) {
           s.entry = 0;
-          s.phase = persons ? State::kFamilies : State::kCounts;
+          s.phase = persons ? State::kFamilies : Spilling(s.c) ? State::kEntryParts : State::kCounts;
+          if (s.phase == State::kEntryParts) {
+            Spill& sp = *s.c.tables->spill;
+            for (SpillStream& e : sp.entries) SpillFlush(sp.file, e);
+            sp.part = 0;
+            sp.subPhase = 0;
+          }
         }
         break;
       }
@@ -321,6 +580,53 @@ bool ContinueStoredDocumentCheck(StoredDocumentCheck& run, const std::function<b
         CheckEntryCounts(s.c, s.entry);
         if (size_t(s.entry) >= s.c.tables->labels.size()) s.phase = State::kEnded;
         break;
+      case State::kEntryParts:
+      case State::kEntryCounts: {
+        Spill& sp = *s.c.tables->spill;
+        if (int e = EntryPartsStep(sp, s.phase == State::kEntryCounts, s.blocks, s.onChain)) return fail(e);
+        if (sp.part < sp.parts) break;
+        sp.part = 0;
+        sp.subPhase = 0;
+        if (s.phase == State::kEntryParts) {
+          for (SpillStream& e : sp.entries2) SpillFlush(sp.file, e);
+          s.phase = State::kEntryCounts;
+        } else {
+          StartMerge(sp, sp.merge, sp.entryProblems);
+          s.phase = State::kEntryMerge;
+        }
+        break;
+      }
+      case State::kEntryMerge:
+      case State::kCountMerge: {
+        Spill& sp = *s.c.tables->spill;
+        const bool counts = s.phase == State::kCountMerge;
+        for (int k = 0; k < 1024; ++k) {
+          const int i = MergeHead(sp.merge);
+          if (i < 0) break;
+          SpillFields f{sp.merge.heads[size_t(i)]};
+          f.U32();
+          const uint32_t line = f.U32();
+          const int32_t record = int32_t(f.U32());
+          if (counts) {
+            const uint32_t count = f.U8();
+            WorkProblem(s.c, line, record,
+                        "@" + std::string(f.Text()) + "@" +
+                            (count == 0 ? " has no index entry" : " has more than one index entry"));
+          } else {
+            WorkProblem(s.c, line, record, std::string(f.Text()));
+          }
+          MergeAdvance(sp, sp.merge, counts ? sp.countProblems : sp.entryProblems, size_t(i));
+        }
+        if (sp.file.error) return fail(sp.file.error);
+        if (MergeHead(sp.merge) >= 0) break;
+        if (counts) {
+          s.phase = State::kEnded;
+        } else {
+          StartMerge(sp, sp.merge, sp.countProblems);
+          s.phase = State::kCountMerge;
+        }
+        break;
+      }
       case State::kEnded: break;
     }
     if (s.phase != State::kEnded && goOn && !goOn()) return false;
@@ -333,8 +639,13 @@ int StoredDocumentCheckPercent(const StoredDocumentCheck& run) {
   using State = StoredDocumentCheck::State;
   if (!run.state || run.state->phase == State::kEnded) return 100;
   const State& s = *run.state;
-  if (s.phase != State::kWalk) return s.phase == State::kFinish ? 95 : s.phase == State::kPersons ? 96 : 98;
-  return int(std::min<int64_t>(95, s.walked * 95 / std::max<int64_t>(s.blocks.count, 1)));
+  const int64_t walked = std::min<int64_t>(s.walked, s.blocks.count);
+  const int64_t count = std::max<int64_t>(s.blocks.count, 1);
+  if (s.phase == State::kLabelWalk) return int(walked * 30 / count);
+  if (s.phase == State::kLabelParts) return 30;
+  if (s.phase != State::kWalk) return s.phase == State::kFinish ? 95 : s.phase <= State::kFamilies ? 96 : 98;
+  if (Spilling(s.c)) return int(30 + walked * 65 / count);
+  return int(std::min<int64_t>(95, walked * 95 / count));
 }
 
 int CheckStoredDocument(Checker& c, store::WorkFiles& w) {

@@ -1,0 +1,167 @@
+// The checks between lines of a document whose labels will not fit the
+// checker's label budget (Checker::labelBudget): what they need is written
+// to one temporary file, in streams each holding the labels of one part of
+// the label hashes, and the parts are settled one at a time in memory.
+//
+// The temporary file is made with a name no other file has (the work
+// files' stem and ".CKT" and six characters) and removed from its folder at
+// once, while it stays open: a crash, a restart of the check and the end of
+// the program leave nothing behind, and nothing stands under its name for
+// the next load.
+//
+// The order of work, each a step at a time so that the check behind the
+// editor can stop between any two:
+//   1. a first walk takes the label of every level-0 line (SpillLabelLine);
+//   2. per part: which labels are used twice, and where they are first
+//      defined (the lines the second walk must say twice-used labels on);
+//   3. the second walk, the usual one: the labels used twice are said where
+//      the in-memory table would say them, and every pointer and family link
+//      goes to the part of its target's label;
+//   4. per part of the targets: pointers settled, family links given their
+//      target's kind and definition, and sent to the part of the pair of
+//      labels they join;
+//   5. per part of the pairs: which links have their link back;
+//   6. the problems of all parts merged in line order;
+//   7. for the work files: the index entries by label, then the entries'
+//      counts, each merged back into the order the in-memory check says them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "check/check.h"
+#include "store/file_layer.h"
+
+namespace check {
+
+// One stream of records in the temporary file: 32 KB pieces, each written
+// whole at the file's end, and the records in them in the order put.
+struct SpillStream {
+  std::vector<std::pair<int64_t, uint32_t>> pieces;  // offset, length
+  std::string buffer;
+};
+
+struct SpillFile {
+  store::FileLayer* files = nullptr;
+  int fd = -1;
+  int64_t end = 0;
+  int error = 0;
+  SpillFile() = default;
+  SpillFile(const SpillFile&) = delete;
+  SpillFile& operator=(const SpillFile&) = delete;
+  ~SpillFile();
+};
+
+// Reads a stream's records back in order.
+struct SpillReader {
+  size_t piece = 0;
+  std::string data;
+  size_t at = 0;
+};
+
+// A record being written, and one being read.
+struct SpillRecord {
+  std::string bytes;
+  void U8(uint32_t v) { bytes += char(v); }
+  void U32(uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes += char(v >> (8 * i));
+  }
+  void Text(std::string_view s);
+};
+struct SpillFields {
+  std::string_view in;
+  size_t at = 0;
+  uint32_t U8() { return at < in.size() ? uint8_t(in[at++]) : 0; }
+  uint32_t U32();
+  std::string_view Text();
+};
+
+void SpillPut(SpillFile& f, SpillStream& s, const SpillRecord& r);
+void SpillFlush(SpillFile& f, SpillStream& s);
+// The next record of a stream; false at its end (or on a read error, kept in f.error).
+bool SpillNext(SpillFile& f, const SpillStream& s, SpillReader& r, std::string_view& record);
+
+// The part of a label ("I1", without its "@" signs) among n.
+size_t SpillPartOf(std::string_view inner, size_t n);
+
+// What a part knows of one defined label.
+struct SpillLabel {
+  uint32_t defLine = 0;  // its first definition
+  int32_t defRecord = -1;
+  uint8_t kind = 0;      // RecordKind
+  bool twice = false;    // defined again later
+  uint32_t first = 0;    // the line it first appears on (defined or pointed at)
+  uint8_t entries = 0;   // index entries counted for it (0, 1, 2 = more)
+};
+
+// A head of the merge of several line-ordered streams.
+struct SpillMerge {
+  std::vector<SpillReader> readers;
+  std::vector<std::string> heads;  // the record each stream has next ("" at its end)
+  std::vector<uint64_t> keys;      // ... its key (UINT64_MAX at the end)
+  int head = -1;                   // the stream of the smallest key (-1: all ended)
+};
+
+struct Spill {
+  SpillFile file;
+  size_t parts = 2;
+  bool withIndex = false;  // the work files' index entries are checked too
+  enum Phase : uint8_t {
+    kLabels,      // 1: the first walk
+    kTwiceFind,   // 2: per part, the labels used twice
+    kWalk,        // 3: the second walk
+    kTargets,     // 4
+    kPairs,       // 5
+    kMerge,       // 6
+    kEnded,
+  } phase = kLabels;
+  std::vector<SpillStream> defs, twice, refs, known, pairs, late;
+  // Step state: the part being worked on, its reader, its labels.
+  size_t part = 0;
+  int subPhase = 0;
+  SpillReader reader;
+  std::unordered_map<std::string, SpillLabel> labels;
+  std::unordered_map<std::string, uint8_t> pairFlags;  // 1: a link to be claimed, 2: one that claims
+  std::vector<std::pair<uint32_t, std::string>> found;  // a part's problems before they are ordered
+  // The second walk: the next line that holds a label used twice.
+  SpillMerge twiceLines;
+  bool linked = false;        // the record being read takes family links
+  std::string self;           // ... its label
+  bool selfFirst = false, selfTwice = false;
+  // The labels of records the index files do not hold (for KeepOtherLabels).
+  struct Other {
+    std::string label;
+    uint8_t kind;
+    int32_t record;
+  };
+  std::vector<Other> others;
+  // The problems merged.
+  SpillMerge merge;
+  // The index entries (files.cpp): by label, then by the label of the line they name.
+  std::vector<SpillStream> entries, entries2, entryProblems, countProblems;
+  uint32_t entryOrdinal = 0;
+};
+
+// Makes the temporary file beside `stem` (which ends in the document's name
+// without its extension): 0 or the I/O error.
+int OpenSpill(Spill& s, store::FileLayer& files, const std::string& stem, size_t labels, size_t labelsPerPart);
+
+// Step 2, about `budget` records a call: true once done.
+bool SpillTwiceStep(Spill& s, size_t budget);
+// Loads the next line-ordered merge of `streams` (key: the record's first
+// four bytes, or all eight with wide).
+void StartMerge(Spill& s, SpillMerge& m, std::vector<SpillStream>& streams, bool wide = false);
+// The stream with the smallest key, or -1 when all have ended.
+int MergeHead(const SpillMerge& m);
+void MergeAdvance(Spill& s, SpillMerge& m, std::vector<SpillStream>& streams, size_t i, bool wide = false);
+
+// Loads the labels of part `part` from the `known` streams: a step of
+// `budget` records; true once loaded.
+bool LoadKnownLabels(Spill& s, size_t part, size_t budget);
+
+}  // namespace check
