@@ -23,7 +23,10 @@
 // Alt-D, the line, ENTER: from the ENTER to the next key): one with no
 // pointer, one whose check looks a pointer up in the label index at once
 // (the lookup makes the index's lookup tables), and one after ten seconds
-// without keys (the idle time has made them), with the tables' memory.
+// without keys (the idle time has made them), with the tables' memory;
+// then a line with a pointer to a note at once after a resume (its check
+// reads every level-0 line for the labels the index files do not hold) and
+// one more after an F7 has added a structure.
 // Beside them, in one more program, submitters (F7, Down, Down, ENTER,
 // SPACE, ENTER): the first and the steady F7; a file with no "S" label
 // puts them before the trailer.
@@ -165,6 +168,7 @@ struct SizeResult {
   double earlierVersion = 0, earlierVersionIdle = 0, afterDeletion = 0, familyFirst = 0, familySteady = 0;
   double plainLine = 0, pointerAtOnce = 0, pointerAfterIdle = 0;
   double submitterFirst = 0, submitterSteady = 0;
+  double notePointerFirst = 0, notePointerAfterAdd = 0;
   size_t labelTableBytes = 0;
 };
 
@@ -267,6 +271,17 @@ SizeResult RunSize(const std::string& dir, int megabytes, Labels labels) {
     const std::string p = shared ? "" : "I";  // two individuals' labels
     result.pointerAtOnce = lineTime("<wait:1>", "1 ASSO @" + p + "1001@", nullptr);
     result.pointerAfterIdle = lineTime("<wait:10000>", "1 ASSO @" + p + "1002@", &result.labelTableBytes);
+    // A pointer to a note (no record the index files hold): the first of a
+    // program makes the table of such labels from every level-0 line; after
+    // an F7 has added a structure, the next reads the records added.
+    RunProgram(dir, ged, settle);
+    std::unique_ptr<TimingConsole> c = RunProgram(
+        dir, ged, "<wait:1><pgdn><down><a-d>1 NOTE @N1@<ret><up><F7><ret><space><ret><down><a-d>1 NOTE @N2@<ret><up>");
+    const std::vector<Clock::time_point>& k = c->lineKeysAsked;
+    if (k.size() >= 6) {
+      result.notePointerFirst = Ms(k[0], k[1]);
+      result.notePointerAfterAdd = Ms(k[k.size() - 2], k.back());
+    }
   }
   result.steadyMedian = Median(steady);
   double sum = 0;
@@ -288,6 +303,8 @@ SizeResult RunSize(const std::string& dir, int megabytes, Labels labels) {
               " %.2f ms (label lookup tables %.2f MB)\n",
               result.plainLine, result.pointerAtOnce, result.pointerAfterIdle,
               double(result.labelTableBytes) / (1024.0 * 1024.0));
+  std::printf("  written line with a pointer to a note: the first after a resume %.2f ms, after an F7 %.2f ms\n",
+              result.notePointerFirst, result.notePointerAfterAdd);
   std::fflush(stdout);
   return result;
 }

@@ -304,6 +304,9 @@ std::vector<LineLocation> LocateLines(store::WorkFiles& w, const std::vector<uin
 // label table (with its kind and record), as the full check would; with
 // withIndexed false only those of records the index files do not hold.
 void AddLevel0Labels(Checker& c, store::WorkFiles& w, bool withIndexed = true);
+// The same for the level-0 lines linked in among records first..end-1
+// (those appended since the table was made), read by their numbers.
+void AddLevel0LabelsOf(Checker& c, store::WorkFiles& w, int64_t first, int64_t end, bool withIndexed = true);
 
 // All problems of a check, errors before warnings, each sorted by kind and then line.
 std::vector<Problem> SortedByKind(std::vector<Problem> problems);

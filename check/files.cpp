@@ -699,6 +699,29 @@ void ForEachLevel0Line(store::WorkFiles& w, Fn fn) {
 
 }  // namespace
 
+void AddLevel0LabelsOf(Checker& c, store::WorkFiles& w, int64_t first, int64_t end, bool withIndexed) {
+  if (!c.tables) return;
+  KeepRecords(*c.tables);
+  RecordBlocks blocks(w);
+  RawLine rec;
+  store::LineRecord before;
+  for (int64_t n = std::max<int64_t>(first, 0); n < std::min(end, blocks.count); ++n) {
+    if (blocks.Read(n, rec)) return;
+    const std::string_view text = WithoutMark(rec.Text());
+    if (text.empty() || text[0] != '0') continue;
+    // Linked in: the line before it names it as its next (one read, the
+    // line before is anywhere in the file).
+    const int32_t previous = rec.Previous();
+    if (n != 0 && (previous < 0 || previous >= blocks.count || store::PeekLine(w, previous, before) != 0 ||
+                   before.next != n))
+      continue;
+    const LineParts p = ParseLine(text);
+    if (!p.valid || p.level != 0 || p.label.empty()) continue;
+    const RecordKind kind = RecordKindOfTag(p.tag);
+    if (withIndexed || !IndexedKind(kind)) SetLabel(c, p.label, kind, int32_t(n));
+  }
+}
+
 void AddLevel0Labels(Checker& c, store::WorkFiles& w, bool withIndexed) {
   if (!c.tables) return;
   KeepRecords(*c.tables);

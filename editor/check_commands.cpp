@@ -28,6 +28,7 @@ struct CheckSession {
   bool ready = false;            // a full check ran on the files now open
   check::grammar::Version version = check::grammar::Version::k551;  // the grammar it read the file by
   int64_t recordsAtCheck = 0;    // the work file's size then (new structures come after)
+  std::string lastRecordRead;    // the text of its last record then (an undo may put others there)
   check::CheckResult result;     // the last full check's: its counts and problems, by kind and line
   int chosenRow = 1;
   // The last full check's result describes the document at this version.
@@ -87,6 +88,13 @@ std::string PeekText(const store::WorkFiles& w, int32_t record) {
   store::LineRecord r;
   if (record < 0 || store::PeekLine(w, record, r) != 0) return "";
   return std::string(WithoutMark(store::Text(r)));
+}
+
+// The labels table holds the level-0 lines of the records the work file
+// has now.
+void NoteRecordsRead(const store::WorkFiles& w, CheckSession& s) {
+  s.recordsAtCheck = store::LineRecordCount(w);
+  s.lastRecordRead = PeekText(w, int32_t(s.recordsAtCheck - 1));
 }
 
 void ShowMessage(EditorState& ed, const std::string& text) {
@@ -307,7 +315,7 @@ bool EndCheckStep(EditorState& ed, CheckSession& s, int error, const std::functi
         std::swap(s.labels.tables, s.endLabels.tables);
         check::ReleaseCheck(s.endLabels);  // the small table of the check before
         s.ready = e == 0;
-        s.recordsAtCheck = store::LineRecordCount(*ed.work);
+        NoteRecordsRead(*ed.work, s);
         s.haveResult = s.haveList = e == 0;
         s.resultVersion = s.behindVersion;
         if (e == 0 && s.resultVersion == DocumentVersion(*ed.work)) KeepResult(ed, s);
@@ -570,8 +578,9 @@ std::string StructureHead(EditorState& ed) {
 // by the work file (a structure deleted since is gone): a label written
 // since the last full check or one of a record the index files do not
 // hold from the session's small table, an individual or a family from the
-// index files. When the work file has grown since, the level-0 lines are
-// read again into the small table first.
+// index files. When the work file has grown since, the level-0 lines of
+// the records appended are read into the small table first; when records
+// went (an undo) since, all level-0 lines are read again.
 check::LabelInfo LookUp(EditorState& ed, CheckSession& s, const std::string& pointer) {
   const std::string indexLabel = pointer.substr(1);  // "I21@"
   auto confirmed = [&](const check::LabelInfo& info) {
@@ -594,8 +603,12 @@ check::LabelInfo LookUp(EditorState& ed, CheckSession& s, const std::string& poi
   }
   if (info.kind == check::RecordKind::kNone && records == s.recordsAtCheck) return info;
   check::SetLabel(s.labels, pointer, check::RecordKind::kNone, -1);
-  check::AddLevel0Labels(s.labels, *ed.work, /*withIndexed=*/false);
-  s.recordsAtCheck = records;
+  if (s.recordsAtCheck >= 0 && records >= s.recordsAtCheck &&
+      PeekText(*ed.work, int32_t(s.recordsAtCheck - 1)) == s.lastRecordRead)
+    check::AddLevel0LabelsOf(s.labels, *ed.work, s.recordsAtCheck, records, /*withIndexed=*/false);
+  else
+    check::AddLevel0Labels(s.labels, *ed.work, /*withIndexed=*/false);
+  NoteRecordsRead(*ed.work, s);
   info = check::LookUpLabel(s.labels, pointer);
   return confirmed(info) ? info : check::LabelInfo{};
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -373,6 +374,42 @@ TEST(CheckStoredDocument, ABrokenChain) {
   s.w.current.previous = 0;
   ASSERT_EQ(store::WriteLine(s.w, 2), 0);
   EXPECT_EQ(s.CheckTexts(), Lines{"3: record 2 links back to record 0, not 1"});
+}
+
+// The labels of the level-0 lines read by record number (as the editor
+// reads those appended since its table was made) are those the walk along
+// the chain finds, with their kind and record: in the planted file and in
+// every shared sample, all records read by number.
+TEST(CheckStoredDocument, Level0LabelsByRecordNumberAreThoseOfTheChain) {
+  std::vector<std::string> files{kTwenty};
+  if (const test_support::OutsideNeed samples = test_support::FindSamples(); samples.missing.empty())
+    for (const auto& entry : std::filesystem::directory_iterator(samples.path))
+      if (entry.path().extension() == ".ged") files.push_back(entry.path().string());
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    std::ifstream in(file, std::ios::binary);
+    WorkSession s(std::string(std::istreambuf_iterator<char>(in), {}));
+    for (bool withIndexed : {false, true}) {
+      check::Checker walked, read;
+      check::StartCheck(walked, {});
+      check::StartCheck(read, {});
+      check::AddLevel0Labels(walked, s.w, withIndexed);
+      check::AddLevel0LabelsOf(read, s.w, 0, store::LineRecordCount(s.w), withIndexed);
+      int labels = 0;
+      for (int32_t n = 0; n >= 0 && n < store::LineRecordCount(s.w); ++n) {
+        store::LineRecord r;
+        ASSERT_EQ(store::PeekLine(s.w, n, r), 0);
+        if (store::Text(r) == "0 TRLR") break;  // (a fresh import's chain is in record order)
+        const check::LineParts p = check::ParseLine(store::Text(r));
+        if (!p.valid || p.level != 0 || p.label.empty()) continue;
+        const check::LabelInfo a = check::LookUpLabel(walked, p.label), b = check::LookUpLabel(read, p.label);
+        EXPECT_EQ(a.kind, b.kind) << p.label;
+        EXPECT_EQ(a.record, b.record) << p.label;
+        ++labels;
+      }
+      EXPECT_GT(labels, 0);
+    }
+  }
 }
 
 // While a journal group is open its writes are not in the files yet: the

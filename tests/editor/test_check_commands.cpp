@@ -358,6 +358,42 @@ TEST(CheckCommands, ANewLabelIsKnownToTheNextWrite) {
 
 namespace {
 
+// The structures appended since the table was made are read by their
+// records; when an undo took appended records away and others came in
+// their place, all level-0 lines are read again.
+TEST(CheckCommands, AStructureInThePlaceOfOneTakenAway) {
+  EditorFixture f;
+  f.Load(Family());
+  f.Edit("<pgdn>");
+  ASSERT_EQ(f.Field(1), "0 @I1@ INDI");
+  store::WorkFiles copy = f.work;
+  const int64_t records = store::LineRecordCount(copy);
+  ASSERT_EQ(store::InsertLineAfter(copy, 14, "0 @S9@ SOUR"), records);
+  f.More("<down><a-d>1 SOUR @S9@<ret>");
+  EXPECT_EQ(f.Record(2), "1 SOUR @S9@");
+  EXPECT_TRUE(test_support::TextAt(f.screen(), 2, 24, page::kNormalKeyBar, ui::kYellow, ui::kBlack));
+  // Taken away as an undo does (unlinked, the file cut back), and a note of
+  // two lines appended in its place.
+  ASSERT_EQ(store::UnlinkLines(copy, int32_t(records), f.RawRecord(int32_t(records)).next), 0);
+  ASSERT_EQ(store::FilesOf(copy).Truncate(copy.wrk.fd, records * store::kLineRecordSize), 0);
+  ASSERT_EQ(store::InsertLineAfter(copy, 14, "0 @N5@ NOTE A note"), records);
+  ASSERT_GE(store::InsertLineAfter(copy, int32_t(records), "1 CONT on two lines"), 0);
+  f.More("<up><a-d>1 NOTE @N5@<ret>");
+  EXPECT_EQ(f.Record(2), "1 NOTE @N5@");
+  EXPECT_TRUE(test_support::TextAt(f.screen(), 2, 24, page::kNormalKeyBar, ui::kYellow, ui::kBlack));
+  f.More("<up><a-d>1 SOUR @S9@<ret>");
+  EXPECT_EQ(MessageLine(f), "@S9@ names no record");
+  // One more "@N5@", appended and taken out of the chain again (as F4
+  // does), is read with the next appended records and leaves the first.
+  const int32_t again = store::InsertLineAfter(copy, 14, "0 @N5@ NOTE Again");
+  ASSERT_GE(again, 0);
+  ASSERT_EQ(store::UnlinkLines(copy, again, f.RawRecord(again).next), 0);
+  f.More("<up><a-d>1 NOTE @N77@<ret>");
+  EXPECT_EQ(MessageLine(f), "@N77@ names no record");
+  f.More("<up><a-d>1 NOTE @N5@<ret>");
+  EXPECT_TRUE(test_support::TextAt(f.screen(), 2, 24, page::kNormalKeyBar, ui::kYellow, ui::kBlack));
+}
+
 // A structure that came after the load's check (as F7 adds them) is found;
 // one that was taken out of the chain (as F4 does) is not.
 TEST(CheckCommands, StructuresAddedOrRemovedSinceTheCheck) {
