@@ -3,7 +3,12 @@
 // (on a fresh import the file order is the document order, so the marks are
 // those of a separate pass over the finished file).
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "gedcom_io/import_export.h"
 #include "store/journal.h"
@@ -192,11 +197,148 @@ class RecordWriter {
   std::vector<uint8_t> buffer_;
 };
 
+// The work file's records, written in whole pages, 256 KB at a time. Where
+// the file layer may be called from another thread, a thread of its own
+// makes the writes and, every 8 MB, asks the system to start writing them
+// to the disk: the copy into the system's cache and the disk's work then
+// run beside the reading of lines, and the sync before the work file's
+// rename waits only for the last megabytes. Otherwise (the test double)
+// the same writes are made here, in the same order. At most four pieces
+// wait for the thread (1 MB whatever the file's size); the import waits
+// when they are there.
+class WorkFileWriter {
+ public:
+  static constexpr size_t kPiece = size_t(1) << 16;
+  static constexpr int64_t kWriteBackBytes = int64_t(8) << 20;
+  static constexpr size_t kWaiting = 4;
+
+  WorkFileWriter(FileLayer& files, int fd) : files_(files), fd_(fd) { Ready(filling_, 0); }
+  WorkFileWriter(const WorkFileWriter&) = delete;
+  WorkFileWriter& operator=(const WorkFileWriter&) = delete;
+  ~WorkFileWriter() { (void)Finish(); }
+
+  uint8_t* Room(size_t n) {
+    if (filling_.n + n > filling_.capacity) Ready(filling_, filling_.n + n);
+    uint8_t* at = filling_.bytes.get() + filling_.n;
+    filling_.n += n;
+    return at;
+  }
+  bool Full() const { return filling_.n >= kPiece; }
+  // Bytes not yet written: those being filled and those waiting.
+  size_t Pending() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return filling_.n + waitingBytes_;
+  }
+  // Hands over the first whole piece filled (with `all`, everything
+  // filled); returns the first error of the writes so far.
+  int Flush(bool all) {
+    const size_t n = all ? filling_.n : std::min(filling_.n, kPiece);
+    const size_t rest = filling_.n - n;
+    if (n == 0) return Error();
+    if (!files_.ManyThreads()) {
+      const int e = Write(filling_.bytes.get(), n);
+      std::memmove(filling_.bytes.get(), filling_.bytes.get() + n, rest);
+      filling_.n = rest;
+      return e;
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+    changed_.wait(lock, [this] { return waiting_.size() < kWaiting; });
+    Piece next;
+    if (!spare_.empty()) {
+      next = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    Ready(next, rest);
+    std::memcpy(next.bytes.get(), filling_.bytes.get() + n, rest);
+    next.n = rest;
+    filling_.n = n;
+    waitingBytes_ += n;
+    waiting_.push_back(std::move(filling_));
+    filling_ = std::move(next);
+    changed_.notify_all();
+    return error_;
+  }
+  // Waits for every write handed over; returns the first error.
+  int Finish() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ending_ = true;
+      changed_.notify_all();
+    }
+    if (thread_.joinable()) thread_.join();
+    return Error();
+  }
+
+ private:
+  struct Piece {
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t capacity = 0, n = 0;
+  };
+  // Room for `n` bytes and a piece more (a long line's records may cross
+  // a piece's end by far); what it holds is kept.
+  static void Ready(Piece& p, size_t n) {
+    if (p.bytes && p.capacity >= n + kPiece) return;
+    const size_t capacity = std::max(n + kPiece, p.capacity * 2);
+    std::unique_ptr<uint8_t[]> bytes = std::make_unique_for_overwrite<uint8_t[]>(capacity);
+    if (p.n) std::memcpy(bytes.get(), p.bytes.get(), p.n);
+    p.bytes = std::move(bytes);
+    p.capacity = capacity;
+  }
+  int Error() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return error_;
+  }
+  // One piece at the file's end (none after an error).
+  int Write(const uint8_t* bytes, size_t n) {
+    int e = Error();
+    if (e == 0) e = files_.WriteAt(fd_, offset_, bytes, n);
+    offset_ += int64_t(n);
+    if (e == 0 && offset_ - writtenBack_ >= kWriteBackBytes) {
+      files_.StartWriteBack(fd_, writtenBack_, offset_ - writtenBack_);
+      writtenBack_ = offset_;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (e && !error_) error_ = e;
+    return error_;
+  }
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return !waiting_.empty() || ending_; });
+      if (waiting_.empty()) return;
+      Piece p = std::move(waiting_.front());
+      waiting_.pop_front();
+      lock.unlock();
+      Write(p.bytes.get(), p.n);
+      lock.lock();
+      waitingBytes_ -= p.n;
+      p.n = 0;
+      spare_.push_back(std::move(p));
+      changed_.notify_all();
+    }
+  }
+
+  FileLayer& files_;
+  const int fd_;
+  Piece filling_;  // the import's
+  int64_t offset_ = 0, writtenBack_ = 0;  // the writer's (the thread's, once it runs)
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Piece> waiting_;
+  std::vector<Piece> spare_;
+  size_t waitingBytes_ = 0;
+  int error_ = 0;
+  bool ending_ = false;
+  std::thread thread_;
+};
+
 struct Importer {
   FileLayer& files;
   const ImportHooks& hooks;
   const std::string& spaceDir;
-  RecordWriter wrk, idx, fdx;
+  WorkFileWriter wrk;
+  RecordWriter idx, fdx;
   store::OriginalFormsWriter forms;
   store::SectionCounter sections{};
   // The line end the entries written so far give the next record (kNone
@@ -212,7 +354,8 @@ struct Importer {
   bool diskFull = false;
   int error = 0;
   std::string lastLevel0{};  // for the progress display
-  std::vector<std::string> pieces_{};  // the records of the line being stored
+  std::vector<std::string> pieces_{};  // the records of a long line being stored
+  std::string marked_{};  // a line's text behind its page-break mark
   // The number files of the two indexes (label_index.h), written beside them.
   store::LabelNumberWriter numbers[2]{};
   store::Level0Notes level0{};  // for F7 (level0_landmarks.h)
@@ -236,26 +379,38 @@ struct Importer {
     return !diskFull;
   }
 
+  // Each buffer written when it is full (the work file's in whole pieces);
+  // the free space is asked before each write.
   bool FlushIfFull() {
-    if (!wrk.Full() && !idx.Full() && !fdx.Full() && forms.Pending() < (1 << 16) && !numbers[0].Full() &&
-        !numbers[1].Full())
-      return true;
-    return FlushAll();
+    if (wrk.Full() && !Flush(wrk.Pending(), [&] { return wrk.Flush(false); })) return false;
+    for (RecordWriter* wr : {&idx, &fdx})
+      if (wr->Full() && !Flush(wr->Pending(), [&] { return wr->Flush(); })) return false;
+    for (store::LabelNumberWriter& n : numbers)
+      if (n.Full() && !Flush(n.Pending(), [&] { return n.Flush(); })) return false;
+    if (forms.Pending() >= (1 << 16) && !Flush(forms.Pending(), [&] { return forms.Flush(); })) return false;
+    return true;
   }
 
   bool FlushAll() {
-    if (!SpaceFor(static_cast<int64_t>(wrk.Pending() + idx.Pending() + fdx.Pending() + forms.Pending() +
-                                       numbers[0].Pending() + numbers[1].Pending())))
-      return false;
     for (store::LabelNumberWriter& n : numbers)
-      if (int e = n.Flush(); e && !error) error = e;
-    for (RecordWriter* wr : {&wrk, &idx, &fdx}) {
-      int e = wr->Flush();
-      if (e && !error) error = e;
-    }
-    if (int e = forms.Flush(); e && !error) error = e;
-    if (error == store::kErrShortWrite) diskFull = true;
+      if (!Flush(n.Pending(), [&] { return n.Flush(); })) return false;
+    if (!Flush(wrk.Pending(), [&] { return wrk.Flush(true); })) return false;
+    for (RecordWriter* wr : {&idx, &fdx})
+      if (!Flush(wr->Pending(), [&] { return wr->Flush(); })) return false;
+    return Flush(forms.Pending(), [&] { return forms.Flush(); });
+  }
+
+  template <class Write>
+  bool Flush(size_t pending, const Write& write) {
+    if (!SpaceFor(static_cast<int64_t>(pending))) return false;
+    Keep(write());
     return error == 0;
+  }
+
+  // The first error; a short write is a full disk.
+  void Keep(int e) {
+    if (e && !error) error = e;
+    if (error == store::kErrShortWrite) diskFull = true;
   }
 
   void AddIndex(std::string_view text, int32_t record) {
@@ -276,13 +431,11 @@ struct Importer {
     // In file order, which a fresh import's document order is: record n
     // links n - 1 and n + 1 (the last one's next is the record count).
     auto n = static_cast<int32_t>(result.records++);
-    store::LineRecord r;
-    store::SetText(r, text);
-    if (hooks.onRecord) hooks.onRecord(store::Text(r), n);
-    level0.Next(store::Text(r), n);
-    r.next = n + 1;
-    r.previous = n - 1;
-    store::EncodeLine(r, wrk.Room(store::kLineRecordSize));
+    uint8_t* out = wrk.Room(store::kLineRecordSize);
+    store::EncodeLine(text, n + 1, n - 1, out);
+    const std::string_view stored(reinterpret_cast<const char*>(out + 1), out[0]);
+    if (hooks.onRecord) hooks.onRecord(stored, n);
+    level0.Next(stored, n);
   }
 
   // A line of any length, as read (`raw`) and as stored (`text`, trimmed):
@@ -294,49 +447,60 @@ struct Importer {
   // lines), and its form keeps it one line in every save.
   void StoreLine(std::string_view raw, std::string_view text, store::LineEnd end) {
     if (end != store::LineEnd::kNone) ++lineEnds[static_cast<int>(end)];
+    // (An all-blank line trims to an empty view of no particular place.)
+    const auto lead = static_cast<uint32_t>(text.empty() ? raw.size() : static_cast<size_t>(text.data() - raw.data()));
+    const auto trail = static_cast<uint32_t>(raw.size() - text.size() - lead);
+    // Most lines fit a record even with a mark: no split to work out.
+    if (text.size() < static_cast<size_t>(store::kMaxLineText)) {
+      const bool marked = sections.Next(text);
+      const bool plain = lead || trail || text.empty() || NeedsItsForm(text);
+      if (plain || !runStarted || end != run) AddForm(text, end, lead, trail, plain ? store::FormKind::kPlain : store::FormKind::kNone, 1);
+      std::string_view stored = text;
+      if (marked) {
+        marked_.assign(1, static_cast<char>(store::kPageBreak));
+        marked_.append(text);
+        stored = marked_;
+      }
+      StorePiece(stored, false, text, true);
+      return;
+    }
+    bool unsafe = false;
+    pieces_ = store::StoredPieces(text, sections, &unsafe);
+    const std::vector<std::string>& pieces = pieces_;
+    store::FormKind kind = store::FormKind::kNone;
+    if (pieces.size() > 1) kind = store::FormKind::kPieces;
+    else if (lead || trail || NeedsItsForm(text)) kind = store::FormKind::kPlain;
+    if (kind != store::FormKind::kNone || !runStarted || end != run)
+      AddForm(text, end, lead, trail, kind, static_cast<uint32_t>(kind == store::FormKind::kPieces ? pieces.size() : 1));
+    for (const std::string& stored : pieces) StorePiece(stored, unsafe, text, &stored == &pieces[0]);
+  }
+
+  // The entry of a line's original form (it also starts a run of its line end).
+  void AddForm(std::string_view text, store::LineEnd end, uint32_t lead, uint32_t trail, store::FormKind kind,
+               uint32_t pieces) {
     store::OriginalForm form;
     form.record = static_cast<int32_t>(result.records);
     form.lineEnd = end;
-    // (An all-blank line trims to an empty view of no particular place.)
-    form.lead = static_cast<uint32_t>(text.empty() ? raw.size() : static_cast<size_t>(text.data() - raw.data()));
-    form.trail = static_cast<uint32_t>(raw.size() - text.size() - form.lead);
+    form.lead = lead;
+    form.trail = trail;
     form.length = static_cast<uint32_t>(text.size());
-    bool unsafe = false;
-    // Most lines fit a record even with a mark: no split to work out.
-    const bool fits = text.size() < static_cast<size_t>(store::kMaxLineText);
-    if (fits) {
-      const bool marked = sections.Next(text);
-      pieces_.resize(1);
-      pieces_[0].clear();
-      if (marked) pieces_[0] += static_cast<char>(store::kPageBreak);
-      pieces_[0].append(text);
-    } else {
-      pieces_ = store::StoredPieces(text, sections, &unsafe);
-    }
-    const std::vector<std::string>& pieces = pieces_;
-    if (pieces.size() > 1) {
-      form.kind = store::FormKind::kPieces;
-      form.pieces = static_cast<uint32_t>(pieces.size());
-    } else if (form.lead || form.trail || text.empty() || NeedsItsForm(text)) {
-      form.kind = store::FormKind::kPlain;
-    }
-    if (form.kind == store::FormKind::kPieces || form.kind == store::FormKind::kPlain)
-      form.hash = store::FormHash(text);
-    if (form.kind != store::FormKind::kNone || !runStarted || end != run) {
-      forms.Add(form);
-      runStarted = true;
-      run = end;
-    }
-    for (const std::string& stored : pieces) {
-      std::string_view piece = stored;
-      if (!piece.empty() && static_cast<uint8_t>(piece[0]) == store::kPageBreak) piece.remove_prefix(1);
-      if (!piece.empty() && piece[0] == '0' && hooks.onProgress) lastLevel0.assign(piece);
-      // A line cut where no cut is safe (a long label) is indexed whole,
-      // at its first piece.
-      if (!unsafe) AddIndex(piece, static_cast<int32_t>(result.records));
-      else if (&stored == &pieces[0]) AddIndex(text, static_cast<int32_t>(result.records));
-      AppendRecord(stored);
-    }
+    form.kind = kind;
+    if (kind == store::FormKind::kPieces) form.pieces = pieces;
+    if (kind == store::FormKind::kPieces || kind == store::FormKind::kPlain) form.hash = store::FormHash(text);
+    forms.Add(form);
+    runStarted = true;
+    run = end;
+  }
+
+  // One record of a line: its index entry (a line cut where no cut is safe,
+  // a long label, is indexed whole, at its first piece) and the record.
+  void StorePiece(std::string_view stored, bool unsafe, std::string_view text, bool first) {
+    std::string_view piece = stored;
+    if (!piece.empty() && static_cast<uint8_t>(piece[0]) == store::kPageBreak) piece.remove_prefix(1);
+    if (!piece.empty() && piece[0] == '0' && hooks.onProgress) lastLevel0.assign(piece);
+    if (!unsafe) AddIndex(piece, static_cast<int32_t>(result.records));
+    else if (first) AddIndex(text, static_cast<int32_t>(result.records));
+    AppendRecord(stored);
   }
 
   // A line that a save without its form would not give back: one holding
@@ -402,7 +566,7 @@ ImportResult ImportToWorkFiles(store::WorkFiles& w, const std::string& gedcomPat
       return failed;
     }
   }
-  Importer im{files, hooks, spaceDir, {files, fds[2], 1 << 16}, {files, fds[0], 1 << 12}, {files, fds[1], 1 << 12},
+  Importer im{files, hooks, spaceDir, {files, fds[2]}, {files, fds[0], 1 << 12}, {files, fds[1], 1 << 12},
               {files, fds[3]}};
   bool ok = im.SpaceFor(0);
   for (int i : {0, 1})
@@ -450,6 +614,16 @@ ImportResult ImportToWorkFiles(store::WorkFiles& w, const std::string& gedcomPat
   }
   if (ok) im.ShowProgress(lines, true);
   files.Close(in);
+  // Every write made before the files are closed.
+  if (int e = im.wrk.Finish(); e && ok) {
+    im.Keep(e);
+    ok = false;
+  }
+  // The new files reach the disk before their names do: a crash after the
+  // work file's rename finds them whole (the journal's starting point), one
+  // before it finds no work file, and the next load imports again.
+  for (int i = 0; ok && i < made; ++i)
+    if ((im.error = files.Sync(fds[i]))) ok = false;
   for (int fd : fds)
     if (fd >= 0) files.Close(fd);
   if (ok) {

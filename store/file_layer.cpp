@@ -172,6 +172,10 @@ int FileLayer::Sync(int fd) {
   return 0;
 }
 
+void FileLayer::StartWriteBack(int fd, int64_t offset, int64_t n) {
+  if (fd >= 0 && n > 0) (void)sync_file_range(fd, offset, n, SYNC_FILE_RANGE_WRITE);
+}
+
 int FileLayer::Close(int fd) {
   if (fd < 0) return kErrFileClosed;
   if (::close(fd) != 0) return ErrorFromErrno(errno);

@@ -60,6 +60,14 @@ class FileLayer {
   virtual int Truncate(int fd, int64_t bytes);
   // Flushes the file's data and size to the disk.
   virtual int Sync(int fd);
+  // Asks the system to start writing the n bytes at offset to the disk now,
+  // without waiting and without a promise: only Sync makes them durable. A
+  // long file written with it behind its writes is synced in moments.
+  virtual void StartWriteBack(int fd, int64_t offset, int64_t n);
+  // Calls may come from more than one thread at once. The plain layer holds
+  // no state of its own; the test double counts its calls and keeps their
+  // order, so it says no and is called from one thread only.
+  virtual bool ManyThreads() const { return true; }
   virtual int Close(int fd);
   virtual int Delete(const std::string& path);
   virtual int Rename(const std::string& from, const std::string& to);
@@ -127,6 +135,9 @@ class FaultyFileLayer : public FileLayer {
   int Delete(const std::string& path) override;
   int Rename(const std::string& from, const std::string& to) override;
   bool CanWriteIn(const std::string& dir) override;
+  // Nothing to start: what a crash keeps is simulated.
+  void StartWriteBack(int, int64_t, int64_t) override {}
+  bool ManyThreads() const override { return false; }
 
  private:
   // Counts a call and says whether it is to fail (the Nth, or any from the

@@ -68,6 +68,8 @@ bool IsLongEntry(const IndexRecord& r);
 // the line it names has the last word).
 bool EntryMayHold(const IndexRecord& r, std::string_view label);
 void EncodeLine(const LineRecord& r, uint8_t out[kLineRecordSize]);
+// The same for a record of `text` (cut at 80) and its links, with no LineRecord between.
+void EncodeLine(std::string_view text, int32_t next, int32_t previous, uint8_t out[kLineRecordSize]);
 LineRecord DecodeLine(const uint8_t in[kLineRecordSize]);
 void EncodeIndex(const IndexRecord& r, uint8_t out[kIndexRecordSize]);
 IndexRecord DecodeIndex(const uint8_t in[kIndexRecordSize]);

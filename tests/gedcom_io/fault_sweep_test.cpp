@@ -9,6 +9,8 @@
 
 #include "gedcom_io/import_export.h"
 #include "store/file_layer.h"
+#include "store/journal.h"
+#include "store/source_identity.h"
 #include "store/work_files.h"
 #include "tests/support/temp_dir.h"
 
@@ -173,6 +175,78 @@ TEST(FaultSweep, AFailedSyncRenameOrTruncateOfTheImportIsReported) {
       EXPECT_EQ(Names(dir), before);
     }
   }
+}
+
+// A fresh load as the program makes it (the import, the record of its file,
+// the journal's start) crashed at each of its writes and syncs: the next
+// load finds no work file (and imports again) or work files that are the
+// whole import, never a part of it, and the journal takes them.
+TEST(FaultSweep, ACrashAtAnyWriteOrSyncOfAFreshLoadLeavesTheWholeImportOrNone) {
+  // Several pieces of the work file, a person and a family, a line with
+  // blanks around it (a form in the side file).
+  std::string doc = "0 HEAD\r\n1 CHAR UTF-8\r\n0 @I1@ INDI\r\n1 NAME Ann /Lee/\r\n  1 SEX F  \r\n0 @F1@ FAM\r\n";
+  for (int i = 0; i < 2000; ++i) doc += "1 NOTE line " + std::to_string(i) + "\r\n";
+  doc += "0 TRLR\r\n";
+  auto load = [&](const test_support::TempDir& dir, store::FileLayer& files) {
+    store::WorkFiles w;
+    w.files = &files;
+    store::AssignNames(w, dir.File("family.ged"), dir.path());
+    gedcom_io::ImportResult r = gedcom_io::ImportToWorkFiles(w, dir.File("family.ged"), dir.path());
+    if (r.outcome != ImportOutcome::kImported) return;
+    if (store::WriteSourceIdentity(w, r.source)) return;
+    if (store::OpenWorkFiles(w)) return;
+    (void)store::OpenJournal(w);
+    store::CloseWorkFiles(w);
+  };
+  const char* const kMade[] = {"family.WRK", "family.IDX", "family.FDX", "family.ORG"};
+  std::vector<std::string> whole;
+  int changes = 0;
+  {
+    test_support::TempDir dir;
+    dir.Write("family.ged", doc);
+    store::FaultyFileLayer files;
+    files.crashAt = INT32_MAX;  // tracked as the crashing runs are, never crashing
+    load(dir, files);
+    ASSERT_FALSE(files.crashed);
+    changes = files.changes;
+    for (const char* name : kMade) whole.push_back(test_support::ReadFile(dir.File(name)));
+  }
+  ASSERT_GT(changes, 8);
+  int none = 0, kept = 0;
+  for (int n = 1; n <= changes; ++n) {
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+      SCOPED_TRACE("crash at change " + std::to_string(n) + ", seed " + std::to_string(seed));
+      test_support::TempDir dir;
+      dir.Write("family.ged", doc);
+      store::FaultyFileLayer files;
+      files.crashAt = n;
+      files.crashSeed = seed;
+      load(dir, files);
+      ASSERT_TRUE(files.crashed);
+      if (!std::filesystem::exists(dir.File("family.WRK"))) {
+        ++none;
+        continue;
+      }
+      ++kept;
+      for (size_t i = 0; i < std::size(kMade); ++i)
+        ASSERT_TRUE(test_support::ReadFile(dir.File(kMade[i])) == whole[i]) << kMade[i] << " is not the whole import's";
+      store::FileLayer plain;
+      store::WorkFiles w;
+      w.files = &plain;
+      store::AssignNames(w, dir.File("family.ged"), dir.path());
+      ASSERT_EQ(store::OpenWorkFiles(w), 0);
+      // (A journal torn while it was made, with no history yet, is set aside
+      // with a message, and a new one begins.)
+      int error = 0;
+      (void)store::OpenJournal(w, &error);
+      EXPECT_EQ(error, 0);
+      EXPECT_TRUE(store::JournalOpen(w));
+      EXPECT_EQ(store::CheckWorkFiles(w), std::vector<std::string>{});
+      store::CloseWorkFiles(w);
+    }
+  }
+  EXPECT_GT(none, 0);
+  EXPECT_GT(kept, 0);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 
@@ -207,6 +208,57 @@ TEST(Import, MoreThan65536RecordsWork) {
   EXPECT_TRUE(saved == doc);
   ASSERT_EQ(store::ReadIndex(s.w, s.w.idx, 0), 0);
   EXPECT_EQ(s.w.indexBuffer.record, 70001);
+}
+
+// The plain file layer may be called from several threads, so the work
+// file is written by a thread of its own; the test double is called from
+// one. Both give the same files, byte for byte: more than 8 MB of records
+// (the write to the disk started behind the writes), and lines whose
+// pieces fill many writes' worth at once.
+TEST(Import, TheWorkFilesWrittenByAThreadOfTheirOwnAreTheSame) {
+  std::string doc = "0 HEAD\r\n1 CHAR UTF-8\r\n";
+  for (int i = 0; i < 30000; ++i) {
+    doc += "0 @I" + std::to_string(i) + "@ INDI\r\n1 NAME A /B" + std::to_string(i) + "/\r\n  1 SEX F \r\n";
+    if (i % 10000 == 7) doc += "1 NOTE " + std::string(300000 + i, 'x') + "\r\n";
+  }
+  doc += "0 @F1@ FAM\r\n0 TRLR\r\n";
+  std::vector<std::string> files[2];
+  for (int threaded = 0; threaded < 2; ++threaded) {
+    Session s;
+    store::FileLayer plain;
+    if (threaded) s.w.files = &plain;
+    ASSERT_EQ(s.Import(doc).outcome, ImportOutcome::kImported);
+    for (const std::string* name : {&s.w.wrk.name, &s.w.idx.name, &s.w.fdx.name, &s.w.formsName})
+      files[threaded].push_back(test_support::ReadFile(*name));
+  }
+  ASSERT_GT(files[0][0].size(), size_t(8) << 20);
+  for (size_t i = 0; i < files[0].size(); ++i) EXPECT_TRUE(files[0][i] == files[1][i]) << i;
+}
+
+// A write of that thread failing (the disk gone): the import fails and
+// leaves nothing a load would take.
+TEST(Import, AFailedWriteOfTheWorkFilesThreadFailsTheImport) {
+  struct FailingWrites : store::FileLayer {
+    std::atomic<int> writes{0};
+    int failAt = 0;
+    int WriteAt(int fd, int64_t offset, const void* buf, size_t n) override {
+      if (++writes == failAt) return store::kErrUnknown;
+      return store::FileLayer::WriteAt(fd, offset, buf, n);
+    }
+  };
+  std::string doc = "0 HEAD\r\n";
+  for (int i = 0; i < 20000; ++i) doc += "1 NOTE line " + std::to_string(i) + "\r\n";
+  for (int failAt : {1, 3, 20}) {
+    Session s;
+    FailingWrites layer;
+    layer.failAt = failAt;
+    s.w.files = &layer;
+    ImportResult r = s.Import(doc);
+    EXPECT_EQ(r.outcome, ImportOutcome::kFailed) << failAt;
+    EXPECT_EQ(r.error, store::kErrUnknown);
+    EXPECT_FALSE(std::filesystem::exists(s.w.wrk.name));
+    EXPECT_FALSE(test_support::AnyFileBeginsWith(TempStem(s.w.wrk.name)));
+  }
 }
 
 TEST(Import, DiskFullStopsAndLeavesNothing) {
