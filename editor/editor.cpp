@@ -431,6 +431,7 @@ void RunEditor(EditorState& ed) {
   } backgroundGuard{u};
   u.idle = [&ed, inCommand] {
     AltBarIdle(ed);
+    EditorFreeSpaceIdle(ed);
     if (ed.work && ed.ui->console) (void)store::CheckpointWhenRested(*ed.work, ed.ui->console->NowMs());
     // Label number files that do not agree with their index (work files of
     // an earlier version) are made again a slice at a time, before an F7.

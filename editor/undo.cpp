@@ -157,13 +157,12 @@ std::string ActionName(const EditorState& ed, int keyCode) {
 
 std::string StructureLabel(EditorState& ed) {
   if (!ed.work || ed.page.startRecord == kNoRecord) return "";
+  std::string label;
+  if (page::StructureLabelNow(ed, label)) return label;  // noted by the load, nothing written since
   store::LineRecord first;
   if (store::PeekLine(*ed.work, ed.page.startRecord, first) != 0) return "";
-  std::string_view text = store::Text(first);
-  if (!text.starts_with("0 ")) return "";
-  text.remove_prefix(2);
-  const size_t blank = text.find(' ');
-  return std::string(text.substr(0, blank));
+  page::NoteStartLabel(*ed.work, ed.page, ed.page.startRecord, store::Text(first));
+  return ed.page.startLabel;
 }
 
 void BeginKeyGroup(EditorState& ed, int keyCode, int row) {

@@ -14,11 +14,32 @@ namespace {
 
 constexpr int kCharsetRoom = 16;  // columns for the set's name left of the date
 
-int64_t FreeBytes(EditorState& ed) {
+constexpr int64_t kFreeSpaceMs = 1000;  // the longest a redraw shows a figure read before
+
+int64_t ReadFreeBytes(EditorState& ed) {
   if (ed.services.freeBytes) return ed.services.freeBytes();
   int64_t bytes = 0;
   if (!ed.work || !ed.work->files || ed.work->files->FreeBytes(".", bytes) != 0) return 0;
   return bytes;
+}
+
+int64_t ClockMs(const EditorState& ed) { return ed.ui && ed.ui->console ? ed.ui->console->NowMs() : 0; }
+
+void ReadFreeSpace(EditorState& ed, int64_t now) {
+  EditorState::FreeSpace& f = ed.freeSpace;
+  f.bytes = ReadFreeBytes(ed);
+  f.readAtMs = now;
+  f.writes = ed.work ? ed.work->lineWrites : 0;
+  f.known = true;
+}
+
+// The figure a redraw shows: read again once it is a second old, so that a
+// key's redraw makes no system call for it.
+int64_t FreeBytes(EditorState& ed) {
+  const int64_t now = ClockMs(ed);
+  if (!ed.freeSpace.known || now - ed.freeSpace.readAtMs >= kFreeSpaceMs || now < ed.freeSpace.readAtMs)
+    ReadFreeSpace(ed, now);
+  return ed.freeSpace.bytes;
 }
 
 }  // namespace
@@ -108,6 +129,14 @@ void ShowAltKeyBar(EditorState& ed) {
 // The idle routine cannot wait for Alt to be released (the key reader calls
 // it between reads), so it shows the bar on the first call that sees Alt
 // held and puts the key bar back on the first call that sees it released.
+void EditorFreeSpaceIdle(EditorState& ed) {
+  EditorState::FreeSpace& f = ed.freeSpace;
+  if (!f.known) return;
+  const int64_t now = ClockMs(ed);
+  if (now - f.readAtMs < kFreeSpaceMs && now >= f.readAtMs && f.writes == (ed.work ? ed.work->lineWrites : 0)) return;
+  ReadFreeSpace(ed, now);
+}
+
 void AltBarIdle(EditorState& ed) {
   ui::ShowClock(*ed.ui, *ed.frame);
   const bool held = ed.ui->console && ed.ui->console->AltHeld();

@@ -30,6 +30,10 @@ void ShowWorking(EditorState& ed);
 // The idle routine of the session: the clock, and the Alt key bar while the
 // console reports Alt held.
 void AltBarIdle(EditorState& ed);
+// The idle routine's part in the counters row's free space: read again
+// when the figure is a second old or the work file was written since, for
+// the next redraw (which itself reads it only once it is a second old).
+void EditorFreeSpaceIdle(EditorState& ed);
 // Shows the Alt key bar on the message line.
 void ShowAltKeyBar(EditorState& ed);
 // The page line the key bar's family variant is taken from (1 or the marked

@@ -52,6 +52,13 @@ struct StructurePage {
   // here, not at the chain's top, which differs after a choice in the chain
   // list or a halted search.
   int32_t startRecord = kNoRecord;
+  // The label of that first line as stored ("@I21@", or its tag when it has
+  // none), noted by a load made with no journal group open, with the work
+  // file's lineWrites then: while nothing was written since, the key groups
+  // are named from it without a read (StructureLabelNow).
+  std::string startLabel;
+  int32_t startLabelRecord = kNoRecord;
+  uint64_t startLabelWrites = 0;
 };
 
 // The start records of the structures shown, oldest first, entries 1..4000.
@@ -160,6 +167,16 @@ struct EditorState {
   // message line in place of the key bar (then it is cleared): the message
   // of a command outlives the leave-row redraw that may follow it.
   std::string message;
+  // The free space the counters row shows, and when it was read (the
+  // console's clock) and after how many writes of the work file: a redraw
+  // reads it again at most once a second, the idle routine when it is
+  // older or the file was written since (EditorFreeSpaceIdle).
+  struct FreeSpace {
+    bool known = false;
+    int64_t bytes = 0;
+    int64_t readAtMs = 0;
+    uint64_t writes = 0;
+  } freeSpace;
   // The cursor row's text before its edit, noted by the key hook at the
   // row's first key (the bound line changes only when the cursor leaves),
   // for the check of the written line.

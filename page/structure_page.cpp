@@ -83,6 +83,29 @@ void FillPage(EditorState& ed) {
 
 void ClearRecordNumbers(EditorState& ed) { ed.page.recordNumbers.fill(0); }
 
+std::string StructureLabelOf(std::string_view stored) {
+  if (!stored.starts_with("0 ")) return "";
+  stored.remove_prefix(2);
+  return std::string(stored.substr(0, stored.find(' ')));
+}
+
+void NoteStartLabel(const store::WorkFiles& w, StructurePage& page, int32_t record, std::string_view stored) {
+  // Inside a journal group the line may be one the group still holds: it
+  // is read again when asked for.
+  page.startLabelRecord = store::GroupOpen(w) ? kNoRecord : record;
+  page.startLabelWrites = w.lineWrites;
+  page.startLabel = StructureLabelOf(stored);
+}
+
+bool StructureLabelNow(const EditorState& ed, std::string& label) {
+  const StructurePage& page = ed.page;
+  if (!ed.work || page.startRecord == kNoRecord || page.startLabelRecord != page.startRecord ||
+      page.startLabelWrites != ed.work->lineWrites || store::GroupOpen(*ed.work))
+    return false;
+  label = page.startLabel;
+  return true;
+}
+
 void ResetEditorState(EditorState& ed) {
   ed.chain.entries.fill(0);
   ed.chain.length = 0;
@@ -93,6 +116,7 @@ void ResetEditorState(EditorState& ed) {
   ed.page.lineCount = 0;
   ed.page.screenNumber = 1;
   ed.page.startRecord = kNoRecord;
+  ed.page.startLabelRecord = kNoRecord;
   ed.mode = EditorMode::kNormal;
   ed.chainEnded = false;
 }
@@ -142,7 +166,10 @@ void LoadStructure(EditorState& ed, bool recordInChain) {
     } else if (next > kPageLines) {
       break;  // a run longer than the page: the rest is a structure of its own
     }
-    if (next == 1) page.startRecord = number;
+    if (next == 1) {
+      page.startRecord = number;
+      NoteStartLabel(w, page, number, text);
+    }
     page.lines[next] = store::PageRowText(text);
     page.recordNumbers[next] = number;
     if (fields.level == "1") lastLevel1 = page.lines[next];

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "page/editor_state.h"
 
@@ -40,6 +41,16 @@ void ClearRecordNumbers(EditorState& ed);
 // (a field buffer of the old page must never be stored over a line of the
 // new one). The page's startRecord becomes the record it started at.
 void LoadStructure(EditorState& ed, bool recordInChain);
+
+// The label of a stored level-0 line ("0 @I21@ INDI" -> "@I21@", "0 HEAD"
+// -> "HEAD"); "" for any other line.
+std::string StructureLabelOf(std::string_view stored);
+// The label of the page's first line as the load noted it, when nothing
+// was written to the work file since and no journal group is open; false
+// when it must be read.
+bool StructureLabelNow(const EditorState& ed, std::string& label);
+// Notes it (LoadStructure does, for the line it starts at).
+void NoteStartLabel(const store::WorkFiles& w, StructurePage& page, int32_t record, std::string_view stored);
 
 // Reloads the structure on the page in place (no chain entry) from the
 // page's own start record: fills the page, reads that record, loads.

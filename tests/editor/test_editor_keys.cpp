@@ -290,6 +290,30 @@ TEST(Screen, RowsTwoThreeAndTheCounters) {
   EXPECT_TRUE(TextAt(f.screen(), 1, 5, "1 SOUR Pelorin", ui::kBlue, ui::kLightGrey));
 }
 
+// The free space on the counters row is read at most once a second by the
+// redraws (not at every key), and again by the idle routine after a write.
+TEST(Screen, TheFreeSpaceIsReadOnceASecondAndAfterAWrite) {
+  EditorFixture f;
+  f.Load(FourStructures());
+  int64_t reads = 0;
+  f.ed.services.freeBytes = [&reads] { return ++reads * 1000; };
+  auto shows = [&f](int64_t bytes) {
+    const std::string disk = "[ Disk Space " + std::to_string(bytes) + " ]";
+    return ui::RowText(f.screen(), 23).find(disk) != std::string::npos;
+  };
+  f.EditNow("<pgdn><pgdn><pgup><pgdn>");
+  EXPECT_EQ(reads, 1);
+  EXPECT_TRUE(shows(1000)) << ui::RowText(f.screen(), 23);
+  f.More("<wait:1000><pgup>");
+  EXPECT_TRUE(shows(2000)) << ui::RowText(f.screen(), 23);
+  EXPECT_EQ(reads, 2);
+  // A line written within the second, then a wait long enough for the idle
+  // routine: the next redraw shows the figure it read after the write.
+  f.EditNow("<down><end>X<ret><wait:150><ret>");
+  EXPECT_EQ(reads, 3);  // the idle routine's
+  EXPECT_TRUE(shows(3000)) << ui::RowText(f.screen(), 23);
+}
+
 TEST(Screen, FamilyKeyBarAndGoToLabel) {
   // From page line 1 of a family; from the cross-reference mark on an
   // individual's FAMS line; the mark on a line without "@F" keeps the

@@ -48,6 +48,19 @@ TEST(Undo, ALineEditIsTakenBackAndRedoneWithItsStructureShown) {
   ExpectClean(f);
 }
 
+// A step is named after its structure's label as the work file holds it
+// when the step begins: a label just typed over names the steps after it.
+TEST(Undo, AStepIsNamedAfterTheLabelAsWritten) {
+  EditorFixture f;
+  LoadJournalled(f);
+  f.Edit("<pgdn><pgdn><end>" + Repeat("<bs>", 8) + "22@ INDI<ret><end><bs>X<ret><c-z>");
+  EXPECT_EQ(f.Field(1), "0 @I22@ INDI");
+  EXPECT_NE(MessageRow(f).find("Undone: line edit in @I22@"), std::string::npos) << MessageRow(f);
+  f.More("<c-z>");
+  EXPECT_EQ(f.Field(1), "0 @I21@ INDI");
+  EXPECT_NE(MessageRow(f).find("Undone: line edit in @I21@"), std::string::npos) << MessageRow(f);
+}
+
 TEST(Undo, NothingToUndoOrRedoBeeps) {
   EditorFixture f;
   LoadJournalled(f);
