@@ -12,7 +12,10 @@
 // editor, and the heap the editor's check session holds once the check
 // behind it has ended.
 //
-//   pelorin_check_bench [--persons=700000] [--dir=DIR] [--generate=OUT.ged] [FILE.ged]
+// --label-budget=N makes the checks of the text and the work files go
+// through the temporary file past N labels (0: always), as a larger file's do.
+//
+//   pelorin_check_bench [--persons=700000] [--dir=DIR] [--label-budget=N] [--generate=OUT.ged] [FILE.ged]
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -172,12 +175,14 @@ bool InChild(const std::function<bool()>& work, double& seconds, long& peakKb) {
 
 int main(int argc, char** argv) {
   int persons = 700000;
+  size_t labelBudget = check::kLabelBudget;  // past it the checks between lines go through a temporary file
   if (const char* big = std::getenv("PELORIN_BENCH_1GB"); big && std::string(big) == "1")
     persons = bench::PersonsForBytes(int64_t(1000) << 20);
   std::string dir = std::filesystem::temp_directory_path().string(), given;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a.rfind("--persons=", 0) == 0) persons = std::stoi(a.substr(10));
+    else if (a.rfind("--label-budget=", 0) == 0) labelBudget = std::stoul(a.substr(15));
     else if (a.rfind("--dir=", 0) == 0) dir = a.substr(6);
     else if (a.rfind("--generate=", 0) == 0) return bench::GenerateLinked(a.substr(11), persons) > 0 ? 0 : 1;
     else given = a;
@@ -205,6 +210,7 @@ int main(int argc, char** argv) {
   importCpu = lastChildCpu;
   ok = ok && InChild([&] {
          check::Checker c;
+         c.labelBudget = labelBudget;
          check::StartCheck(c, [&](const check::Problem&) {});
          bool done = check::CheckGedcomFile(c, files, gedcom) == 0;
          textProblems = c.problems;
@@ -214,6 +220,7 @@ int main(int argc, char** argv) {
   textCpu = lastChildCpu;
   ok = ok && InChild([&] {
          check::Checker c;
+         c.labelBudget = labelBudget;
          check::StartCheck(c, [&](const check::Problem&) {});
          bool done = store::OpenWorkFiles(w) == 0 && check::CheckStoredDocument(c, w) == 0;
          workProblems = c.problems;
@@ -249,6 +256,7 @@ int main(int argc, char** argv) {
          t0 = Clock::now();
          check::CheckResult between;
          check::Checker c;
+         c.labelBudget = labelBudget;
          check::StartCheck(c, [&](const check::Problem& q) { check::Collect(between, q); },
                            check::CheckPart::kBetweenLines);
          if (store::OpenWorkFiles(w) != 0 || check::CheckStoredDocument(c, w) != 0) return false;

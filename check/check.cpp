@@ -968,14 +968,6 @@ void PutLate(Spill& s, SpillStream& to, uint32_t line, ProblemKind kind, uint32_
 }
 
 // A family link's link back has the same pair of labels the other way round.
-std::string PairKey(std::string_view from, std::string_view to, bool child) {
-  SpillRecord r;
-  r.Text(from);
-  r.bytes.append(to);
-  r.U8(child);
-  return std::move(r.bytes);
-}
-
 size_t PairPart(const Spill& s, std::string_view from, std::string_view to, bool child) {
   return (SpillPartOf(from, s.parts) * 31 + SpillPartOf(to, s.parts) * 7 + (child ? 1 : 0)) % s.parts;
 }
@@ -992,17 +984,19 @@ bool SpillTargetsStep(Spill& s, size_t budget) {
         continue;
       }
       --budget;
+      if (s.labels.used == 0 && s.labels.byText.empty()) s.labels.Reserve(s.defs[s.part].records);
       SpillFields f{r};
       const uint32_t line = f.U32();
       const int32_t record = int32_t(f.U32());
       const uint8_t kind = uint8_t(f.U8());
-      auto [it, fresh] = s.labels.try_emplace(std::string(f.Text()));
+      bool fresh = false;
+      SpillLabel& l = s.labels.Get(f.Text(), fresh);
       if (fresh) {
-        it->second.defLine = it->second.first = line;
-        it->second.defRecord = record;
-        it->second.kind = kind;
+        l.defLine = l.first = line;
+        l.defRecord = record;
+        l.kind = kind;
       } else {
-        it->second.twice = true;
+        l.twice = true;
       }
       continue;
     }
@@ -1017,8 +1011,7 @@ bool SpillTargetsStep(Spill& s, size_t budget) {
       const uint32_t line = f.U32();
       const uint32_t type = f.U8(), tag = f.U8(), x = f.U8();
       const std::string_view target = f.Text();
-      auto it = s.labels.find(std::string(target));
-      SpillLabel* info = it == s.labels.end() ? nullptr : &it->second;
+      SpillLabel* info = s.labels.Find(target);
       if (info && line < info->first) info->first = line;
       const RecordKind found = info ? RecordKind(info->kind) : RecordKind::kNone;
       if (type == 0) {
@@ -1058,7 +1051,7 @@ bool SpillTargetsStep(Spill& s, size_t budget) {
       }
       continue;
     }
-    for (const auto& [label, l] : s.labels) {
+    s.labels.ForEach([&](const std::string& label, const SpillLabel& l) {
       if (s.withIndex) {
         SpillRecord k;
         k.U32(l.defLine);
@@ -1069,15 +1062,15 @@ bool SpillTargetsStep(Spill& s, size_t budget) {
         SpillPut(s.file, s.known[s.part], k);
       }
       if (!IndexedKind(RecordKind(l.kind))) s.others.push_back(Spill::Other{label, l.kind, l.defRecord});
-    }
+    });
     SpillFlush(s.file, s.late[s.part]);
     SpillFlush(s.file, s.known[s.part]);
-    s.labels.clear();
+    s.labels.Clear();
     s.subPhase = 0;
     ++s.part;
   }
   if (s.part < s.parts && !s.file.error) return false;
-  std::unordered_map<std::string, SpillLabel>().swap(s.labels);
+  s.labels.Clear();
   for (SpillStream& p : s.pairs) SpillFlush(s.file, p);
   s.part = 0;
   s.subPhase = 0;
@@ -1101,12 +1094,13 @@ bool SpillPairsStep(Spill& s, size_t budget) {
       const uint32_t claims = f.U8(), tag = f.U8(), x = f.U8(), expected = f.U8(), found = f.U8();
       const std::string_view self = f.Text(), target = f.Text();
       const bool child = x & kSpillChild;
-      const std::string key = claims ? PairKey(target, self, child) : PairKey(self, target, child);
+      const std::string_view from = claims ? target : self, to = claims ? self : target;
       if (s.subPhase == 0) {
-        s.pairFlags[key] |= uint8_t(claims ? 2 : 1);
+        if (s.pairFlags.used == 0 && s.pairFlags.byText.empty()) s.pairFlags.Reserve(s.pairs[s.part].records);
+        s.pairFlags.Get(from, to, child) |= uint8_t(claims ? 2 : 1);
         continue;
       }
-      const uint8_t other = s.pairFlags[key] & (claims ? 1 : 2);
+      const uint8_t other = s.pairFlags.Find(from, to, child) & (claims ? 1 : 2);
       if (other) continue;
       const bool quiet = (x & kSpillSelfTwice) || (x & kSpillTargetTwice);  // a label used twice says it
       const uint32_t how = (child ? kLateChild : 0) | ((x & kSpillPerson) ? kLatePerson : 0);
@@ -1128,7 +1122,7 @@ bool SpillPairsStep(Spill& s, size_t budget) {
     }
     SpillFlush(s.file, s.late[s.parts + s.part]);
     std::vector<std::pair<uint32_t, std::string>>().swap(s.found);
-    std::unordered_map<std::string, uint8_t>().swap(s.pairFlags);
+    s.pairFlags.Clear();
     s.subPhase = 0;
     ++s.part;
   }

@@ -88,7 +88,7 @@ enum class CheckPart : uint8_t { kAll, kLines, kBetweenLines };
 // with the same result in the same order.
 constexpr size_t kLabelBudget = 1150000;
 // ... and about how many labels each part then holds.
-constexpr size_t kLabelsPerPart = 65536;
+constexpr size_t kLabelsPerPart = 16384;
 // A GEDCOM text's labels are judged before it is read from its size: about
 // one to this many bytes.
 constexpr int64_t kTextBytesPerLabel = 192;

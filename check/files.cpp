@@ -335,9 +335,10 @@ int SpillEntry(Spill& s, std::string_view rec, RecordBlocks& blocks, const Bits&
   const int32_t r = entry.record;
   const bool whole = !label.empty() && label.back() == '@' && !store::IsLongEntry(entry);
   if (whole) {
-    auto it = s.labels.find(label.substr(0, label.size() - 1));
-    if (it != s.labels.end() && it->second.defRecord == r && RecordKind(it->second.kind) == KindOfIndex(kind)) {
-      PutEntryOutcome(s, s.part, ordinal, 0, r, 0, it->first, "");
+    const std::string_view inner = std::string_view(label).substr(0, label.size() - 1);
+    const SpillLabel* l = s.labels.Find(inner);
+    if (l && l->defRecord == r && RecordKind(l->kind) == KindOfIndex(kind)) {
+      PutEntryOutcome(s, s.part, ordinal, 0, r, 0, inner, "");
       return 0;
     }
   }
@@ -393,13 +394,13 @@ int EntryPartsStep(Spill& s, bool counting, RecordBlocks& blocks, const Bits& on
       const int32_t record = int32_t(f.U32());
       uint32_t line = f.U32();
       const std::string_view label = f.Text(), message = f.Text();
-      auto it = type == 2 ? s.labels.end() : s.labels.find(std::string(label));
-      const bool firstLine = it != s.labels.end() && it->second.defRecord == record;
+      SpillLabel* l = type == 2 ? nullptr : s.labels.Find(label);
+      const bool firstLine = l && l->defRecord == record;
       if (type == 0) {
-        if (firstLine && it->second.entries < 2) ++it->second.entries;
+        if (firstLine && l->entries < 2) ++l->entries;
         continue;
       }
-      if (type == 1) line = firstLine ? it->second.defLine : 0;
+      if (type == 1) line = firstLine ? l->defLine : 0;
       SpillRecord p;
       p.U32(ordinal);
       p.U32(line);
@@ -419,9 +420,9 @@ int EntryPartsStep(Spill& s, bool counting, RecordBlocks& blocks, const Bits& on
     }
     SpillFlush(s.file, s.entryProblems[s.part]);
     s.found.clear();
-    for (const auto& [label, l] : s.labels) {
+    s.labels.ForEach([&](const std::string& label, const SpillLabel& l) {
       const RecordKind kind = RecordKind(l.kind);
-      if ((kind != RecordKind::kIndividual && kind != RecordKind::kFamily) || l.entries == 1) continue;
+      if ((kind != RecordKind::kIndividual && kind != RecordKind::kFamily) || l.entries == 1) return;
       SpillRecord p;
       p.U32(l.first);
       p.U32(l.defLine);
@@ -429,7 +430,7 @@ int EntryPartsStep(Spill& s, bool counting, RecordBlocks& blocks, const Bits& on
       p.U8(l.entries);
       p.Text(label);
       s.found.emplace_back(l.first, std::move(p.bytes));
-    }
+    });
     std::sort(s.found.begin(), s.found.end(), byKey);
     for (const auto& [key, bytes] : s.found) {
       SpillRecord p;
@@ -439,7 +440,7 @@ int EntryPartsStep(Spill& s, bool counting, RecordBlocks& blocks, const Bits& on
     SpillFlush(s.file, s.countProblems[s.part]);
   }
   std::vector<std::pair<uint32_t, std::string>>().swap(s.found);
-  s.labels.clear();
+  s.labels.Clear();
   s.subPhase = 0;
   ++s.part;
   return s.file.error;
@@ -544,7 +545,7 @@ bool ContinueStoredDocumentCheck(StoredDocumentCheck& run, const std::function<b
         break;
       }
       case State::kLabelParts:
-        if (SpillLabelsDone(s.c, 16384)) {
+        if (SpillLabelsDone(s.c, 2048)) {
           if (int e = SpillError(s.c)) return fail(e);
           s.walked = 0;
           s.phase = State::kWalk;

@@ -23,6 +23,176 @@ uint64_t Fnv(std::string_view s, uint64_t h = 1469598103934665603ULL) {
 
 }  // namespace
 
+namespace {
+
+// 0-9 A-Z a-z _ as 1 to 63.
+int CodeOfChar(char ch) {
+  if (ch >= '0' && ch <= '9') return ch - '0' + 1;
+  if (ch >= 'A' && ch <= 'Z') return ch - 'A' + 11;
+  if (ch >= 'a' && ch <= 'z') return ch - 'a' + 37;
+  return ch == '_' ? 63 : 0;
+}
+
+char CharOfCode(int code) {
+  if (code <= 10) return char('0' + code - 1);
+  if (code <= 36) return char('A' + code - 11);
+  if (code <= 62) return char('a' + code - 37);
+  return '_';
+}
+
+uint64_t MixKey(uint64_t x) {
+  x ^= x >> 33;
+  x *= 0xff51afd7ed558ccdULL;
+  x ^= x >> 33;
+  x *= 0xc4ceb9fe1a85ec53ULL;
+  return x ^ (x >> 33);
+}
+
+size_t TableSize(size_t n) {
+  size_t size = 1024;
+  while (size < 2 * n) size *= 2;
+  return size;
+}
+
+}  // namespace
+
+uint64_t PackedLabel(std::string_view inner) {
+  if (inner.empty() || inner.size() > 10) return 0;
+  uint64_t key = uint64_t(inner.size()) << 60;
+  for (size_t i = 0; i < inner.size(); ++i) {
+    const int code = CodeOfChar(inner[i]);
+    if (!code) return 0;
+    key |= uint64_t(code) << (6 * i);
+  }
+  return key;
+}
+
+std::string UnpackedLabel(uint64_t key) {
+  std::string s(size_t(key >> 60), '\0');
+  for (size_t i = 0; i < s.size(); ++i) s[i] = CharOfCode(int((key >> (6 * i)) & 63));
+  return s;
+}
+
+void SpillLabels::Reserve(size_t n) {
+  const size_t size = TableSize(n);
+  if (size <= slots.size()) return;
+  std::vector<std::pair<uint64_t, SpillLabel>> old;
+  old.swap(slots);
+  slots.assign(size, {});
+  used = 0;
+  for (const auto& [key, l] : old) {
+    if (!key) continue;
+    size_t at = MixKey(key) & (size - 1);
+    while (slots[at].first) at = (at + 1) & (size - 1);
+    slots[at] = {key, l};
+    ++used;
+  }
+}
+
+SpillLabel* SpillLabels::Find(std::string_view inner) {
+  const uint64_t key = PackedLabel(inner);
+  if (!key) {
+    auto it = byText.find(std::string(inner));
+    return it == byText.end() ? nullptr : &it->second;
+  }
+  if (slots.empty()) return nullptr;
+  const size_t mask = slots.size() - 1;
+  for (size_t at = MixKey(key) & mask;; at = (at + 1) & mask) {
+    if (slots[at].first == key) return &slots[at].second;
+    if (!slots[at].first) return nullptr;
+  }
+}
+
+SpillLabel& SpillLabels::Get(std::string_view inner, bool& fresh) {
+  const uint64_t key = PackedLabel(inner);
+  if (!key) {
+    auto [it, made] = byText.try_emplace(std::string(inner));
+    fresh = made;
+    return it->second;
+  }
+  if ((used + 1) * 2 > slots.size()) Reserve(used + 1);
+  const size_t mask = slots.size() - 1;
+  size_t at = MixKey(key) & mask;
+  while (slots[at].first && slots[at].first != key) at = (at + 1) & mask;
+  fresh = !slots[at].first;
+  if (fresh) {
+    slots[at] = {key, SpillLabel{}};
+    ++used;
+  }
+  return slots[at].second;
+}
+
+void SpillLabels::Clear() {
+  std::vector<std::pair<uint64_t, SpillLabel>>().swap(slots);
+  used = 0;
+  std::unordered_map<std::string, SpillLabel>().swap(byText);
+}
+
+void SpillPairs::Reserve(size_t n) {
+  const size_t size = TableSize(n);
+  if (size <= slots.size()) return;
+  std::vector<Slot> old;
+  old.swap(slots);
+  slots.assign(size, Slot{});
+  used = 0;
+  for (const Slot& o : old) {
+    if (!o.from) continue;
+    size_t at = MixKey(o.from * 0x9E3779B97F4A7C15ULL ^ o.to ^ o.child) & (size - 1);
+    while (slots[at].from) at = (at + 1) & (size - 1);
+    slots[at] = o;
+    ++used;
+  }
+}
+
+namespace {
+
+std::string PairText(std::string_view from, std::string_view to, bool child) {
+  std::string key(4, '\0');
+  for (int i = 0; i < 4; ++i) key[size_t(i)] = char(from.size() >> (8 * i));
+  key.append(from);
+  key.append(to);
+  key += char(child);
+  return key;
+}
+
+}  // namespace
+
+uint8_t& SpillPairs::Get(std::string_view from, std::string_view to, bool child) {
+  const uint64_t a = PackedLabel(from), b = PackedLabel(to);
+  if (!a || !b) return byText[PairText(from, to, child)];
+  if ((used + 1) * 2 > slots.size()) Reserve(used + 1);
+  const size_t mask = slots.size() - 1;
+  size_t at = MixKey(a * 0x9E3779B97F4A7C15ULL ^ b ^ uint64_t(child)) & mask;
+  while (slots[at].from && !(slots[at].from == a && slots[at].to == b && slots[at].child == child))
+    at = (at + 1) & mask;
+  if (!slots[at].from) {
+    slots[at] = Slot{a, b, uint8_t(child), 0};
+    ++used;
+  }
+  return slots[at].flags;
+}
+
+uint8_t SpillPairs::Find(std::string_view from, std::string_view to, bool child) const {
+  const uint64_t a = PackedLabel(from), b = PackedLabel(to);
+  if (!a || !b) {
+    auto it = byText.find(PairText(from, to, child));
+    return it == byText.end() ? 0 : it->second;
+  }
+  if (slots.empty()) return 0;
+  const size_t mask = slots.size() - 1;
+  for (size_t at = MixKey(a * 0x9E3779B97F4A7C15ULL ^ b ^ uint64_t(child)) & mask;; at = (at + 1) & mask) {
+    const Slot& sl = slots[at];
+    if (!sl.from) return 0;
+    if (sl.from == a && sl.to == b && sl.child == child) return sl.flags;
+  }
+}
+
+void SpillPairs::Clear() {
+  std::vector<Slot>().swap(slots);
+  used = 0;
+  std::unordered_map<std::string, uint8_t>().swap(byText);
+}
+
 SpillFile::~SpillFile() {
   if (fd >= 0 && files) files->Close(fd);
 }
@@ -63,6 +233,7 @@ void SpillPut(SpillFile& f, SpillStream& s, const SpillRecord& r) {
   if (!s.buffer.empty() && s.buffer.size() + r.bytes.size() + 4 > kPiece) SpillFlush(f, s);
   if (s.buffer.capacity() < kPiece) s.buffer.reserve(kPiece);
   const uint32_t n = uint32_t(r.bytes.size());
+  ++s.records;
   for (int i = 0; i < 4; ++i) s.buffer += char(n >> (8 * i));
   s.buffer += r.bytes;
 }
@@ -148,7 +319,7 @@ bool SpillTwiceStep(Spill& s, size_t budget) {
       s.reader = SpillReader{};
       if (++s.subPhase == 2) {
         SpillFlush(s.file, s.twice[s.part]);
-        s.labels.clear();
+        s.labels.Clear();
         s.subPhase = 0;
         ++s.part;
       }
@@ -156,17 +327,19 @@ bool SpillTwiceStep(Spill& s, size_t budget) {
       continue;
     }
     --budget;
+    if (s.labels.used == 0 && s.labels.byText.empty()) s.labels.Reserve(s.defs[s.part].records);
     SpillFields f{r};
     const uint32_t line = f.U32();
     f.U32();
     f.U8();
     const std::string_view label = f.Text();
     if (s.subPhase == 0) {
-      auto [it, fresh] = s.labels.try_emplace(std::string(label));
-      if (fresh) it->second.defLine = line;
-      else it->second.twice = true;
+      bool fresh = false;
+      SpillLabel& l = s.labels.Get(label, fresh);
+      if (fresh) l.defLine = line;
+      else l.twice = true;
     } else {
-      const SpillLabel& known = s.labels[std::string(label)];
+      const SpillLabel& known = *s.labels.Find(label);
       if (!known.twice) continue;
       SpillRecord out;
       out.U32(line);
@@ -176,7 +349,7 @@ bool SpillTwiceStep(Spill& s, size_t budget) {
     }
   }
   if (s.part < s.parts) return false;
-  std::unordered_map<std::string, SpillLabel>().swap(s.labels);
+  s.labels.Clear();
   s.part = 0;
   StartMerge(s, s.twiceLines, s.twice);
   return true;
@@ -189,13 +362,15 @@ bool LoadKnownLabels(Spill& s, size_t part, size_t budget) {
       s.reader = SpillReader{};
       return true;
     }
+    if (s.labels.used == 0 && s.labels.byText.empty()) s.labels.Reserve(s.known[part].records);
     SpillFields f{r};
     SpillLabel l;
     l.defLine = f.U32();
     l.defRecord = int32_t(f.U32());
     l.kind = uint8_t(f.U8());
     l.first = f.U32();
-    s.labels.emplace(std::string(f.Text()), l);
+    bool fresh = false;
+    s.labels.Get(f.Text(), fresh) = l;
   }
   return false;
 }

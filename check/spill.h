@@ -44,6 +44,7 @@ namespace check {
 struct SpillStream {
   std::vector<std::pair<int64_t, uint32_t>> pieces;  // offset, length
   std::string buffer;
+  size_t records = 0;
 };
 
 struct SpillFile {
@@ -99,6 +100,47 @@ struct SpillLabel {
   uint8_t entries = 0;   // index entries counted for it (0, 1, 2 = more)
 };
 
+// The labels of a part: those of up to 10 letters, digits and _ (nearly
+// all) under an exact 64-bit key in an open table, the others by their text.
+struct SpillLabels {
+  std::vector<std::pair<uint64_t, SpillLabel>> slots;  // key 0: free
+  size_t used = 0;
+  std::unordered_map<std::string, SpillLabel> byText;
+  void Reserve(size_t n);
+  SpillLabel* Find(std::string_view inner);
+  // The label's entry, made when new (fresh).
+  SpillLabel& Get(std::string_view inner, bool& fresh);
+  void Clear();
+  // fn(inner, label) for each.
+  template <typename Fn>
+  void ForEach(Fn fn) const;
+};
+// The exact key of a label (0: it has other characters or is longer), and back.
+uint64_t PackedLabel(std::string_view inner);
+std::string UnpackedLabel(uint64_t key);
+
+template <typename Fn>
+void SpillLabels::ForEach(Fn fn) const {
+  for (const auto& [key, l] : slots)
+    if (key) fn(UnpackedLabel(key), l);
+  for (const auto& [text, l] : byText) fn(text, l);
+}
+
+// Flags of family links by the pair of labels they join and their kind.
+struct SpillPairs {
+  struct Slot {
+    uint64_t from = 0, to = 0;
+    uint8_t child = 0, flags = 0;
+  };
+  std::vector<Slot> slots;
+  size_t used = 0;
+  std::unordered_map<std::string, uint8_t> byText;
+  void Reserve(size_t n);
+  uint8_t& Get(std::string_view from, std::string_view to, bool child);
+  uint8_t Find(std::string_view from, std::string_view to, bool child) const;
+  void Clear();
+};
+
 // A head of the merge of several line-ordered streams.
 struct SpillMerge {
   std::vector<SpillReader> readers;
@@ -125,8 +167,8 @@ struct Spill {
   size_t part = 0;
   int subPhase = 0;
   SpillReader reader;
-  std::unordered_map<std::string, SpillLabel> labels;
-  std::unordered_map<std::string, uint8_t> pairFlags;  // 1: a link to be claimed, 2: one that claims
+  SpillLabels labels;
+  SpillPairs pairFlags;  // 1: a link to be claimed, 2: one that claims
   std::vector<std::pair<uint32_t, std::string>> found;  // a part's problems before they are ordered
   // The second walk: the next line that holds a label used twice.
   SpillMerge twiceLines;
