@@ -204,8 +204,9 @@ class RecordWriter {
 // run beside the reading of lines, and the sync before the work file's
 // rename waits only for the last megabytes. Otherwise (the test double)
 // the same writes are made here, in the same order. At most four pieces
-// wait for the thread (1 MB whatever the file's size); the import waits
-// when they are there.
+// wait for the thread (256 KB whatever the file's size): the import then
+// waits until two are written; the thread, once it waits, is woken when
+// two are there (or at the end), so that neither is woken for each piece.
 class WorkFileWriter {
  public:
   static constexpr size_t kPiece = size_t(1) << 16;
@@ -243,7 +244,11 @@ class WorkFileWriter {
     }
     std::unique_lock<std::mutex> lock(mutex_);
     if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
-    changed_.wait(lock, [this] { return waiting_.size() < kWaiting; });
+    if (waiting_.size() >= kWaiting) {
+      importWaits_ = true;
+      changed_.wait(lock, [this] { return waiting_.size() <= kWaiting / 2; });
+      importWaits_ = false;
+    }
     Piece next;
     if (!spare_.empty()) {
       next = std::move(spare_.back());
@@ -256,7 +261,8 @@ class WorkFileWriter {
     waitingBytes_ += n;
     waiting_.push_back(std::move(filling_));
     filling_ = std::move(next);
-    changed_.notify_all();
+    // The thread, once it waits, goes on when two pieces are there.
+    if (writerWaits_ && waiting_.size() >= 2) changed_.notify_all();
     return error_;
   }
   // Waits for every write handed over; returns the first error.
@@ -305,7 +311,11 @@ class WorkFileWriter {
   void Run() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      changed_.wait(lock, [this] { return !waiting_.empty() || ending_; });
+      if (waiting_.empty() && !ending_) {
+        writerWaits_ = true;
+        changed_.wait(lock, [this] { return waiting_.size() >= 2 || ending_; });
+        writerWaits_ = false;
+      }
       if (waiting_.empty()) return;
       Piece p = std::move(waiting_.front());
       waiting_.pop_front();
@@ -315,7 +325,7 @@ class WorkFileWriter {
       waitingBytes_ -= p.n;
       p.n = 0;
       spare_.push_back(std::move(p));
-      changed_.notify_all();
+      if (importWaits_ && waiting_.size() <= kWaiting / 2) changed_.notify_all();
     }
   }
 
@@ -330,6 +340,128 @@ class WorkFileWriter {
   size_t waitingBytes_ = 0;
   int error_ = 0;
   bool ending_ = false;
+  bool importWaits_ = false, writerWaits_ = false;  // woken only when they wait
+  std::thread thread_;
+};
+
+// The file's lines, read ahead by a thread of their own where the file
+// layer may be called from several threads (else here, as they are asked
+// for): the reading, its checksum, the line ends and the look at the
+// characters run beside the storing of the lines before. Lines go over in
+// batches of about 64 KB, at most eight waiting (the reading then waits
+// until half of them are taken). A line given stays valid until the call after next (the
+// import looks one line ahead).
+class LineFeed {
+ public:
+  static constexpr size_t kBatchBytes = size_t(1) << 16;
+  static constexpr size_t kWaiting = 8;
+
+  LineFeed(GedcomLineReader& reader, bool threaded, text::CharsetEvidence& evidence)
+      : reader_(reader), evidence_(evidence), threaded_(threaded) {}
+  LineFeed(const LineFeed&) = delete;
+  LineFeed& operator=(const LineFeed&) = delete;
+  ~LineFeed() { Finish(); }
+
+  bool Next(std::string_view& line, store::LineEnd& end) {
+    if (!threaded_) {
+      std::string& into = inline_[flip_ ^= 1];
+      if (!reader_.Next(into)) return false;
+      text::Observe(evidence_, into);
+      line = into;
+      end = reader_.lineEnd();
+      return true;
+    }
+    if (!thread_.joinable() && !ended_) thread_ = std::thread([this] { Run(); });
+    while (!current_ || at_ == current_->ends.size()) {
+      if (current_ && current_->last) return false;
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (waiting_.empty()) {
+        importWaits_ = true;
+        changed_.wait(lock, [this] { return !waiting_.empty(); });
+        importWaits_ = false;
+      }
+      // The batch before the current one holds no line given any more.
+      if (retired_) spare_.push_back(std::move(retired_));
+      retired_ = std::move(current_);
+      current_ = std::move(waiting_.front());
+      waiting_.pop_front();
+      // The reading, once it waits, goes on when half the room is free.
+      if (readingWaits_ && waiting_.size() <= kWaiting / 2) changed_.notify_all();
+      at_ = 0;
+    }
+    const size_t from = at_ == 0 ? 0 : current_->ends[at_ - 1];
+    line = std::string_view(current_->bytes).substr(from, current_->ends[at_] - from);
+    end = current_->lineEnds[at_];
+    ++at_;
+    return true;
+  }
+
+  // Stops the reading (where the lines are not all taken) and waits for
+  // it: the reader may then be asked for its state.
+  void Finish() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ended_ = true;
+      changed_.notify_all();
+    }
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  struct Batch {
+    std::string bytes;
+    std::vector<size_t> ends;  // where each line ends in bytes
+    std::vector<store::LineEnd> lineEnds;
+    bool last = false;
+  };
+
+  void Run() {
+    std::string line;
+    for (bool more = true; more;) {
+      std::unique_ptr<Batch> b;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (waiting_.size() >= kWaiting && !ended_) {
+          readingWaits_ = true;
+          changed_.wait(lock, [this] { return waiting_.size() <= kWaiting / 2 || ended_; });
+          readingWaits_ = false;
+        }
+        if (ended_) return;
+        if (!spare_.empty()) {
+          b = std::move(spare_.back());
+          spare_.pop_back();
+        }
+      }
+      if (!b) b = std::make_unique<Batch>();
+      b->bytes.clear();
+      b->ends.clear();
+      b->lineEnds.clear();
+      while (b->bytes.size() < kBatchBytes && (more = reader_.Next(line))) {
+        text::Observe(evidence_, line);
+        b->bytes += line;
+        b->ends.push_back(b->bytes.size());
+        b->lineEnds.push_back(reader_.lineEnd());
+      }
+      b->last = !more;
+      std::lock_guard<std::mutex> lock(mutex_);
+      waiting_.push_back(std::move(b));
+      if (importWaits_) changed_.notify_all();
+    }
+  }
+
+  GedcomLineReader& reader_;
+  text::CharsetEvidence& evidence_;  // the reading's own until it ends
+  const bool threaded_;
+  std::string inline_[2];
+  int flip_ = 0;
+  std::unique_ptr<Batch> current_, retired_;  // the import's
+  size_t at_ = 0;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::unique_ptr<Batch>> waiting_;
+  std::vector<std::unique_ptr<Batch>> spare_;
+  bool ended_ = false;
+  bool importWaits_ = false, readingWaits_ = false;  // woken only when they wait
   std::thread thread_;
 };
 
@@ -574,14 +706,15 @@ ImportResult ImportToWorkFiles(store::WorkFiles& w, const std::string& gedcomPat
   im.ShowProgress(0, false);
 
   GedcomLineReader reader(files, in);
-  std::string line, next;
-  bool haveNext = ok && reader.Next(next);
+  LineFeed feed(reader, files.ManyThreads(), im.result.evidence);
+  std::string_view line, next;
+  store::LineEnd end = store::LineEnd::kNone, nextEnd = store::LineEnd::kNone;
+  bool haveNext = ok && feed.Next(next, nextEnd);
   int64_t lines = 0;
   while (ok && haveNext) {
-    line.swap(next);
-    const store::LineEnd end = reader.lineEnd();
-    haveNext = reader.Next(next);
-    text::Observe(im.result.evidence, line);
+    line = next;
+    end = nextEnd;
+    haveNext = feed.Next(next, nextEnd);
     std::string_view text = store::TrimLeadingBlanks(line);
     // A line that a CONC line follows keeps its trailing blanks: CONC joins
     // its text on without a separator.
@@ -592,6 +725,7 @@ ImportResult ImportToWorkFiles(store::WorkFiles& w, const std::string& gedcomPat
     ok = im.FlushIfFull();
     if (++lines % kProgressLines == 0) im.ShowProgress(lines, false);
   }
+  feed.Finish();
   if (ok && reader.error()) {
     im.error = reader.error();
     failed.tooLongLine = reader.tooLongLine();

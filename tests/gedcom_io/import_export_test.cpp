@@ -7,6 +7,7 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <tuple>
 
 #include "fuzz/round_trip_check.h"
 #include "gedcom_io/import_export.h"
@@ -210,52 +211,76 @@ TEST(Import, MoreThan65536RecordsWork) {
   EXPECT_EQ(s.w.indexBuffer.record, 70001);
 }
 
-// The plain file layer may be called from several threads, so the work
-// file is written by a thread of its own; the test double is called from
-// one. Both give the same files, byte for byte: more than 8 MB of records
-// (the write to the disk started behind the writes), and lines whose
-// pieces fill many writes' worth at once.
-TEST(Import, TheWorkFilesWrittenByAThreadOfTheirOwnAreTheSame) {
-  std::string doc = "0 HEAD\r\n1 CHAR UTF-8\r\n";
+// The plain file layer may be called from several threads, so the lines
+// are read and the work file is written by threads of their own; the test
+// double is called from one. Both give the same files, byte for byte, and
+// the same account of the file: more than 8 MB of records (the write to
+// the disk started behind the writes), lines whose pieces fill many
+// writes' worth at once, letters of more than one byte, CONC lines, and
+// bytes after the end mark.
+TEST(Import, TheWorkFilesWrittenByThreadsOfTheirOwnAreTheSame) {
+  std::string doc = "\xEF\xBB\xBF" "0 HEAD\r\n1 CHAR UTF-8\r\n";
   for (int i = 0; i < 30000; ++i) {
-    doc += "0 @I" + std::to_string(i) + "@ INDI\r\n1 NAME A /B" + std::to_string(i) + "/\r\n  1 SEX F \r\n";
-    if (i % 10000 == 7) doc += "1 NOTE " + std::string(300000 + i, 'x') + "\r\n";
+    doc += "0 @I" + std::to_string(i) + "@ INDI\r\n1 NAME J\xC3\xBCrgen /B" + std::to_string(i) + "/\r\n  1 SEX F \r\n";
+    if (i % 10000 == 7) doc += "1 NOTE " + std::string(300000 + i, 'x') + " \r\n2 CONC more\r\n";
   }
-  doc += "0 @F1@ FAM\r\n0 TRLR\r\n";
+  doc += "0 @F1@ FAM\r\n0 TRLR\r\n\x1a after the end";
   std::vector<std::string> files[2];
+  ImportResult results[2];
   for (int threaded = 0; threaded < 2; ++threaded) {
     Session s;
     store::FileLayer plain;
     if (threaded) s.w.files = &plain;
-    ASSERT_EQ(s.Import(doc).outcome, ImportOutcome::kImported);
+    results[threaded] = s.Import(doc);
+    ASSERT_EQ(results[threaded].outcome, ImportOutcome::kImported);
     for (const std::string* name : {&s.w.wrk.name, &s.w.idx.name, &s.w.fdx.name, &s.w.formsName})
       files[threaded].push_back(test_support::ReadFile(*name));
   }
   ASSERT_GT(files[0][0].size(), size_t(8) << 20);
   for (size_t i = 0; i < files[0].size(); ++i) EXPECT_TRUE(files[0][i] == files[1][i]) << i;
+  const ImportResult& a = results[0];
+  const ImportResult& b = results[1];
+  EXPECT_EQ(std::tie(a.persons, a.families, a.records, a.source.size, a.source.crc),
+            std::tie(b.persons, b.families, b.records, b.source.size, b.source.crc));
+  EXPECT_EQ(a.source.size, int64_t(doc.size()));
+  EXPECT_EQ(std::tie(a.evidence.validUtf8, a.evidence.multibyte, a.evidence.highBytes, a.evidence.byteOrderMark,
+                     a.evidence.sample),
+            std::tie(b.evidence.validUtf8, b.evidence.multibyte, b.evidence.highBytes, b.evidence.byteOrderMark,
+                     b.evidence.sample));
+  EXPECT_TRUE(a.evidence.multibyte && a.evidence.byteOrderMark);
 }
 
-// A write of that thread failing (the disk gone): the import fails and
-// leaves nothing a load would take.
-TEST(Import, AFailedWriteOfTheWorkFilesThreadFailsTheImport) {
-  struct FailingWrites : store::FileLayer {
-    std::atomic<int> writes{0};
-    int failAt = 0;
+// A write or a read on those threads failing (the disk gone): the import
+// fails with its error and leaves nothing a load would take.
+TEST(Import, AFailedWriteOrReadOnTheImportsThreadsFailsTheImport) {
+  struct Failing : store::FileLayer {
+    std::atomic<int> writes{0}, reads{0};
+    int failWriteAt = 0, failReadAt = 0;
     int WriteAt(int fd, int64_t offset, const void* buf, size_t n) override {
-      if (++writes == failAt) return store::kErrUnknown;
+      if (++writes == failWriteAt) return store::kErrUnknown;
       return store::FileLayer::WriteAt(fd, offset, buf, n);
+    }
+    int ReadSome(int fd, void* buf, size_t n, size_t& got) override {
+      if (++reads == failReadAt) return got = 0, store::kErrAccessDenied;
+      return store::FileLayer::ReadSome(fd, buf, n, got);
     }
   };
   std::string doc = "0 HEAD\r\n";
-  for (int i = 0; i < 20000; ++i) doc += "1 NOTE line " + std::to_string(i) + "\r\n";
-  for (int failAt : {1, 3, 20}) {
+  for (int i = 0; i < 100000; ++i) doc += "1 NOTE line " + std::to_string(i) + "\r\n";
+  struct Case { int writeAt, readAt, error; } cases[] = {
+      {1, 0, store::kErrUnknown}, {3, 0, store::kErrUnknown}, {20, 0, store::kErrUnknown},
+      {0, 2, store::kErrAccessDenied}, {0, 5, store::kErrAccessDenied},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.writeAt) + " " + std::to_string(c.readAt));
     Session s;
-    FailingWrites layer;
-    layer.failAt = failAt;
+    Failing layer;
+    layer.failWriteAt = c.writeAt;
+    layer.failReadAt = c.readAt;
     s.w.files = &layer;
     ImportResult r = s.Import(doc);
-    EXPECT_EQ(r.outcome, ImportOutcome::kFailed) << failAt;
-    EXPECT_EQ(r.error, store::kErrUnknown);
+    EXPECT_EQ(r.outcome, ImportOutcome::kFailed);
+    EXPECT_EQ(r.error, c.error);
     EXPECT_FALSE(std::filesystem::exists(s.w.wrk.name));
     EXPECT_FALSE(test_support::AnyFileBeginsWith(TempStem(s.w.wrk.name)));
   }
