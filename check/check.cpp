@@ -1599,6 +1599,7 @@ bool ReleaseCheckStep(Checker& c, size_t budget) {
   if (!c.tables) return true;
   CheckTables& t = *c.tables;
   budget = std::max<size_t>(budget, 1);
+  if (t.spill && !ShrinkSpill(*t.spill)) return false;
   // The slot table is one allocation: it goes as a block of its own.
   if (!FreeBlocks(t.labels, budget) || !FreeBlocks(t.defRecord, budget) || !FreeBlocks(t.recordId, budget) ||
       !FreeBlocks(t.linkStart, budget) || !FreeBlocks(t.links, budget) || !FreeBlocks(t.pending, budget) ||

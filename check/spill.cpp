@@ -274,6 +274,13 @@ int OpenSpill(Spill& s, store::FileLayer& files, const std::string& stem, size_t
   return 0;
 }
 
+bool ShrinkSpill(Spill& s) {
+  if (s.file.fd < 0 || s.file.end <= 0) return true;
+  s.file.end = std::max<int64_t>(0, s.file.end - (int64_t(32) << 20));
+  if (s.file.files->Truncate(s.file.fd, s.file.end)) s.file.end = 0;  // closing it gives the rest back
+  return s.file.end == 0;
+}
+
 void StartMerge(Spill& s, SpillMerge& m, std::vector<SpillStream>& streams, bool wide) {
   m.readers.assign(streams.size(), SpillReader{});
   m.heads.assign(streams.size(), std::string());

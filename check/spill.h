@@ -193,6 +193,12 @@ struct Spill {
 // without its extension): 0 or the I/O error.
 int OpenSpill(Spill& s, store::FileLayer& files, const std::string& stem, size_t labels, size_t labelsPerPart);
 
+// Gives the temporary file's space back, 32 MB a call (closing a large
+// file that is no longer in a folder frees all of it at once, which takes
+// a tenth of a second or more): true once it is empty. Nothing is written
+// to it afterwards.
+bool ShrinkSpill(Spill& s);
+
 // Step 2, about `budget` records a call: true once done.
 bool SpillTwiceStep(Spill& s, size_t budget);
 // Loads the next line-ordered merge of `streams` (key: the record's first

@@ -79,7 +79,12 @@ Outcome CheckStored(store::WorkFiles& w, check::CheckPart part, const Way& way, 
   }
   // (A document without individuals and families has no label the budget counts.)
   EXPECT_EQ(check::Spilling(c), way.spill && store::IndexRecordCount(w.idx) + store::IndexRecordCount(w.fdx) > 0);
-  return Finish(c, std::move(problems), labels);
+  Outcome out = Finish(c, std::move(problems), labels);
+  // Freed a step at a time, the temporary file first, as the editor frees it.
+  while (!check::ReleaseCheckStep(c, 1)) {
+  }
+  EXPECT_FALSE(c.tables);
+  return out;
 }
 
 Outcome CheckText(store::FileLayer& files, const std::string& path, const Way& way, const Lines& labels) {
@@ -215,6 +220,45 @@ TEST(CheckLarge, ManyLabelsUsedTwice) {
   }
   doc.push_back("0 TRLR");
   EXPECT_GT(ExpectTheSameEveryWay(Write(dir, doc)).size(), 500u);
+}
+
+// A disk that fills while the temporary file grows ends the check with its
+// error (never with a result of part of the document); a text whose
+// temporary file cannot be made is checked in memory, with the same result.
+TEST(CheckLarge, AFullDiskEndsTheCheckAndATextWithoutRoomChecksInMemory) {
+  test_support::TempDir dir;
+  const std::string gedcom =
+      std::string(PELORIN_SOURCE_DIR) + "/tests/check/data/twenty_problems.ged";
+  store::FaultyFileLayer files;
+  store::WorkFiles w;
+  w.files = &files;
+  std::filesystem::copy_file(gedcom, dir.File("family.ged"));
+  store::AssignNames(w, dir.File("family.ged"), dir.path());
+  ASSERT_EQ(gedcom_io::ImportToWorkFiles(w, dir.File("family.ged"), dir.path()).outcome,
+            gedcom_io::ImportOutcome::kImported);
+  ASSERT_EQ(store::OpenWorkFiles(w), 0);
+  for (const check::CheckPart part : {check::CheckPart::kAll, check::CheckPart::kBetweenLines}) {
+    files.failWriteAt = 1;
+    files.persistent = true;
+    files.writes = 0;
+    check::Checker c;
+    Budget(c, Way{true, 3});
+    check::StartCheck(c, {}, part);
+    EXPECT_EQ(check::CheckStoredDocument(c, w), store::kErrShortWrite);
+    files.failWriteAt = 0;
+  }
+  store::CloseWorkFiles(w);
+  ExpectNoTemporaryFile(dir.path());
+
+  const Outcome memory = CheckText(files, dir.File("family.ged"), Way{}, {});
+  files.createError = store::kErrAccessDenied;
+  Lines problems;
+  check::Checker c;
+  Budget(c, Way{true, 3});
+  check::StartCheck(c, [&](const check::Problem& p) { problems.push_back(Describe(p)); });
+  EXPECT_EQ(check::CheckGedcomFile(c, files, dir.File("family.ged")), 0);
+  EXPECT_FALSE(check::Spilling(c));
+  EXPECT_EQ(problems, memory.problems);
 }
 
 TEST(CheckLarge, TheSharedSamples) {
