@@ -57,9 +57,14 @@ size_t FindSlot(const Journal& j, int file, int64_t record) {
     if (im.record == uint32_t(record) && im.file == file) return at;
   }
 }
+// Every group begins and ends with a clear table: one that was never
+// written to is not cleared again (it is large, and a key that writes
+// nothing would pay for it three times).
 void ClearTable(Journal& j) {
+  if (!j.tableInUse) return;
   std::fill(j.imageSlots.begin(), j.imageSlots.end(), 0);
   std::fill(j.imageFilter.begin(), j.imageFilter.end(), 0);
+  j.tableInUse = false;
 }
 void ClearImages(Journal& j) {
   j.images.clear();
@@ -68,6 +73,7 @@ void ClearImages(Journal& j) {
 // Puts image i (of images) in the table.
 void AddToTable(Journal& j, size_t i, size_t slot) {
   j.imageSlots[slot] = uint32_t(i + 1);
+  j.tableInUse = true;
   if (j.imageFilter.empty()) j.imageFilter.assign(kFilterBits / 64, 0);
   const size_t bit = FilterBit(j.images[i].file, j.images[i].record);
   j.imageFilter[bit / 64] |= uint64_t(1) << (bit % 64);

@@ -186,6 +186,7 @@ struct Journal {
   // images + 1 (0: empty); at least twice as many slots as images.
   std::vector<uint32_t> imageSlots;
   std::vector<uint64_t> imageFilter;  // a bit for each (file, record) hash of the images
+  bool tableInUse = false;            // a slot or a bit is set (else there is nothing to clear)
   // A group larger than one entry: the parts that went ahead (-1: none),
   // and the first error that stopped one (the group is then taken back).
   int64_t firstPart = -1, lastPart = -1;
