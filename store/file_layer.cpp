@@ -211,6 +211,17 @@ bool FileLayer::CanWriteIn(const std::string& dir) {
   return !BadName(dir) && access(dir.c_str(), W_OK | X_OK) == 0;
 }
 
+std::string FileLayer::BootIdentity() {
+  const int fd = ::open("/proc/sys/kernel/random/boot_id", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  char buf[64];
+  const ssize_t n = ::read(fd, buf, sizeof buf);
+  ::close(fd);
+  std::string id = n > 0 ? std::string(buf, size_t(n)) : "";
+  while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+  return id;
+}
+
 // ---- FaultyFileLayer ----
 
 // The whole content of an open file, read without moving its position.

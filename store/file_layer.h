@@ -77,6 +77,10 @@ class FileLayer {
   virtual bool Exists(const std::string& path);
   // Files can be made in the directory (it exists and may be written).
   virtual bool CanWriteIn(const std::string& dir);
+  // What names this run of the system, from its start to its end: a write
+  // made in the same run is in the system's cache or on the disk, synced or
+  // not; after a power loss the identity is another. "" when unknown.
+  virtual std::string BootIdentity();
 };
 
 // The test double: real files, with faults on request. Counting starts at 1
@@ -119,6 +123,9 @@ class FaultyFileLayer : public FileLayer {
   int freeBytesError = 0;    // make FreeBytes fail with this error
   int createError = 0;       // make every Create fail with this error (an unwritable directory)
   std::string unwritableDir; // CanWriteIn says no for this directory
+  // The system's run the layer reports: a crash here loses writes not
+  // synced, as a power loss does, so it is not the run of the real layer.
+  std::string bootIdentity = "the faulty layer's run";
   int writes = 0, reads = 0; // calls counted so far
 
   int Create(const std::string& path, int& fd) override;
@@ -138,6 +145,7 @@ class FaultyFileLayer : public FileLayer {
   // Nothing to start: what a crash keeps is simulated.
   void StartWriteBack(int, int64_t, int64_t) override {}
   bool ManyThreads() const override { return false; }
+  std::string BootIdentity() override { return bootIdentity; }
 
  private:
   // Counts a call and says whether it is to fail (the Nth, or any from the

@@ -501,8 +501,11 @@ int RollBackParts(WorkFiles& w, JournalReader& r, int64_t last, const JournalCou
 
 // Applies a group (the entry `g` at `at`): its after-images (forward) or
 // before-images (backward). A group in parts is read one part at a time,
-// front to back forward and back to front backward.
-int ApplyGroup(WorkFiles& w, JournalReader& r, const Entry& g, int64_t at, bool forward, bool onlyChanged = false) {
+// front to back forward and back to front backward; forward, the parts
+// before `from` are left out (the work files hold them: a checkpoint was
+// written after them).
+int ApplyGroup(WorkFiles& w, JournalReader& r, const Entry& g, int64_t at, bool forward, bool onlyChanged = false,
+               int64_t from = 0) {
   const JournalCounts& counts = forward ? g.after : g.before;
   if (g.kind != kGroupEnd) return ApplyImages(w, g.images, forward, counts, onlyChanged);
   int first = 0;
@@ -516,7 +519,7 @@ int ApplyGroup(WorkFiles& w, JournalReader& r, const Entry& g, int64_t at, bool 
   }
   Entry part;
   int64_t next = 0;
-  for (int64_t p = g.first; p < at; p = next) {
+  for (int64_t p = std::max(g.first, from); p < at; p = next) {
     if (!ReadEntry(r, p, part, next) || part.kind != kPart) return kErrShortRead;
     keep(ApplyImages(w, part.images, true, counts, onlyChanged));
   }
@@ -552,6 +555,8 @@ int AppendEntry(WorkFiles& w, const std::string& entry, int64_t& at) {
   }
   j.end += int64_t(entry.size());
   j.allocated = std::max(j.allocated, j.end);  // a large entry goes past the room made
+  j.unchecked += int64_t(entry.size());
+  j.unsynced += int64_t(entry.size());
   return 0;
 }
 
@@ -561,8 +566,9 @@ int AppendEntry(WorkFiles& w, const std::string& entry, int64_t& at) {
 // made, no history), or a checkpoint.
 struct RecoveryStart {
   int64_t position = kJournalHeaderSize;
-  JournalCounts counts;
+  JournalCounts counts;  // at the position; before the group when one is open there
   std::vector<int64_t> done, undone;
+  int64_t firstPart = -1, lastPart = -1;  // the parts of the group open at the position (-1: none)
 };
 
 // The checksum that ends the entry ending at `position` (0 where the first
@@ -595,38 +601,106 @@ void DeleteCheckpoint(WorkFiles& w) {
     if (files.Exists(name)) files.Delete(name);
 }
 
+// A position the work files hold (see journal.h): P, the checksum that
+// ends the entry ending there, the counts, the history; in a mark of this
+// run, a byte saying whether a group in parts is open there and, if so, its
+// first and last part.
+std::string Mark(const Journal& j, uint32_t crc, const JournalCounts& counts, bool ofThisRun, bool inGroup) {
+  std::string out;
+  Put64(out, uint64_t(j.end));
+  Put32(out, crc);
+  PutCounts(out, counts);
+  Put32(out, uint32_t(j.done.size()));
+  Put32(out, uint32_t(j.undone.size()));
+  for (int64_t at : j.done) Put64(out, uint64_t(at));
+  for (int64_t at : j.undone) Put64(out, uint64_t(at));
+  if (ofThisRun) {
+    out += char(inGroup ? 1 : 0);
+    if (inGroup) {
+      Put64(out, uint64_t(j.firstPart));
+      Put64(out, uint64_t(j.lastPart));
+    }
+  }
+  return out;
+}
+
+// The mark of the journal's start: the work files were synced when it was
+// made, so they always hold that much.
+std::string StartMark(const JournalCounts& counts) {
+  std::string out;
+  Put64(out, uint64_t(kJournalHeaderSize));
+  Put32(out, 0);
+  PutCounts(out, counts);
+  Put32(out, 0);
+  Put32(out, 0);
+  return out;
+}
+
+bool GetMark(Reader& r, int64_t size, bool ofThisRun, RecoveryStart& c, uint32_t& crc) {
+  c.position = GetOffset(r);
+  crc = r.U32();
+  c.counts = GetCounts(r);
+  const uint64_t done = r.U32(), undone = r.U32();
+  if (r.bad || (done + undone) * 8 > r.left || c.position < kJournalHeaderSize || c.position > size) return false;
+  c.done.resize(size_t(done));
+  c.undone.resize(size_t(undone));
+  for (std::vector<int64_t>* list : {&c.done, &c.undone}) {
+    for (int64_t& at : *list) {
+      at = GetOffset(r);
+      if (at < kJournalHeaderSize || at >= c.position) return false;
+    }
+  }
+  if (ofThisRun && r.U8() == 1) {
+    c.firstPart = GetOffset(r);
+    c.lastPart = GetOffset(r);
+    if (c.firstPart < kJournalHeaderSize || c.lastPart < c.firstPart || c.lastPart >= c.position) return false;
+  }
+  return !r.bad;
+}
+
 // Records that the work files hold every entry up to the journal's end
-// (see journal.h): they are synced, then the checkpoint is written to a
-// temporary file, synced, and renamed into place. Nothing is recorded while
-// a group is open, parts of one went ahead, or the work files are behind;
-// nor when the entries since the last checkpoint are fewer than its syncs
-// are worth (j.checkpointBytes).
-int WriteCheckpoint(WorkFiles& w) {
+// (see journal.h), `least` bytes of work or more since the last such
+// record. kSynced: they are synced first, then the checkpoint is written to
+// a temporary file, synced, and renamed into place; nothing is recorded
+// while a group is open, parts of one went ahead, or the work files are
+// behind. kThisRun: the same without a sync, named by the system's run and
+// kept beside the last synced mark; kThisRunInGroup: so, right after a part
+// of the open group reached the work files.
+enum class CheckpointKind { kSynced, kThisRun, kThisRunInGroup };
+
+int WriteCheckpoint(WorkFiles& w, int64_t least, CheckpointKind kind) {
   Journal& j = *w.journal;
-  if (!JournalOpen(w) || j.checkpointName.empty() || j.identity == 0 || j.depth > 0 || j.lastPart >= 0 ||
-      j.failed || j.unmended || j.end < kJournalHeaderSize || j.checkpointed == j.end ||
-      j.end - std::max<int64_t>(j.checkpointed, kJournalHeaderSize) < j.checkpointBytes)
+  const bool synced = kind == CheckpointKind::kSynced, inGroup = kind == CheckpointKind::kThisRunInGroup;
+  if (!JournalOpen(w) || j.checkpointName.empty() || j.identity == 0 || j.failed || j.unmended ||
+      j.end < kJournalHeaderSize || (synced ? j.synced == j.end || j.unsynced < least
+                                            : j.boot.empty() || j.checkpointed == j.end || j.unchecked < least))
     return 0;
+  if (inGroup ? j.depth == 0 || j.lastPart < 0 || !j.images.empty() : j.depth > 0 || j.lastPart >= 0) return 0;
   FileLayer& files = FilesOf(w);
-  if (int e = SyncWorkFiles(w)) return e;
+  if (synced) {
+    if (int e = SyncWorkFiles(w)) return e;
+  }
   std::string out(kCheckpointMagic, sizeof kCheckpointMagic);
   out.resize(out.size() + kJournalHeaderSize);
   uint32_t crc = 0;
   if (int e = files.ReadAt(j.fd, 0, out.data() + sizeof kCheckpointMagic, kJournalHeaderSize)) return e;
   if (!ChecksumBefore(w, j.end, crc)) return kErrShortRead;
-  Put64(out, uint64_t(j.end));
-  Put32(out, crc);
-  PutCounts(out, FileCounts(w));
-  Put32(out, uint32_t(j.done.size()));
-  Put32(out, uint32_t(j.undone.size()));
-  for (int64_t at : j.done) Put64(out, uint64_t(at));
-  for (int64_t at : j.undone) Put64(out, uint64_t(at));
+  const std::string mark = Mark(j, crc, inGroup ? j.countsBefore : FileCounts(w), !synced, inGroup);
+  if (synced) {
+    out += mark;
+  } else {
+    out += j.syncedMark;
+    const size_t n = std::min<size_t>(j.boot.size(), 255);
+    out += char(n);
+    out.append(j.boot, 0, n);
+    out += mark;
+  }
   Put32(out, Crc32(out.data(), out.size()));
   const std::string temp = j.checkpointName + ".tmp";
   int fd = -1;
   int e = files.Create(temp, fd);
   if (!e) e = files.WriteAt(fd, 0, out.data(), out.size());
-  if (!e) e = files.Sync(fd);
+  if (!e && synced) e = files.Sync(fd);
   if (fd >= 0) files.Close(fd);
   if (!e) e = files.Rename(temp, j.checkpointName);
   if (e) {
@@ -634,16 +708,51 @@ int WriteCheckpoint(WorkFiles& w) {
     return e;
   }
   j.checkpointed = j.end;
+  j.unchecked = 0;
+  if (synced) {
+    j.synced = j.end;
+    j.syncedMark = mark;
+    j.unsynced = 0;
+  }
   return 0;
 }
 
-// The checkpoint beside the journal, when it stands for it (see journal.h).
-bool ReadCheckpoint(WorkFiles& w, const uint8_t* header, int64_t size, RecoveryStart& c) {
+// A checkpoint of this run at once when the work since the last one is more
+// than a crash should leave to replay (Journal::checkpointAfterBytes): it
+// costs a small file and no sync, so an edit may write it too.
+void CheckpointAfterWork(WorkFiles& w, bool inGroup = false) {
+  const Journal& j = *w.journal;
+  if (j.unchecked >= j.checkpointAfterBytes)
+    (void)WriteCheckpoint(w, j.checkpointAfterBytes,
+                          inGroup ? CheckpointKind::kThisRunInGroup : CheckpointKind::kThisRun);
+}
+
+// After parts of a group were taken back and cut from the journal: a
+// checkpoint that names a position past the journal's end now is replaced
+// by one at the end before any entry goes where the parts were, or deleted.
+void CheckpointAfterCut(WorkFiles& w) {
+  Journal& j = *w.journal;
+  if (j.checkpointed <= j.end) return;
+  (void)WriteCheckpoint(w, 0, CheckpointKind::kThisRun);
+  if (j.checkpointed != j.end) DeleteCheckpoint(w);
+}
+
+// The marks of the checkpoint beside the journal that stand for it (see
+// journal.h): the synced one, and the one of this run when the system has
+// run since it was written. Sets `syncedMark` to the synced mark's bytes.
+struct Checkpoint {
+  RecoveryStart synced, ofThisRun;
+  bool syncedSound = false, ofThisRunSound = false;
+  std::string syncedMark;
+};
+
+Checkpoint ReadCheckpoint(WorkFiles& w, const uint8_t* header, int64_t size) {
   Journal& j = *w.journal;
   FileLayer& files = FilesOf(w);
-  if (j.checkpointName.empty() || Get32(header + 32) == 0 || !files.Exists(j.checkpointName)) return false;
+  Checkpoint c;
+  if (j.checkpointName.empty() || Get32(header + 32) == 0 || !files.Exists(j.checkpointName)) return c;
   int fd = -1;
-  if (files.Open(j.checkpointName, fd, true)) return false;
+  if (files.Open(j.checkpointName, fd, true)) return c;
   int64_t bytes = 0;
   std::vector<uint8_t> buf;
   bool read = files.Size(fd, bytes) == 0 && bytes >= int64_t(kCheckpointFixed + 4) && bytes <= int64_t(kMaxEntry);
@@ -656,23 +765,23 @@ bool ReadCheckpoint(WorkFiles& w, const uint8_t* header, int64_t size, RecoveryS
   if (!read || std::memcmp(buf.data(), kCheckpointMagic, sizeof kCheckpointMagic) != 0 ||
       std::memcmp(buf.data() + sizeof kCheckpointMagic, header, kJournalHeaderSize) != 0 ||
       Crc32(buf.data(), n - 4) != Get32(buf.data() + n - 4))
-    return false;
-  Reader r{buf.data() + sizeof kCheckpointMagic + kJournalHeaderSize, n - 4 - sizeof kCheckpointMagic - kJournalHeaderSize};
-  c.position = GetOffset(r);
-  const uint32_t crc = r.U32();
-  c.counts = GetCounts(r);
-  const uint64_t done = r.U32(), undone = r.U32();
-  if (r.bad || (done + undone) * 8 != r.left || c.position < kJournalHeaderSize || c.position > size) return false;
-  c.done.resize(size_t(done));
-  c.undone.resize(size_t(undone));
-  for (std::vector<int64_t>* list : {&c.done, &c.undone}) {
-    for (int64_t& at : *list) {
-      at = GetOffset(r);
-      if (at < kJournalHeaderSize || at >= c.position) return false;
-    }
-  }
-  uint32_t ends = 0;
-  return ChecksumBefore(w, c.position, ends) && ends == crc;
+    return c;
+  const uint8_t* marks = buf.data() + sizeof kCheckpointMagic + kJournalHeaderSize;
+  Reader r{marks, n - 4 - sizeof kCheckpointMagic - kJournalHeaderSize};
+  uint32_t crc = 0, ends = 0;
+  if (!GetMark(r, size, false, c.synced, crc) || !ChecksumBefore(w, c.synced.position, ends) || ends != crc) return c;
+  c.syncedSound = true;
+  c.syncedMark.assign(reinterpret_cast<const char*>(marks), size_t(r.p - marks));
+  if (r.left == 0) return c;
+  const uint8_t length = r.U8();
+  const uint8_t* run = r.Take(length);
+  c.ofThisRunSound = run && !j.boot.empty() && j.boot == std::string(reinterpret_cast<const char*>(run), length) &&
+                     GetMark(r, size, true, c.ofThisRun, crc) && r.left == 0 &&
+                     c.ofThisRun.position >= c.synced.position && ChecksumBefore(w, c.ofThisRun.position, ends) &&
+                     ends == crc;
+  // A tail that does not read leaves the whole checkpoint in doubt.
+  if (r.bad || (r.left != 0 && !c.ofThisRunSound)) c.syncedSound = c.ofThisRunSound = false;
+  return c;
 }
 
 std::string Header(const WorkFiles& w, const JournalCounts& c, uint32_t identity) {
@@ -719,6 +828,10 @@ int CreateJournal(WorkFiles& w) {
   j.end = j.allocated = kJournalHeaderSize;
   j.identity = identity;
   j.checkpointed = -1;
+  j.unchecked = j.unsynced = 0;
+  j.synced = kJournalHeaderSize;
+  j.syncedMark = StartMark(FileCounts(w));
+  j.boot = files.BootIdentity();
   return 0;
 }
 
@@ -779,22 +892,26 @@ bool UnreadableEntryAt(WorkFiles& w, int64_t from, int64_t size) {
 }
 
 // Reads the journal from `start` (its first entry, or a checkpoint's
-// position with the history there), rebuilds the history and puts the work
-// files in the state after its last whole entry; a group in parts whose end
-// is missing is taken back. False: the journal is damaged before its end
-// (nothing was written).
+// position with the history there, and the parts of a group open there),
+// rebuilds the history and puts the work files in the state after its last
+// whole entry; a group in parts whose end is missing is taken back. False:
+// the journal is damaged before its end (nothing was written).
+// Journal::unchecked becomes the bytes of the entries replayed.
 bool Recover(WorkFiles& w, int64_t size, const RecoveryStart& start, int& error) {
   Journal& j = *w.journal;
   j.done = start.done;
   j.undone = start.undone;
+  j.unchecked = 0;
   // First the whole journal is read and its history rebuilt, writing
   // nothing: a journal damaged in its middle leaves the files as they are.
   struct Replay {
     int64_t group;
     bool forward;
+    int64_t from;  // forward: the parts before it are in the work files
   };
   std::vector<Replay> replay;
   std::vector<int64_t> parts;  // the parts of a group not ended yet
+  if (start.firstPart >= 0) parts = {start.firstPart, start.lastPart};
   int64_t at = start.position;
   bool damaged = false;
   Entry e, g;
@@ -817,9 +934,12 @@ bool Recover(WorkFiles& w, int64_t size, const RecoveryStart& start, int& error)
       damaged = true;
       break;
     }
+    // The group open at the checkpoint: its parts up to there reached the
+    // work files before it was written.
+    const int64_t applied = e.kind == kGroupEnd && parts.front() == start.firstPart ? start.position : 0;
     parts.clear();
     if (e.kind == kGroup || e.kind == kGroupEnd) {
-      replay.push_back({at, true});
+      replay.push_back({at, true, applied});
       j.done.push_back(at);
       j.undone.clear();
     } else {
@@ -829,7 +949,7 @@ bool Recover(WorkFiles& w, int64_t size, const RecoveryStart& start, int& error)
       if (from.empty() || from.back() != e.target || !ReadEntry(targets, e.target, g, gNext) ||
           (g.kind != kGroup && g.kind != kGroupEnd))
         break;
-      replay.push_back({e.target, e.kind == kRedo});
+      replay.push_back({e.target, e.kind == kRedo, 0});
       to.push_back(from.back());
       from.pop_back();
     }
@@ -851,10 +971,14 @@ bool Recover(WorkFiles& w, int64_t size, const RecoveryStart& start, int& error)
       keep(kErrShortRead);
       continue;
     }
-    keep(ApplyGroup(w, targets, g, r.group, r.forward, true));
+    keep(ApplyGroup(w, targets, g, r.group, r.forward, true, r.from));
     counts = r.forward ? g.after : g.before;
+    j.unchecked += gNext - (g.kind == kGroupEnd ? std::max(g.first, r.from) : r.group);
   }
-  if (!parts.empty()) keep(RollBackParts(w, targets, parts.back(), counts, true));
+  if (!parts.empty()) {
+    keep(RollBackParts(w, targets, parts.back(), counts, true));
+    j.unchecked += at - parts.front();
+  }
   // A torn or corrupt tail, and the parts of a group that did not end, are
   // dropped: the next entry goes where they began.
   // Parts taken back leave the journal only once their before-images are
@@ -870,6 +994,35 @@ bool Recover(WorkFiles& w, int64_t size, const RecoveryStart& start, int& error)
       keep(e2);
     }
   }
+  return true;
+}
+
+// Reads the journal from the checkpoint of this run, else from the synced
+// one, else from its start (`whole`), and sets what the journal knows of
+// its checkpoint. False: the journal is damaged before its end.
+bool RecoverFromCheckpoint(WorkFiles& w, const uint8_t* header, int64_t size, const RecoveryStart& whole,
+                           int& error) {
+  Journal& j = *w.journal;
+  const Checkpoint c = ReadCheckpoint(w, header, size);
+  error = 0;
+  const bool fromRun = c.ofThisRunSound && Recover(w, size, c.ofThisRun, error);
+  if (!fromRun) error = 0;
+  if (fromRun || (c.syncedSound && Recover(w, size, c.synced, error))) {
+    // What the checkpoint on disk names (a later entry must not be taken
+    // for what it names).
+    j.checkpointed = c.ofThisRunSound ? c.ofThisRun.position : c.synced.position;
+    j.synced = c.synced.position;
+    j.syncedMark = c.syncedMark;
+    j.unsynced = j.unchecked + ((fromRun ? c.ofThisRun.position : c.synced.position) - j.synced);
+    if (!fromRun) j.unchecked = j.unsynced;
+    return true;
+  }
+  error = 0;
+  if (!Recover(w, size, whole, error)) return false;
+  j.checkpointed = -1;
+  j.synced = kJournalHeaderSize;
+  j.syncedMark = StartMark(whole.counts);
+  j.unsynced = j.unchecked;
   return true;
 }
 
@@ -931,7 +1084,12 @@ int Step(WorkFiles& w, bool forward, JournalStep& step, bool* done) {
   if (done) *done = true;
   step.description = g.description;
   step.view = forward ? g.viewAfter : g.viewBefore;
+  // Its replay after a crash applies the whole group.
+  const int64_t work = next - (g.kind == kGroupEnd ? g.first : group);
+  j.unchecked += work;
+  j.unsynced += work;
   if ((e = ApplyGroup(w, r, g, group, forward))) return MendAfterFailedWrite(w, e);
+  CheckpointAfterWork(w);
   return 0;
 }
 
@@ -966,6 +1124,7 @@ int SpillPart(WorkFiles& w) {
   int e = ApplyImages(w, j.images, true, counts);
   j.images.clear();
   if (e) j.failed = e;
+  else CheckpointAfterWork(w, true);
   return e;
 }
 
@@ -986,6 +1145,7 @@ void TakeBackParts(WorkFiles& w) {
     j.unmended = e;
     (void)MendWorkFiles(w);  // unmended stays set when this fails too
   }
+  CheckpointAfterCut(w);
 }
 
 }  // namespace
@@ -1059,22 +1219,19 @@ std::string OpenJournal(WorkFiles& w, int* error) {
   int recoverError = 0;
   if (sound) {
     j.identity = Get32(header + 32);
+    j.boot = files.BootIdentity();
     // From the checkpoint when there is a sound one and what follows it
     // reads; else the whole journal.
-    RecoveryStart kept;
-    if (ReadCheckpoint(w, header, size, kept) && Recover(w, size, kept, recoverError)) {
-      j.checkpointed = kept.position;
-    } else {
-      recoverError = 0;
-      sound = Recover(w, size, whole, recoverError);
-    }
+    sound = RecoverFromCheckpoint(w, header, size, whole, recoverError);
   }
   if (sound) {
     // Work files that the recovery could not bring up to the journal take
     // no change until they are mended; once they match, a long replay
-    // need not be made again.
+    // need not be made again (a checkpoint of this run: a sync of the work
+    // files here would hold the editor back).
     j.unmended = recoverError;
-    if (!recoverError) (void)WriteCheckpoint(w);
+    CheckpointAfterCut(w);
+    (void)WriteCheckpoint(w, j.checkpointBytes, j.boot.empty() ? CheckpointKind::kSynced : CheckpointKind::kThisRun);
     return fail(recoverError);
   }
   // Set aside: kept for a look, out of the way of a fresh journal.
@@ -1088,13 +1245,13 @@ std::string OpenJournal(WorkFiles& w, int* error) {
 }
 
 void CloseJournal(WorkFiles& w) {
-  (void)WriteCheckpoint(w);
+  (void)WriteCheckpoint(w, w.journal->checkpointBytes, CheckpointKind::kSynced);
   ShutJournal(w);
 }
 
 int CheckpointWhenRested(WorkFiles& w, int64_t nowMs, int64_t restMs) {
   Journal& j = *w.journal;
-  if (!JournalOpen(w) || j.end == j.checkpointed) return 0;
+  if (!JournalOpen(w) || j.end == j.synced) return 0;
   if (j.end != j.restingEnd || j.depth > 0) {
     j.restingEnd = j.depth > 0 ? -1 : j.end;
     j.restingSince = nowMs;
@@ -1102,7 +1259,7 @@ int CheckpointWhenRested(WorkFiles& w, int64_t nowMs, int64_t restMs) {
   }
   if (nowMs - j.restingSince < restMs) return 0;
   j.restingSince = nowMs;
-  return WriteCheckpoint(w);
+  return WriteCheckpoint(w, j.checkpointBytes, CheckpointKind::kSynced);
 }
 
 namespace {
@@ -1113,7 +1270,10 @@ void ShutJournal(WorkFiles& w) {
   if (j.fd >= 0) FilesOf(w).Close(j.fd);
   j.fd = -1;
   j.identity = 0;
-  j.checkpointed = j.restingEnd = -1;
+  j.checkpointed = j.restingEnd = j.synced = -1;
+  j.unchecked = j.unsynced = 0;
+  j.syncedMark.clear();
+  j.boot.clear();
   j.end = j.allocated = 0;
   j.lastRead = -1;
   j.unmended = 0;
@@ -1281,6 +1441,7 @@ int CommitGroup(WorkFiles& w, JournalView after) {
   e = WriteOut(w, writes, counts);
   EndGroupState(w);
   if (e) return MendAfterFailedWrite(w, e);
+  CheckpointAfterWork(w);
   return 0;
 }
 
@@ -1386,8 +1547,10 @@ int MendWorkFiles(WorkFiles& w) {
     const std::vector<int64_t> done = j.done, undone = j.undone;
     j.done.clear();
     j.undone.clear();
+    // From the checkpoint when it stands for the journal (the work files
+    // held every entry up to it, and what met the error came after it).
     int error = 0;
-    if (!Recover(w, size, whole, error)) {
+    if (!RecoverFromCheckpoint(w, header, size, whole, error)) {
       j.done = done;
       j.undone = undone;
       error = kErrShortRead;
@@ -1395,6 +1558,7 @@ int MendWorkFiles(WorkFiles& w) {
     e = error;
   }
   j.unmended = e;
+  CheckpointAfterCut(w);
   return e;
 }
 int Redo(WorkFiles& w, JournalStep& step, bool* done) { return Step(w, true, step, done); }

@@ -56,31 +56,56 @@
 //
 // Checkpoint file (family.JCP), little-endian: where the work files are
 // known to hold every entry of the journal, so that an open reads only the
-// entries after it:
+// entries after it. It holds a synced mark, true whatever happens to the
+// machine, and may hold a mark of this run of the system, true only until
+// the system stops (a write the program made is in the system's cache or
+// on the disk until then, synced or not):
 //     0   8  "PELJCP01"
 //     8  40  the journal's header, as it stands in the journal
-//    48   8  the position P: the end of the entries the work files hold
+//    48   8  the synced mark: the position P, the end of the entries the
+//            work files hold (40 and nothing more at the journal's start)
 //    56   4  the CRC-32 that ends the entry ending at P (0 when P is 40)
 //    60  20  the counts at P (.WRK, .IDX, .FDX records, persons, families)
 //    80   4  D, 84 4 U: the lengths of the two history lists
 //    88      D offsets (int64) of the groups done, oldest first, then U of
 //            those undone, the next to redo last
+//   then, for a mark of this run: the run's name (FileLayer::BootIdentity;
+//   a length byte and its text) and a mark as above with one byte more
+//   after the lists: 1 when it was written inside a group in parts, then
+//   the offsets (int64) of its first and its last part (P ends the last;
+//   the counts are those before the group), else 0
 //   end-4 4  CRC-32 of all the bytes before it
-// It is written when the journal is closed with no group open and the work
-// files matching it, after a recovery that replayed entries, and once the
-// journal has rested a minute (CheckpointWhenRested), each time only when a
-// megabyte or more of entries came since the last one (fewer replay in a
-// few milliseconds, less than the syncs cost): the work files are synced
-// first, then the checkpoint goes to family.JCP.tmp, is synced and renamed
-// over family.JCP, so that a crash leaves the earlier checkpoint (which
-// stays true: what follows its position is in the journal) or the new one. A checkpoint whose header is not the journal's,
+// The synced mark is written when the journal is closed with no group open
+// and the work files matching it, and once the journal has rested a minute
+// (CheckpointWhenRested; by then the system has written the work files
+// back itself, so the sync costs little), each time only when a megabyte
+// or more of work came since the last one (fewer replay in a few
+// milliseconds, less than the syncs cost): the work files are synced first,
+// then the checkpoint goes to family.JCP.tmp, is synced and renamed over
+// family.JCP, so that a crash leaves the earlier checkpoint (which stays
+// true: what follows its position is in the journal) or the new one. A
+// mark of this run costs no sync: it is written (beside the synced mark,
+// renamed into place the same way) after an open that replayed a megabyte
+// or more, and at once whenever the work since the last checkpoint reaches
+// kCheckpointAfterBytes: after a change, an undo or redo, or a part of a
+// large group (its work files then hold the parts before it). So a program
+// killed at any moment leaves at most that much to replay, a large replace
+// too; after a power loss the synced mark is used. Work counts the
+// entries' bytes, and for an undo or redo the bytes of the group it
+// applies. An open from a mark inside a group replays the group's later
+// parts and its end, or, when its end is missing, takes back all its parts
+// (those before the mark too: that is not bounded); a checkpoint left
+// naming a position past the journal's end once the parts are cut off is
+// replaced at once, or deleted. A mark whose header is not the journal's,
 // whose P lies past the journal's end or does not end an entry with the
-// checksum recorded, or that is torn or damaged, is not used; nor is it
-// when the entries after P do not read: the journal is then read whole, as
-// below. A fresh journal deletes the checkpoint first, and its new identity
+// checksum recorded, that names another run, or a checkpoint that is torn
+// or damaged, is not used; nor is it when the entries after P do not read:
+// the synced mark is tried next, then the journal is read whole, as below.
+// A fresh journal deletes the checkpoint first, and its new identity
 // leaves any that survived a crash unused. Damage to the entries before P
 // is not looked for at an open; an undo that reaches it reports a read
-// error and keeps the history as it was.
+// error and keeps the history as it was. The mending after a failed write
+// (MendWorkFiles) reads from the checkpoint the same way.
 //
 // Recovery (OpenJournal on existing work files) reads the entries up to the
 // last whole one, writes the final image of every record they touched and
@@ -126,6 +151,10 @@ constexpr int64_t kCheckpointRestMs = 60000;
 // Journal bytes since the last checkpoint (or the first entry) that make a
 // new one worth its syncs: fewer replay in a few milliseconds.
 constexpr int64_t kCheckpointBytes = 1 << 20;
+// The most work a killed program leaves to replay: a change, an undo or
+// redo, or a part of a large group that brings the work since the last
+// checkpoint to this writes a checkpoint of this run at once (no sync).
+constexpr int64_t kCheckpointAfterBytes = 8 << 20;
 // A change refused because the work files could not be mended.
 constexpr int kErrWorkFilesUnmended = 107;
 // A change refused because the work files were mended just before it: it
@@ -159,6 +188,14 @@ struct Journal {
   int fd = -1;       // open: the work files are journalled
   uint32_t identity = 0;  // the header's identity (0: an earlier version's journal)
   int64_t checkpointed = -1;  // the position the checkpoint on disk names (-1: none)
+  // The work a crash would leave to replay: bytes of the entries taken since
+  // the checkpoint, and of the groups their undos and redos apply.
+  int64_t unchecked = 0;
+  // The same for the last synced checkpoint (what a power loss leaves to
+  // replay), its position and its bytes (see the checkpoint file).
+  int64_t synced = -1, unsynced = 0;
+  std::string syncedMark;
+  std::string boot;  // the system's run (FileLayer::BootIdentity; "": no checkpoints of this run)
   int64_t restingEnd = -1, restingSince = 0;  // the end last seen by CheckpointWhenRested, and since when
   int64_t end = 0;   // bytes of whole entries
   int64_t allocated = 0;  // bytes of the file (zeros after `end`)
@@ -198,6 +235,9 @@ struct Journal {
   // Journal bytes a new checkpoint must cover; tests set 0 to see one after
   // every change.
   int64_t checkpointBytes = kCheckpointBytes;
+  // kCheckpointAfterBytes; tests set 0 to see one after every change and
+  // every part of a group.
+  int64_t checkpointAfterBytes = kCheckpointAfterBytes;
 
   // Debug and sanitizer builds: whether the store was sound before the
   // document's first group (-1: not asked yet). Only a store that was sound

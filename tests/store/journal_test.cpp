@@ -75,12 +75,16 @@ struct CheckpointEveryClose {
   CheckpointEveryClose() { gCheckpointBytes = 0; }
   ~CheckpointEveryClose() { gCheckpointBytes = kCheckpointBytes; }
 };
+// The work after which a large change writes a checkpoint at once, for Open:
+// 0 writes one after every change and every part of a group.
+int64_t gCheckpointAfterBytes = kCheckpointAfterBytes;
 
 std::string Open(WorkFiles& w, const TempDir& dir, FileLayer* files = nullptr) {
   w = WorkFiles{};
   w.files = files;
   w.journal->imagesPerEntry = gImagesPerEntry;
   w.journal->checkpointBytes = gCheckpointBytes;
+  w.journal->checkpointAfterBytes = gCheckpointAfterBytes;
   AssignNames(w, "family.ged", dir.path());
   EXPECT_EQ(OpenWorkFiles(w), 0);
   w.personCount = static_cast<uint32_t>(IndexRecordCount(w.idx));
@@ -106,8 +110,9 @@ int RandomChange(WorkFiles& w, Doc& model, std::mt19937& random) {
   Read(w, &records);
   // After a failed write the group holds no more than it had (a group in
   // parts may be taken back): no change is made on a document the model
-  // does not describe.
-  if (records.size() < model.size()) return kErrShortRead;
+  // does not describe. Nor on one that cannot be read (the head line is
+  // always there).
+  if (records.empty() || records.size() < model.size()) return kErrShortRead;
   const auto pick = [&](size_t from, size_t to) { return from + random() % (to - from + 1); };
   const std::string text = "1 NOTE change " + std::to_string(random() % 1000);
   switch (random() % 4) {
@@ -388,10 +393,13 @@ struct GroupInParts {
   size_t maxImages = 0;            // the most images the open group held
 };
 
-GroupInParts MakeGroupInParts(const TempDir& dir) {
+// checkpoints: one after every part (as a large group writes them once
+// enough work came since the last).
+GroupInParts MakeGroupInParts(const TempDir& dir, bool checkpoints = false) {
   GroupInParts g;
   MakeWorkFiles(dir, 16);
   gImagesPerEntry = 3;
+  gCheckpointAfterBytes = checkpoints ? 0 : kCheckpointAfterBytes;
   WorkFiles w;
   EXPECT_EQ(Open(w, dir), "");
   std::mt19937 random(5);
@@ -418,6 +426,7 @@ GroupInParts MakeGroupInParts(const TempDir& dir) {
   CloseWorkFiles(w);
   g.filesAfter = Snapshot(dir);
   gImagesPerEntry = kImagesPerEntry;
+  gCheckpointAfterBytes = kCheckpointAfterBytes;
   return g;
 }
 
@@ -452,10 +461,11 @@ TEST(Journal, AGroupLargerThanAnEntryIsWrittenInPartsAndTakenWhole) {
 }
 
 TEST(Journal, AGroupInPartsTornAtAnyByteIsDroppedWhole) {
+  for (bool checkpoints : {false, true}) {
   TempDir dir;
-  const GroupInParts g = MakeGroupInParts(dir);
+  const GroupInParts g = MakeGroupInParts(dir, checkpoints);
   for (int64_t cut = g.first; cut < g.end; ++cut) {
-    SCOPED_TRACE("cut at " + std::to_string(cut));
+    SCOPED_TRACE("cut at " + std::to_string(cut) + (checkpoints ? ", a checkpoint after each part" : ""));
     // The files as the crash left them: every part written whole before the
     // cut has reached them.
     Files f = g.filesBefore;
@@ -473,20 +483,23 @@ TEST(Journal, AGroupInPartsTornAtAnyByteIsDroppedWhole) {
     ASSERT_TRUE(Snapshot(dir) == g.filesBefore);
     ASSERT_EQ(int64_t(ReadFile(dir.File("family.JNL")).size()), g.first);
   }
+  }
 }
 
 // The open that takes back a group in parts, crashed at each of its writes:
 // the parts leave the journal only once the work files no longer hold
 // them, so the next open still finds the document as before the group.
 TEST(Journal, ACrashWhileAGroupInPartsIsTakenBackKeepsTheDocumentBeforeIt) {
+  for (bool checkpoints : {false, true}) {
   TempDir dir;
-  const GroupInParts g = MakeGroupInParts(dir);
+  const GroupInParts g = MakeGroupInParts(dir, checkpoints);
   for (size_t k = 0; k + 1 < g.partEnds.size(); ++k) {
     Files f = g.afterPart[k];
     f.jnl = g.filesAfter.jnl.substr(0, size_t(g.partEnds[k]));
-    f.jcp.clear();
+    if (!checkpoints) f.jcp.clear();
     for (int n = 1;; ++n) {
-      SCOPED_TRACE("parts " + std::to_string(k + 1) + ", crash at change " + std::to_string(n));
+      SCOPED_TRACE("parts " + std::to_string(k + 1) + ", crash at change " + std::to_string(n) +
+                   (checkpoints ? ", a checkpoint after each part" : ""));
       Restore(dir, f);
       FaultyFileLayer layer;
       layer.crashAt = n;
@@ -502,6 +515,45 @@ TEST(Journal, ACrashWhileAGroupInPartsIsTakenBackKeepsTheDocumentBeforeIt) {
       ASSERT_EQ(CheckWorkFiles(w), std::vector<std::string>{});
       CloseWorkFiles(w);
       if (!layer.crashed) break;
+    }
+  }
+  }
+}
+
+// A crash after a group in parts ended, before the checkpoint its end
+// writes: the open starts from the checkpoint after its last part that
+// reached the work files, replays only what follows (a byte flipped in the
+// part before goes unnoticed) and ends with the document the whole journal
+// gives.
+TEST(Journal, ACrashAfterAGroupInPartsReplaysOnlyThePartsAfterItsLastCheckpoint) {
+  TempDir dir;
+  const GroupInParts g = MakeGroupInParts(dir, true);
+  ASSERT_GE(g.partEnds.size(), 3u);
+  for (size_t k = 0; k < g.partEnds.size(); ++k) {
+    for (bool flipped : {false, true}) {
+      SCOPED_TRACE("from the checkpoint after part " + std::to_string(k + 1) + (flipped ? ", first part flipped" : ""));
+      Files f = g.afterPart[k];
+      f.jnl = g.filesAfter.jnl;
+      if (flipped) {
+        if (k == 0) continue;  // its own part ends where the checkpoint is
+        f.jnl[size_t(g.first) + 12] ^= 1;
+      }
+      Restore(dir, f);
+      WorkFiles w;
+      ASSERT_EQ(Open(w, dir), "");
+      EXPECT_EQ(Read(w), g.after);
+      EXPECT_EQ(w.journal->done.size(), 2u);
+      EXPECT_EQ(CheckWorkFiles(w), std::vector<std::string>{});
+      EXPECT_EQ(w.journal->unchecked, g.end - g.partEnds[k]);
+      CloseWorkFiles(w);
+      EXPECT_TRUE(Snapshot(dir) == g.filesAfter);
+      if (flipped) continue;
+      ASSERT_EQ(Open(w, dir), "");
+      JournalStep s;
+      ASSERT_EQ(Undo(w, s), 0);
+      EXPECT_EQ(Read(w), g.before);
+      EXPECT_TRUE(Snapshot(dir) == g.filesBefore);
+      CloseWorkFiles(w);
     }
   }
 }
@@ -837,6 +889,82 @@ TEST(Journal, ATornOrStaleCheckpointFallsBackToTheWholeJournal) {
   EXPECT_FALSE(dir.Exists("family.JCP"));
 }
 
+// A change of many lines: every note line of the document rewritten.
+int RewriteNotes(WorkFiles& w, int32_t lines, const std::string& word) {
+  BeginGroup(w, "replace");
+  int e = 0;
+  for (int32_t n = 1; n <= lines && !e; ++n) {
+    e = ReadLine(w, n);
+    SetText(w.current, "1 NOTE " + word + " " + std::to_string(n));
+    if (!e) e = WriteLine(w, n);
+  }
+  const int e2 = EndGroup(w);
+  return e ? e : e2;
+}
+
+// A checkpoint of this run comes as soon as the work since the last one
+// reaches the bound, after an edit too, and costs no sync of the work files
+// (an edit's only sync is the journal's). A crash of the program keeps
+// every write: a resume in the same run of the system replays only what
+// came after it; after a power loss (another run) it is not believed and
+// the last synced checkpoint is (here the journal's start). An undo's work
+// is the group it applies, however small its entry: a clean close after
+// the undo of a large group leaves a synced checkpoint.
+TEST(Journal, ACheckpointOfThisRunComesOnceTheWorkReachesTheBoundWithoutASync) {
+  TempDir dir;
+  MakeWorkFiles(dir, 60);
+  FaultyFileLayer layer;
+  WorkFiles w;
+  ASSERT_EQ(Open(w, dir, &layer), "");
+  Journal& j = *w.journal;
+  j.checkpointAfterBytes = 2300;
+  int checkpoints = 0;
+  for (int32_t n = 1; n <= 40; ++n) {
+    ASSERT_EQ(ReadLine(w, n), 0);
+    SetText(w.current, "1 NOTE edited " + std::to_string(n));
+    const int syncs = layer.syncs;
+    const int64_t before = j.checkpointed;
+    ASSERT_EQ(WriteLine(w, n), 0);
+    ASSERT_EQ(layer.syncs, syncs + 1) << "edit " << n;  // the journal's own
+    ASSERT_LT(j.unchecked, j.checkpointAfterBytes);
+    if (j.checkpointed != before) ++checkpoints;
+  }
+  EXPECT_GE(checkpoints, 3);
+  const Doc edited = Read(w);
+  const int64_t sinceCheckpoint = j.unchecked, all = j.end - kJournalHeaderSize;
+  ASSERT_GT(sinceCheckpoint, 0);
+  const Files killed = Snapshot(dir);
+  j.checkpointAfterBytes = kCheckpointAfterBytes;
+  JournalStep s;
+  ASSERT_EQ(RewriteNotes(w, 60, "replaced"), 0);
+  const int64_t beforeUndo = j.unchecked;
+  ASSERT_EQ(Undo(w, s), 0);
+  EXPECT_GT(j.unchecked - beforeUndo, 60 * 180);
+  const Doc undone = Read(w);
+  j.checkpointBytes = 4096;
+  CloseWorkFiles(w);
+  // The clean close after the undo: nothing to replay.
+  ASSERT_EQ(Open(w, dir, &layer), "");
+  EXPECT_EQ(w.journal->unchecked, 0);
+  EXPECT_EQ(w.journal->checkpointed, w.journal->end);
+  EXPECT_EQ(Read(w), undone);
+  EXPECT_EQ(w.journal->undone.size(), 1u);
+  CloseWorkFiles(w);
+  // The program killed after the edits: in the same run, from the
+  // checkpoint of this run; in another, from the journal's start.
+  for (const char* run : {"the faulty layer's run", "after a power loss"}) {
+    SCOPED_TRACE(run);
+    Restore(dir, killed);
+    FaultyFileLayer again;
+    again.bootIdentity = run;
+    ASSERT_EQ(Open(w, dir, &again), "");
+    EXPECT_EQ(Read(w), edited);
+    EXPECT_EQ(w.journal->done.size(), 40u);
+    EXPECT_EQ(w.journal->unchecked, run == std::string("after a power loss") ? all : sinceCheckpoint);
+    CloseWorkFiles(w);
+  }
+}
+
 // A checkpoint without a close, once the journal has rested: a crash after
 // it replays only what came later, and the open does not read the groups
 // before it (a byte flipped in the first one goes unnoticed).
@@ -891,6 +1019,7 @@ size_t RunSessions(const TempDir& dir, FaultyFileLayer& layer, std::vector<Doc>*
     w.files = &layer;
     w.journal->imagesPerEntry = gImagesPerEntry;
     w.journal->checkpointBytes = gCheckpointBytes;
+    w.journal->checkpointAfterBytes = gCheckpointAfterBytes;
     AssignNames(w, "family.ged", dir.path());
     if (OpenWorkFiles(w) == 0) {
       w.personCount = static_cast<uint32_t>(IndexRecordCount(w.idx));
@@ -917,9 +1046,14 @@ size_t RunSessions(const TempDir& dir, FaultyFileLayer& layer, std::vector<Doc>*
   return completed;
 }
 
+// Also with a checkpoint after every change and every part of a group, as a
+// large change writes them.
 TEST(Journal, ACrashAtAnyWriteAroundACheckpointLosesAtMostTheActionUnderWay) {
   EntryLimits{[] {
   CheckpointEveryClose always;
+  for (int64_t after : {kCheckpointAfterBytes, int64_t(0)}) {
+  SCOPED_TRACE(after ? "checkpoints at a close" : "checkpoints after every change");
+  gCheckpointAfterBytes = after;
   std::vector<Doc> docs;
   int atOpen = 0, total = 0;
   {
@@ -969,7 +1103,62 @@ TEST(Journal, ACrashAtAnyWriteAroundACheckpointLosesAtMostTheActionUnderWay) {
       CloseWorkFiles(w);
     }
   }
+  }
+  gCheckpointAfterBytes = kCheckpointAfterBytes;
   }};
+}
+
+// The program killed at any step (every call from then on fails and
+// nothing written is lost, as when the process dies), with a checkpoint of
+// this run after every change and every part: resumed in the same run of
+// the system, from the checkpoints, it shows the document and history that
+// the whole journal gives. Groups of more than two images go in parts.
+TEST(Journal, AProgramKilledAtAnyStepResumesFromItsCheckpointsAsFromTheWholeJournal) {
+  CheckpointEveryClose always;
+  gCheckpointAfterBytes = 0;
+  gImagesPerEntry = 2;
+  int total = 0;
+  {
+    TempDir dir;
+    MakeWorkFiles(dir, 8);
+    FaultyFileLayer layer;
+    ASSERT_EQ(RunSessions(dir, layer, nullptr, nullptr), 10u);
+    total = layer.operations;
+  }
+  for (int n = 1; n <= total; ++n) {
+    SCOPED_TRACE("killed at operation " + std::to_string(n));
+    TempDir dir;
+    MakeWorkFiles(dir, 8);
+    FaultyFileLayer layer;
+    layer.failOperationAt = n;
+    layer.persistent = true;
+    RunSessions(dir, layer, nullptr, nullptr);
+    Files killed = Snapshot(dir);
+    if (killed.jnl.size() < size_t(kJournalHeaderSize)) continue;  // killed before the journal was made
+    killed.jcp.clear();
+    Doc whole;
+    std::vector<int64_t> done, undone;
+    {
+      TempDir other;
+      Restore(other, killed);
+      WorkFiles w;
+      ASSERT_EQ(Open(w, other), "");
+      whole = Read(w);
+      done = w.journal->done;
+      undone = w.journal->undone;
+      CloseWorkFiles(w);
+    }
+    FaultyFileLayer sameRun;
+    WorkFiles w;
+    ASSERT_EQ(Open(w, dir, &sameRun), "");
+    EXPECT_EQ(Read(w), whole);
+    EXPECT_EQ(w.journal->done, done);
+    EXPECT_EQ(w.journal->undone, undone);
+    ASSERT_EQ(CheckWorkFiles(w), std::vector<std::string>{});
+    CloseWorkFiles(w);
+  }
+  gCheckpointAfterBytes = kCheckpointAfterBytes;
+  gImagesPerEntry = kImagesPerEntry;
 }
 
 }  // namespace
@@ -1061,6 +1250,42 @@ TEST(Journal, AWriteThatFailsAfterTheCommitIsMendedAtOnce) {
   EXPECT_EQ(Read(w), (Doc{"0 HEAD @P@", "1 NOTE line 1", "1 NOTE line 2", "1 NOTE line 3", "1 NOTE line 4"}));
   ASSERT_EQ(Redo(w, s), 0);
   EXPECT_EQ(Read(w), Edited("first"));
+}
+
+// The mending starts from the checkpoint, as an open does: the entries
+// before it are not read again (a byte flipped in the first goes unnoticed).
+TEST(Journal, AMendingStartsFromTheCheckpoint) {
+  CheckpointEveryClose always;
+  TempDir dir;
+  MakeWorkFiles(dir, 4);
+  {
+    WorkFiles w;
+    ASSERT_EQ(Open(w, dir), "");
+    ASSERT_EQ(EditGroup(w, "first"), 0);
+    CloseWorkFiles(w);
+  }
+  FullDisk layer;
+  WorkFiles w;
+  ASSERT_EQ(Open(w, dir, &layer), "");
+  ASSERT_EQ(w.journal->checkpointed, w.journal->end);
+  std::string jnl = ReadFile(dir.File("family.JNL"));
+  jnl[kJournalHeaderSize + 20] ^= 1;
+  {
+    std::FILE* f = std::fopen(dir.File("family.JNL").c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(jnl.data(), 1, jnl.size(), f), jnl.size());
+    std::fclose(f);
+  }
+  layer.full = layer.transient = true;
+  layer.room = 1;
+  EXPECT_EQ(EditGroup(w, "second"), 0);
+  EXPECT_EQ(layer.failed, 1);
+  EXPECT_FALSE(WorkFilesUnmended(w));
+  Doc both = Edited("second");
+  both.insert(both.end() - 1, "1 NOTE first added");
+  EXPECT_EQ(Read(w), both);
+  EXPECT_EQ(w.journal->done.size(), 2u);
+  EXPECT_EQ(CheckWorkFiles(w), std::vector<std::string>{});
 }
 
 TEST(Journal, WorkFilesThatCannotBeMendedRefuseEveryChangeUntilTheyAre) {
