@@ -123,6 +123,9 @@ Added AddStructures(const std::string& gedcom, const std::string& keys, bool wit
   EditorFixture f;
   f.Load(gedcom);
   const int64_t imported = store::LineRecordCount(f.work);
+  if (keys.find("<c-z>") != std::string::npos) {
+    EXPECT_EQ(store::OpenJournal(f.work), "");
+  }
   if (!withNotes) {
     EXPECT_EQ(store::DeleteOriginalForms(f.work), 0);
   }
@@ -154,6 +157,10 @@ TEST(AddStructure, WithoutAWalkTheSamePlacesAsAWalk) {
       {"the greatest of equals", Gedcom({"0 @S5@ SUBM", "0 @S5@ SOUR", "1 TITL T"}), kEveryKind, true},
       {"the new greatest taken away", Gedcom({"0 @S2@ SUBM", "0 @N1@ NOTE"}),
        kSubmitter + Tag({1}) + deleteNew + kSubmitter + Tag({1}) + kSubmitter + Tag({1}), true},
+      {"undone, and others in its place", Gedcom({"0 @S2@ SUBM", "0 @N1@ NOTE"}),
+       kSubmitter + Tag({1, 2}) + "<c-z>" + kIndividual + Tag({1, 2}) + kSubmitter + Tag({1}) + "<c-z><c-y>" +
+           kSubmitter + Tag({1}),
+       true},
       {"lines after the trailer", Gedcom({"0 @S1@ SUBM"}) + "0 @S9@ SUBM\r\n0 TRLR\r\n", kEveryKind, false},
       {"a label without its @", Gedcom({"0 @S7 SUBM", "0 @S3@ SUBM"}), kEveryKind, false},
       {"no trailer", "0 HEAD\r\n0 @S1@ SUBM\r\n", kEveryKind, false},
