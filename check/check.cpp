@@ -865,7 +865,8 @@ void CheckPointers(Checker& c, const LineAt& x) {
 // The first reading: the label of a level-0 line, to its part.
 void SpillLabelLine(Spill& s, std::string_view text, uint64_t line, int32_t record) {
   if (!text.empty() && uint8_t(text[0]) == store::kPageBreak) text.remove_prefix(1);
-  if (text.find_first_not_of(' ') == std::string_view::npos) return;
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos || text[first] != '0') return;  // no level 0 ("0" or "00")
   const LineParts p = ParseLine(text);
   if (!p.valid || p.level != 0 || p.label.empty()) return;
   const std::string_view inner = Inner(p.label);
@@ -1082,9 +1083,15 @@ bool SpillTargetsStep(Spill& s, size_t budget) {
 bool SpillPairsStep(Spill& s, size_t budget) {
   std::string_view r;
   while (s.part < s.parts && budget > 0 && !s.file.error) {
-    if (s.subPhase < 2) {
-      if (!SpillNext(s.file, s.pairs[s.part], s.reader, r)) {
-        s.reader = SpillReader{};
+    if (s.subPhase == 0) {
+      // The part's links are read once and gone through twice in memory.
+      if (SpillLoad(s.file, s.pairs[s.part], s.reader)) s.subPhase = 1;
+      budget -= std::min<size_t>(budget, 256);
+      continue;
+    }
+    if (s.subPhase < 3) {
+      if (!SpillNextLoaded(s.reader, r)) {
+        s.reader.at = 0;
         ++s.subPhase;
         continue;
       }
@@ -1095,7 +1102,7 @@ bool SpillPairsStep(Spill& s, size_t budget) {
       const std::string_view self = f.Text(), target = f.Text();
       const bool child = x & kSpillChild;
       const std::string_view from = claims ? target : self, to = claims ? self : target;
-      if (s.subPhase == 0) {
+      if (s.subPhase == 1) {
         if (s.pairFlags.used == 0 && s.pairFlags.byText.empty()) s.pairFlags.Reserve(s.pairs[s.part].records);
         s.pairFlags.Get(from, to, child) |= uint8_t(claims ? 2 : 1);
         continue;
@@ -1123,6 +1130,7 @@ bool SpillPairsStep(Spill& s, size_t budget) {
     SpillFlush(s.file, s.late[s.parts + s.part]);
     std::vector<std::pair<uint32_t, std::string>>().swap(s.found);
     s.pairFlags.Clear();
+    s.reader = SpillReader{};
     s.subPhase = 0;
     ++s.part;
   }

@@ -258,6 +258,26 @@ bool SpillNext(SpillFile& f, const SpillStream& s, SpillReader& r, std::string_v
   return true;
 }
 
+bool SpillLoad(SpillFile& f, const SpillStream& s, SpillReader& r) {
+  if (r.piece < s.pieces.size() && !f.error) {
+    const size_t at = r.data.size();
+    r.data.resize(at + s.pieces[r.piece].second);
+    f.error = f.files->ReadAt(f.fd, s.pieces[r.piece].first, r.data.data() + at, s.pieces[r.piece].second);
+    ++r.piece;
+  }
+  return r.piece >= s.pieces.size() || f.error;
+}
+
+bool SpillNextLoaded(SpillReader& r, std::string_view& record) {
+  if (r.at + 4 > r.data.size()) return false;
+  uint32_t n = 0;
+  for (int i = 0; i < 4; ++i) n |= uint32_t(uint8_t(r.data[r.at + size_t(i)])) << (8 * i);
+  r.at += 4;
+  record = std::string_view(r.data).substr(r.at, n);
+  r.at += n;
+  return true;
+}
+
 size_t SpillPartOf(std::string_view inner, size_t n) { return size_t(Fnv(inner) % n); }
 
 int OpenSpill(Spill& s, store::FileLayer& files, const std::string& stem, size_t labels, size_t labelsPerPart) {

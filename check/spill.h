@@ -87,6 +87,11 @@ void SpillFlush(SpillFile& f, SpillStream& s);
 // The next record of a stream; false at its end (or on a read error, kept in f.error).
 bool SpillNext(SpillFile& f, const SpillStream& s, SpillReader& r, std::string_view& record);
 
+// All of a stream's records read into the reader, a piece a call: true once
+// all are in; then its records one after the other from r.at.
+bool SpillLoad(SpillFile& f, const SpillStream& s, SpillReader& r);
+bool SpillNextLoaded(SpillReader& r, std::string_view& record);
+
 // The part of a label ("I1", without its "@" signs) among n.
 size_t SpillPartOf(std::string_view inner, size_t n);
 
