@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "gedcom_io/import_export.h"
@@ -197,53 +198,73 @@ class RecordWriter {
   std::vector<uint8_t> buffer_;
 };
 
-// The work file's records, written in whole pages, 256 KB at a time. Where
-// the file layer may be called from another thread, a thread of its own
-// makes the writes and, every 8 MB, asks the system to start writing them
-// to the disk: the copy into the system's cache and the disk's work then
+// Starts a thread; false when none can be had (the work is then done by
+// the caller, as for a file layer of one thread).
+template <class Work>
+bool Start(std::thread& thread, Work work) {
+  try {
+    thread = std::thread(std::move(work));
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
+// The work file's records. The import hands over each record's text (its
+// length and bytes, about a third of the record); the records are made
+// from them and written 256 KB at a time. Where the file layer may be
+// called from another thread, a thread of its own does that and, every
+// 8 MB, asks the system to start writing them to the disk: the making of
+// the records, the copy into the system's cache and the disk's work then
 // run beside the reading of lines, and the sync before the work file's
 // rename waits only for the last megabytes. Otherwise (the test double)
-// the same writes are made here, in the same order. At most four pieces
-// wait for the thread (256 KB whatever the file's size): the import then
-// waits until two are written; the thread, once it waits, is woken when
-// two are there (or at the end), so that neither is woken for each piece.
+// the same writes are made here, in the same order. Texts go over in
+// pieces of 64 KB of records, at most four waiting (whatever the file's
+// size): the import then waits until two are written; the thread, once it
+// waits, is woken when two are there (or at the end), so that neither is
+// woken for each piece.
 class WorkFileWriter {
  public:
   static constexpr size_t kPiece = size_t(1) << 16;
-  static constexpr int64_t kWriteBackBytes = int64_t(8) << 20;
   static constexpr size_t kWaiting = 4;
+  static constexpr size_t kWriteBytes = size_t(1) << 18;
+  static constexpr int64_t kWriteBackBytes = int64_t(8) << 20;
 
-  WorkFileWriter(FileLayer& files, int fd) : files_(files), fd_(fd) { Ready(filling_, 0); }
+  WorkFileWriter(FileLayer& files, int fd) : files_(files), fd_(fd), threaded_(files.ManyThreads()) {
+    filling_.bytes.reserve(kPiece + 128);
+  }
   WorkFileWriter(const WorkFileWriter&) = delete;
   WorkFileWriter& operator=(const WorkFileWriter&) = delete;
   ~WorkFileWriter() { (void)Finish(); }
 
-  uint8_t* Room(size_t n) {
-    if (filling_.n + n > filling_.capacity) Ready(filling_, filling_.n + n);
-    uint8_t* at = filling_.bytes.get() + filling_.n;
-    filling_.n += n;
-    return at;
+  // The next record's text (cut at 80 bytes) and the text as it is kept
+  // for the record (valid until the next call).
+  std::string_view Add(std::string_view text) {
+    const size_t n = std::min(text.size(), size_t(store::kMaxLineText));
+    std::string& b = filling_.bytes;
+    b.push_back(static_cast<char>(n));
+    const size_t at = b.size();
+    b.append(text.data(), n);
+    ++filling_.records;
+    return std::string_view(b).substr(at, n);
   }
-  bool Full() const { return filling_.n >= kPiece; }
-  // Bytes not yet written: those being filled and those waiting.
+  bool Full() const { return filling_.records * size_t(store::kLineRecordSize) >= kPiece; }
+  // Bytes of records not yet written.
   size_t Pending() {
     std::lock_guard<std::mutex> lock(mutex_);
-    return filling_.n + waitingBytes_;
+    return (filling_.records + waitingRecords_) * size_t(store::kLineRecordSize);
   }
-  // Hands over the first whole piece filled (with `all`, everything
-  // filled); returns the first error of the writes so far.
-  int Flush(bool all) {
-    const size_t n = all ? filling_.n : std::min(filling_.n, kPiece);
-    const size_t rest = filling_.n - n;
-    if (n == 0) return Error();
-    if (!files_.ManyThreads()) {
-      const int e = Write(filling_.bytes.get(), n);
-      std::memmove(filling_.bytes.get(), filling_.bytes.get() + n, rest);
-      filling_.n = rest;
+  // Hands over the texts added; returns the first error of the writes so far.
+  int Flush() {
+    if (filling_.records == 0) return Error();
+    if (threaded_ && !thread_.joinable()) threaded_ = Start(thread_, [this] { Run(); });
+    if (!threaded_) {
+      const int e = Write(filling_);
+      filling_.bytes.clear();
+      filling_.records = 0;
       return e;
     }
     std::unique_lock<std::mutex> lock(mutex_);
-    if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
     if (waiting_.size() >= kWaiting) {
       importWaits_ = true;
       changed_.wait(lock, [this] { return waiting_.size() <= kWaiting / 2; });
@@ -254,11 +275,8 @@ class WorkFileWriter {
       next = std::move(spare_.back());
       spare_.pop_back();
     }
-    Ready(next, rest);
-    std::memcpy(next.bytes.get(), filling_.bytes.get() + n, rest);
-    next.n = rest;
-    filling_.n = n;
-    waitingBytes_ += n;
+    next.bytes.reserve(kPiece + 128);
+    waitingRecords_ += filling_.records;
     waiting_.push_back(std::move(filling_));
     filling_ = std::move(next);
     // The thread, once it waits, goes on when two pieces are there.
@@ -278,31 +296,36 @@ class WorkFileWriter {
 
  private:
   struct Piece {
-    std::unique_ptr<uint8_t[]> bytes;
-    size_t capacity = 0, n = 0;
+    std::string bytes;  // per record: its length, then its text
+    size_t records = 0;
   };
-  // Room for `n` bytes and a piece more (a long line's records may cross
-  // a piece's end by far); what it holds is kept.
-  static void Ready(Piece& p, size_t n) {
-    if (p.bytes && p.capacity >= n + kPiece) return;
-    const size_t capacity = std::max(n + kPiece, p.capacity * 2);
-    std::unique_ptr<uint8_t[]> bytes = std::make_unique_for_overwrite<uint8_t[]>(capacity);
-    if (p.n) std::memcpy(bytes.get(), p.bytes.get(), p.n);
-    p.bytes = std::move(bytes);
-    p.capacity = capacity;
-  }
+
   int Error() {
     std::lock_guard<std::mutex> lock(mutex_);
     return error_;
   }
-  // One piece at the file's end (none after an error).
-  int Write(const uint8_t* bytes, size_t n) {
+  // The records of a piece at the file's end (none after an error).
+  int Write(const Piece& p) {
     int e = Error();
-    if (e == 0) e = files_.WriteAt(fd_, offset_, bytes, n);
-    offset_ += int64_t(n);
-    if (e == 0 && offset_ - writtenBack_ >= kWriteBackBytes) {
-      files_.StartWriteBack(fd_, writtenBack_, offset_ - writtenBack_);
-      writtenBack_ = offset_;
+    const std::string_view bytes = p.bytes;
+    if (out_.empty()) out_.resize(kWriteBytes + store::kLineRecordSize);
+    for (size_t at = 0; e == 0 && at < bytes.size();) {
+      size_t made = 0;
+      while (at < bytes.size() && made < kWriteBytes) {
+        const size_t n = static_cast<uint8_t>(bytes[at]);
+        store::EncodeLine(bytes.substr(at + 1, n), record_ + 1, record_ - 1, out_.data() + made);
+        made += store::kLineRecordSize;
+        ++record_;
+        at += 1 + n;
+      }
+      e = files_.WriteAt(fd_, offset_, out_.data(), made);
+      offset_ += int64_t(made);
+      // Whole pages only: the page the next write goes on stays as it is.
+      const int64_t pages = offset_ & ~int64_t(4095);
+      if (e == 0 && pages - writtenBack_ >= kWriteBackBytes) {
+        files_.StartWriteBack(fd_, writtenBack_, pages - writtenBack_);
+        writtenBack_ = pages;
+      }
     }
     std::lock_guard<std::mutex> lock(mutex_);
     if (e && !error_) error_ = e;
@@ -320,10 +343,11 @@ class WorkFileWriter {
       Piece p = std::move(waiting_.front());
       waiting_.pop_front();
       lock.unlock();
-      Write(p.bytes.get(), p.n);
+      Write(p);
       lock.lock();
-      waitingBytes_ -= p.n;
-      p.n = 0;
+      waitingRecords_ -= p.records;
+      p.bytes.clear();
+      p.records = 0;
       spare_.push_back(std::move(p));
       if (importWaits_ && waiting_.size() <= kWaiting / 2) changed_.notify_all();
     }
@@ -331,13 +355,17 @@ class WorkFileWriter {
 
   FileLayer& files_;
   const int fd_;
+  bool threaded_;
   Piece filling_;  // the import's
-  int64_t offset_ = 0, writtenBack_ = 0;  // the writer's (the thread's, once it runs)
+  // The writer's (the thread's, once it runs): records made, file offset.
+  std::vector<uint8_t> out_;
+  int32_t record_ = 0;
+  int64_t offset_ = 0, writtenBack_ = 0;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Piece> waiting_;
   std::vector<Piece> spare_;
-  size_t waitingBytes_ = 0;
+  size_t waitingRecords_ = 0;
   int error_ = 0;
   bool ending_ = false;
   bool importWaits_ = false, writerWaits_ = false;  // woken only when they wait
@@ -363,6 +391,7 @@ class LineFeed {
   ~LineFeed() { Finish(); }
 
   bool Next(std::string_view& line, store::LineEnd& end) {
+    if (threaded_ && !thread_.joinable() && !ended_) threaded_ = Start(thread_, [this] { Run(); });
     if (!threaded_) {
       std::string& into = inline_[flip_ ^= 1];
       if (!reader_.Next(into)) return false;
@@ -371,7 +400,6 @@ class LineFeed {
       end = reader_.lineEnd();
       return true;
     }
-    if (!thread_.joinable() && !ended_) thread_ = std::thread([this] { Run(); });
     while (!current_ || at_ == current_->ends.size()) {
       if (current_ && current_->last) return false;
       std::unique_lock<std::mutex> lock(mutex_);
@@ -451,7 +479,7 @@ class LineFeed {
 
   GedcomLineReader& reader_;
   text::CharsetEvidence& evidence_;  // the reading's own until it ends
-  const bool threaded_;
+  bool threaded_;
   std::string inline_[2];
   int flip_ = 0;
   std::unique_ptr<Batch> current_, retired_;  // the import's
@@ -514,7 +542,7 @@ struct Importer {
   // Each buffer written when it is full (the work file's in whole pieces);
   // the free space is asked before each write.
   bool FlushIfFull() {
-    if (wrk.Full() && !Flush(wrk.Pending(), [&] { return wrk.Flush(false); })) return false;
+    if (wrk.Full() && !Flush(wrk.Pending(), [&] { return wrk.Flush(); })) return false;
     for (RecordWriter* wr : {&idx, &fdx})
       if (wr->Full() && !Flush(wr->Pending(), [&] { return wr->Flush(); })) return false;
     for (store::LabelNumberWriter& n : numbers)
@@ -526,7 +554,7 @@ struct Importer {
   bool FlushAll() {
     for (store::LabelNumberWriter& n : numbers)
       if (!Flush(n.Pending(), [&] { return n.Flush(); })) return false;
-    if (!Flush(wrk.Pending(), [&] { return wrk.Flush(true); })) return false;
+    if (!Flush(wrk.Pending(), [&] { return wrk.Flush(); })) return false;
     for (RecordWriter* wr : {&idx, &fdx})
       if (!Flush(wr->Pending(), [&] { return wr->Flush(); })) return false;
     return Flush(forms.Pending(), [&] { return forms.Flush(); });
@@ -563,9 +591,7 @@ struct Importer {
     // In file order, which a fresh import's document order is: record n
     // links n - 1 and n + 1 (the last one's next is the record count).
     auto n = static_cast<int32_t>(result.records++);
-    uint8_t* out = wrk.Room(store::kLineRecordSize);
-    store::EncodeLine(text, n + 1, n - 1, out);
-    const std::string_view stored(reinterpret_cast<const char*>(out + 1), out[0]);
+    const std::string_view stored = wrk.Add(text);
     if (hooks.onRecord) hooks.onRecord(stored, n);
     level0.Next(stored, n);
   }

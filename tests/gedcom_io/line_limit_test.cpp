@@ -86,10 +86,10 @@ TEST(LineLimit, EndlessInputIsRefusedAfterTheLimit) {
 // The same under a 1 GB limit of address space, in a child process: the
 // import refuses, and nothing aborts for want of memory.
 TEST(LineLimit, AnImportOfEndlessInputEndsNormallyUnderAMemoryLimit) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
   GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
 #endif
 #endif
