@@ -32,6 +32,10 @@
 //            individual), its time from the first structure to its message
 //            and its peak memory; after a clean quit, resumed again: the
 //            journal now holds a group of that size
+//   crashed  the program killed (SIGKILL) half-way through the replace back
+//            ("City" by "Town"; the load after it takes the group's parts
+//            back), then at once after the same replace's message: each
+//            time the load after it, to the first structure
 //
 // Each case runs in a child process of its own, so its peak memory is its
 // own, and starts after a sync(), with nothing of the parts before it left
@@ -48,10 +52,10 @@
 // because a goal is missed (only when a run does not work).
 //
 //   pelorin_load_bench [--sizes=20,200] [--keys=400] [--dir=DIR]
-//                      [--cases=fresh,resumed,check,keys,edited,replaced] [--file=FILE.ged]...
+//                      [--cases=fresh,resumed,check,keys,edited,replaced,crashed] [--file=FILE.ged]...
 //
 // (--cases runs only the cases named, for a profile: resumed and check
-// need fresh, edited and replaced need keys. --file measures a copy of
+// need fresh, edited and replaced need keys, crashed needs replaced. --file measures a copy of
 // a file of one's own in place of the generated ones, in the cases fresh,
 // resumed and check only.) PELORIN_BENCH_TRACE=1 writes every
 // screen's row 24, every look for a key and every key's latency to
@@ -62,6 +66,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -183,8 +188,10 @@ class BenchConsole : public ui::ScriptedConsole {
   // then the quit.
   enum class Mode { kWaitForCheckLine, kKeys, kScript };
 
-  BenchConsole(Mode mode, CaseResult& result, size_t editKeys, const std::string& script = "")
-      : mode_(mode), result_(result), editKeys_(editKeys), start_(Clock::now()) {
+  BenchConsole(Mode mode, CaseResult& result, size_t editKeys, const std::string& script = "",
+               bool killAtReplaceMessage = false)
+      : mode_(mode), result_(result), editKeys_(editKeys), start_(Clock::now()),
+        killAtReplaceMessage_(killAtReplaceMessage) {
     AddKeys(script);
     AddKeys("<esc>Y<esc> ");  // leave the editor, the menu, the exit screen
     // Each cycle leaves the cursor on the row it found it on (PgDn and
@@ -230,6 +237,7 @@ class BenchConsole : public ui::ScriptedConsole {
     if (mode_ == Mode::kScript && result_.firstStructureS >= 0 && result_.replacedS < 0) {
       const std::string row = ui::RowText(screen, 24);
       if (const size_t at = row.find(" changes made"); at != std::string::npos) {
+        if (killAtReplaceMessage_) kill(getpid(), SIGKILL);  // the change is committed: a crash now
         result_.replacedS = Seconds(loadStart_, now) - result_.firstStructureS;
         result_.replacePeakKb = PeakKb();
         size_t from = at;
@@ -391,6 +399,7 @@ class BenchConsole : public ui::ScriptedConsole {
   CaseResult& result_;
   size_t editKeys_;
   Clock::time_point start_, loadStart_, nextAt_, arrivedAt_, handedAt_;
+  bool killAtReplaceMessage_;
   std::vector<PlannedKey> navigation_, mixed_;
   size_t navigationAt_ = 0, mixedDone_ = 0;
   bool handedOut_ = false;
@@ -412,9 +421,9 @@ class BenchConsole : public ui::ScriptedConsole {
 // The program from its start to its end, loading `gedcom` as named on the
 // command line.
 void RunProgram(const std::string& gedcom, BenchConsole::Mode mode, size_t editKeys, CaseResult& r,
-                const std::string& script = "") {
+                const std::string& script = "", bool killAtReplaceMessage = false) {
   app::Program p;
-  BenchConsole console(mode, r, editKeys, script);
+  BenchConsole console(mode, r, editKeys, script, killAtReplaceMessage);
   try {
     console.StartLoad();
     app::StartProgram(p, console, gedcom);
@@ -605,6 +614,33 @@ bool MeasureSize(const std::string& dir, int megabytes, size_t editKeys, std::st
   });
   const CaseResult replaced =
       run("replaced", replace.ok, [&](CaseResult& r) { RunProgram(gedcom, Mode::kWaitForCheckLine, 0, r); });
+  // The replace back, "City" by "Town", in a program killed with SIGKILL
+  // `afterS` seconds after its start (0: at once after its message).
+  auto killed = [&](CaseResult& r, double afterS) {
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (afterS > 0)
+        std::thread([afterS] {
+          std::this_thread::sleep_for(std::chrono::duration<double>(afterS));
+          kill(getpid(), SIGKILL);
+        }).detach();
+      CaseResult mine;
+      RunProgram(gedcom, Mode::kScript, 0, mine, "<F6><tab><ret>City<ret>nTown<ret>ny<wait:1>x", afterS <= 0);
+      _exit(3);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.ok = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    if (!r.ok) std::snprintf(r.failure, sizeof r.failure, "the program was not killed");
+  };
+  const CaseResult midKill =
+      run("crashed", replaced.ok, [&](CaseResult& r) { killed(r, replaced.firstStructureS + replace.replacedS / 2); });
+  const CaseResult afterMidKill =
+      run("crashed", midKill.ok, [&](CaseResult& r) { RunProgram(gedcom, Mode::kWaitForCheckLine, 0, r); });
+  const CaseResult endKill = run("crashed", afterMidKill.ok, [&](CaseResult& r) { killed(r, 0); });
+  const CaseResult afterEndKill =
+      run("crashed", endKill.ok, [&](CaseResult& r) { RunProgram(gedcom, Mode::kWaitForCheckLine, 0, r); });
   RemoveWorkFiles(gedcom);
   std::filesystem::remove(gedcom);
 
@@ -702,6 +738,12 @@ bool MeasureSize(const std::string& dir, int megabytes, size_t editKeys, std::st
     Row("resumed after replace: peak memory, load", Mb(replaced.loadPeakKb), "< 16 MB");
     Row("resumed after replace: peak memory, check", Mb(replaced.checkPeakKb), "< 64 MB");
   }
+  ok = Report("killed half-way through a replace", midKill) && Report("resumed after that kill", afterMidKill) &&
+       Report("killed after a replace", endKill) && Report("resumed after that kill", afterEndKill) && ok;
+  if (afterMidKill.ok)
+    Row("killed mid-replace: to first structure", Ms(afterMidKill.firstStructureS), "",
+        "(its parts taken back)");
+  if (afterEndKill.ok) Row("killed after replace: to first structure", Ms(afterEndKill.firstStructureS), "< 50 ms");
   return ok;
 }
 
@@ -711,7 +753,7 @@ int main(int argc, char** argv) {
   std::vector<int> sizes = {20, 200};
   if (const char* big = std::getenv("PELORIN_BENCH_1GB"); big && std::string(big) == "1") sizes.push_back(1000);
   size_t editKeys = 400;
-  std::string cases = "fresh,resumed,check,keys,edited,replaced";
+  std::string cases = "fresh,resumed,check,keys,edited,replaced,crashed";
   std::vector<std::string> files;
   std::string dir;
   for (int i = 1; i < argc; ++i) {
