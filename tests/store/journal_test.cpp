@@ -1046,6 +1046,24 @@ size_t RunSessions(const TempDir& dir, FaultyFileLayer& layer, std::vector<Doc>*
   return completed;
 }
 
+// The document and history that files left by a crash give when the
+// journal is read whole (without the checkpoint), in a folder of their own.
+struct Replayed {
+  Doc doc;
+  std::vector<int64_t> done, undone;
+};
+
+Replayed ReplayedWhole(Files f) {
+  f.jcp.clear();
+  TempDir other;
+  Restore(other, f);
+  WorkFiles w;
+  EXPECT_EQ(Open(w, other), "");
+  Replayed r{Read(w), w.journal->done, w.journal->undone};
+  CloseWorkFiles(w);
+  return r;
+}
+
 // Also with a checkpoint after every change and every part of a group, as a
 // large change writes them.
 TEST(Journal, ACrashAtAnyWriteAroundACheckpointLosesAtMostTheActionUnderWay) {
@@ -1074,27 +1092,14 @@ TEST(Journal, ACrashAtAnyWriteAroundACheckpointLosesAtMostTheActionUnderWay) {
       layer.crashSeed = seed;
       const size_t k = RunSessions(dir, layer, nullptr, nullptr);
       ASSERT_TRUE(layer.crashed);
-      Files crashed = Snapshot(dir);
       // What the checkpoint gives is what the whole journal gives.
-      crashed.jcp.clear();
-      Doc whole;
-      std::vector<int64_t> done, undone;
-      {
-        TempDir other;
-        Restore(other, crashed);
-        WorkFiles w;
-        ASSERT_EQ(Open(w, other), "");
-        whole = Read(w);
-        done = w.journal->done;
-        undone = w.journal->undone;
-        CloseWorkFiles(w);
-      }
+      const Replayed whole = ReplayedWhole(Snapshot(dir));
       WorkFiles w;
       ASSERT_EQ(Open(w, dir), "");
       const Doc doc = Read(w);
-      EXPECT_EQ(doc, whole);
-      EXPECT_EQ(w.journal->done, done);
-      EXPECT_EQ(w.journal->undone, undone);
+      EXPECT_EQ(doc, whole.doc);
+      EXPECT_EQ(w.journal->done, whole.done);
+      EXPECT_EQ(w.journal->undone, whole.undone);
       ASSERT_EQ(CheckWorkFiles(w), std::vector<std::string>{});
       ASSERT_TRUE(doc == docs[k] || (k + 1 < docs.size() && doc == docs[k + 1])) << "after " << k << " actions";
       JournalStep s;
@@ -1133,27 +1138,15 @@ TEST(Journal, AProgramKilledAtAnyStepResumesFromItsCheckpointsAsFromTheWholeJour
     layer.failOperationAt = n;
     layer.persistent = true;
     RunSessions(dir, layer, nullptr, nullptr);
-    Files killed = Snapshot(dir);
+    const Files killed = Snapshot(dir);
     if (killed.jnl.size() < size_t(kJournalHeaderSize)) continue;  // killed before the journal was made
-    killed.jcp.clear();
-    Doc whole;
-    std::vector<int64_t> done, undone;
-    {
-      TempDir other;
-      Restore(other, killed);
-      WorkFiles w;
-      ASSERT_EQ(Open(w, other), "");
-      whole = Read(w);
-      done = w.journal->done;
-      undone = w.journal->undone;
-      CloseWorkFiles(w);
-    }
+    const Replayed whole = ReplayedWhole(killed);
     FaultyFileLayer sameRun;
     WorkFiles w;
     ASSERT_EQ(Open(w, dir, &sameRun), "");
-    EXPECT_EQ(Read(w), whole);
-    EXPECT_EQ(w.journal->done, done);
-    EXPECT_EQ(w.journal->undone, undone);
+    EXPECT_EQ(Read(w), whole.doc);
+    EXPECT_EQ(w.journal->done, whole.done);
+    EXPECT_EQ(w.journal->undone, whole.undone);
     ASSERT_EQ(CheckWorkFiles(w), std::vector<std::string>{});
     CloseWorkFiles(w);
   }
