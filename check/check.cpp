@@ -1,5 +1,8 @@
 #include "check/check.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -1590,6 +1593,22 @@ void ReleaseCheck(Checker& c) { c.tables.reset(); }
 
 namespace {
 
+// The slot table is one allocation of up to tens of megabytes: freeing it
+// at once gives all its pages back in one call of a millisecond or more.
+// Its pages go back 256 KB a call first (the table is not read again),
+// true once none is left and it can be freed.
+bool GiveBackPages(std::vector<uint32_t>& v, size_t& given) {
+  constexpr size_t kBytesPerCall = size_t(256) << 10;
+  const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(v.data()) + page - 1) & ~(page - 1);
+  const uintptr_t to = reinterpret_cast<uintptr_t>(v.data() + v.size()) & ~(page - 1);
+  if (to <= from + given) return true;
+  const size_t n = std::min<size_t>(kBytesPerCall, to - from - given);
+  if (madvise(reinterpret_cast<void*>(from + given), n, MADV_DONTNEED) != 0) return true;  // freed at once then
+  given += n;
+  return from + given >= to;
+}
+
 // Frees up to `budget` blocks from the back of a table; true once it is empty.
 template <typename T>
 bool FreeBlocks(Blocks<T>& b, size_t& budget) {
@@ -1614,7 +1633,7 @@ bool ReleaseCheckStep(Checker& c, size_t budget) {
       !FreeBlocks(t.late, budget) || budget == 0)
     return false;
   if (!t.slots.empty()) {
-    std::vector<uint32_t>().swap(t.slots);
+    if (GiveBackPages(t.slots, t.slotBytesGivenBack)) std::vector<uint32_t>().swap(t.slots);
     return false;
   }
   c.tables.reset();

@@ -109,6 +109,7 @@ struct CheckTables {
 
   // Open addressing over the label numbers (kNoId: empty).
   std::vector<uint32_t> slots;
+  size_t slotBytesGivenBack = 0;  // of the slots' pages, while the tables are freed in steps
   size_t used = 0;
 
   // Individuals and families, in document order, with their links.

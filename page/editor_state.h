@@ -53,9 +53,10 @@ struct StructurePage {
   // list or a halted search.
   int32_t startRecord = kNoRecord;
   // The label of that first line as stored ("@I21@", or its tag when it has
-  // none), noted by a load made with no journal group open, with the work
-  // file's lineWrites then: while nothing was written since, the key groups
-  // are named from it without a read (StructureLabelNow).
+  // none), noted by a load when no open journal group held a write of the
+  // line, with the work file's lineWrites then: while nothing was written
+  // since, the key groups are named from it without a read
+  // (StructureLabelNow).
   std::string startLabel;
   int32_t startLabelRecord = kNoRecord;
   uint64_t startLabelWrites = 0;

@@ -89,10 +89,15 @@ std::string StructureLabelOf(std::string_view stored) {
   return std::string(stored.substr(0, stored.find(' ')));
 }
 
+// Whether the open journal group (if any) holds a write of the record: its
+// text then is not yet the file's.
+bool GroupWrote(const store::WorkFiles& w, int32_t record) {
+  return store::GroupOpen(w) && store::GroupImage(w, 0, record) != nullptr;
+}
+
 void NoteStartLabel(const store::WorkFiles& w, StructurePage& page, int32_t record, std::string_view stored) {
-  // Inside a journal group the line may be one the group still holds: it
-  // is read again when asked for.
-  page.startLabelRecord = store::GroupOpen(w) ? kNoRecord : record;
+  // A line the open group still holds is read again when asked for.
+  page.startLabelRecord = GroupWrote(w, record) ? kNoRecord : record;
   page.startLabelWrites = w.lineWrites;
   page.startLabel = StructureLabelOf(stored);
 }
@@ -100,7 +105,7 @@ void NoteStartLabel(const store::WorkFiles& w, StructurePage& page, int32_t reco
 bool StructureLabelNow(const EditorState& ed, std::string& label) {
   const StructurePage& page = ed.page;
   if (!ed.work || page.startRecord == kNoRecord || page.startLabelRecord != page.startRecord ||
-      page.startLabelWrites != ed.work->lineWrites || store::GroupOpen(*ed.work))
+      page.startLabelWrites != ed.work->lineWrites || GroupWrote(*ed.work, page.startRecord))
     return false;
   label = page.startLabel;
   return true;

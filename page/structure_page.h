@@ -46,8 +46,8 @@ void LoadStructure(EditorState& ed, bool recordInChain);
 // -> "HEAD"); "" for any other line.
 std::string StructureLabelOf(std::string_view stored);
 // The label of the page's first line as the load noted it, when nothing
-// was written to the work file since and no journal group is open; false
-// when it must be read.
+// was written to the work file since and no open journal group holds a
+// write of the line; false when it must be read.
 bool StructureLabelNow(const EditorState& ed, std::string& label);
 // Notes it (LoadStructure does, for the line it starts at).
 void NoteStartLabel(const store::WorkFiles& w, StructurePage& page, int32_t record, std::string_view stored);
