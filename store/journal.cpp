@@ -636,12 +636,14 @@ std::string StartMark(const JournalCounts& counts) {
   return out;
 }
 
-bool GetMark(Reader& r, int64_t size, bool ofThisRun, RecoveryStart& c, uint32_t& crc) {
+// Reads a mark; false when it does not read. Whether it stands for the
+// journal beside it is for the caller to see (ChecksumBefore).
+bool GetMark(Reader& r, bool ofThisRun, RecoveryStart& c, uint32_t& crc) {
   c.position = GetOffset(r);
   crc = r.U32();
   c.counts = GetCounts(r);
   const uint64_t done = r.U32(), undone = r.U32();
-  if (r.bad || (done + undone) * 8 > r.left || c.position < kJournalHeaderSize || c.position > size) return false;
+  if (r.bad || (done + undone) * 8 > r.left || c.position < kJournalHeaderSize) return false;
   c.done.resize(size_t(done));
   c.undone.resize(size_t(undone));
   for (std::vector<int64_t>* list : {&c.done, &c.undone}) {
@@ -768,19 +770,26 @@ Checkpoint ReadCheckpoint(WorkFiles& w, const uint8_t* header, int64_t size) {
     return c;
   const uint8_t* marks = buf.data() + sizeof kCheckpointMagic + kJournalHeaderSize;
   Reader r{marks, n - 4 - sizeof kCheckpointMagic - kJournalHeaderSize};
-  uint32_t crc = 0, ends = 0;
-  if (!GetMark(r, size, false, c.synced, crc) || !ChecksumBefore(w, c.synced.position, ends) || ends != crc) return c;
-  c.syncedSound = true;
+  // A mark stands for the journal when the entry ending at its position
+  // ends with the checksum it recorded.
+  auto stands = [&](const RecoveryStart& m, uint32_t crc) {
+    uint32_t ends = 0;
+    return m.position <= size && ChecksumBefore(w, m.position, ends) && ends == crc;
+  };
+  uint32_t syncedCrc = 0, runCrc = 0;
+  if (!GetMark(r, false, c.synced, syncedCrc)) return c;
   c.syncedMark.assign(reinterpret_cast<const char*>(marks), size_t(r.p - marks));
-  if (r.left == 0) return c;
-  const uint8_t length = r.U8();
-  const uint8_t* run = r.Take(length);
-  c.ofThisRunSound = run && !j.boot.empty() && j.boot == std::string(reinterpret_cast<const char*>(run), length) &&
-                     GetMark(r, size, true, c.ofThisRun, crc) && r.left == 0 &&
-                     c.ofThisRun.position >= c.synced.position && ChecksumBefore(w, c.ofThisRun.position, ends) &&
-                     ends == crc;
-  // A tail that does not read leaves the whole checkpoint in doubt.
-  if (r.bad || (r.left != 0 && !c.ofThisRunSound)) c.syncedSound = c.ofThisRunSound = false;
+  if (r.left != 0) {
+    // A mark of a run: believed in that run only. One that does not read
+    // leaves the whole checkpoint in doubt.
+    const uint8_t length = r.U8();
+    const uint8_t* run = r.Take(length);
+    if (!run || !GetMark(r, true, c.ofThisRun, runCrc) || r.left != 0) return c;
+    c.ofThisRunSound = !j.boot.empty() && j.boot == std::string(reinterpret_cast<const char*>(run), length) &&
+                       c.ofThisRun.position >= c.synced.position && stands(c.ofThisRun, runCrc);
+  }
+  c.syncedSound = stands(c.synced, syncedCrc);
+  if (!c.syncedSound) c.ofThisRunSound = false;
   return c;
 }
 

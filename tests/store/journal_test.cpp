@@ -907,7 +907,7 @@ int RewriteNotes(WorkFiles& w, int32_t lines, const std::string& word) {
 // (an edit's only sync is the journal's). A crash of the program keeps
 // every write: a resume in the same run of the system replays only what
 // came after it; after a power loss (another run) it is not believed and
-// the last synced checkpoint is (here the journal's start). An undo's work
+// the last synced checkpoint is. An undo's work
 // is the group it applies, however small its entry: a clean close after
 // the undo of a large group leaves a synced checkpoint.
 TEST(Journal, ACheckpointOfThisRunComesOnceTheWorkReachesTheBoundWithoutASync) {
@@ -919,7 +919,17 @@ TEST(Journal, ACheckpointOfThisRunComesOnceTheWorkReachesTheBoundWithoutASync) {
   Journal& j = *w.journal;
   j.checkpointAfterBytes = 2300;
   int checkpoints = 0;
+  int64_t synced = 0;  // the synced checkpoint's position
   for (int32_t n = 1; n <= 40; ++n) {
+    if (n == 20) {
+      // One synced checkpoint in the middle (as after a rest).
+      j.checkpointBytes = 0;
+      ASSERT_EQ(CheckpointWhenRested(w, 0), 0);
+      ASSERT_EQ(CheckpointWhenRested(w, kCheckpointRestMs), 0);
+      ASSERT_EQ(j.synced, j.end);
+      synced = j.end;
+      j.checkpointBytes = kCheckpointBytes;
+    }
     ASSERT_EQ(ReadLine(w, n), 0);
     SetText(w.current, "1 NOTE edited " + std::to_string(n));
     const int syncs = layer.syncs;
@@ -931,7 +941,7 @@ TEST(Journal, ACheckpointOfThisRunComesOnceTheWorkReachesTheBoundWithoutASync) {
   }
   EXPECT_GE(checkpoints, 3);
   const Doc edited = Read(w);
-  const int64_t sinceCheckpoint = j.unchecked, all = j.end - kJournalHeaderSize;
+  const int64_t sinceCheckpoint = j.unchecked, sinceSynced = j.end - synced;
   ASSERT_GT(sinceCheckpoint, 0);
   const Files killed = Snapshot(dir);
   j.checkpointAfterBytes = kCheckpointAfterBytes;
@@ -951,7 +961,7 @@ TEST(Journal, ACheckpointOfThisRunComesOnceTheWorkReachesTheBoundWithoutASync) {
   EXPECT_EQ(w.journal->undone.size(), 1u);
   CloseWorkFiles(w);
   // The program killed after the edits: in the same run, from the
-  // checkpoint of this run; in another, from the journal's start.
+  // checkpoint of this run; in another, from the synced one.
   for (const char* run : {"the faulty layer's run", "after a power loss"}) {
     SCOPED_TRACE(run);
     Restore(dir, killed);
@@ -960,7 +970,7 @@ TEST(Journal, ACheckpointOfThisRunComesOnceTheWorkReachesTheBoundWithoutASync) {
     ASSERT_EQ(Open(w, dir, &again), "");
     EXPECT_EQ(Read(w), edited);
     EXPECT_EQ(w.journal->done.size(), 40u);
-    EXPECT_EQ(w.journal->unchecked, run == std::string("after a power loss") ? all : sinceCheckpoint);
+    EXPECT_EQ(w.journal->unchecked, run == std::string("after a power loss") ? sinceSynced : sinceCheckpoint);
     CloseWorkFiles(w);
   }
 }
