@@ -1123,14 +1123,7 @@ bool SpillPairsStep(Spill& s, size_t budget) {
       if (!late.empty()) s.found.emplace_back(line, std::move(late));
       continue;
     }
-    std::sort(s.found.begin(), s.found.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [line, bytes] : s.found) {
-      SpillRecord out;
-      out.bytes = bytes;
-      SpillPut(s.file, s.late[s.parts + s.part], out);
-    }
-    SpillFlush(s.file, s.late[s.parts + s.part]);
+    SpillPutSorted(s.file, s.found, s.late[s.parts + s.part]);
     std::vector<std::pair<uint32_t, std::string>>().swap(s.found);
     s.pairFlags.Clear();
     s.reader = SpillReader{};

@@ -411,15 +411,7 @@ int EntryPartsStep(Spill& s, bool counting, RecordBlocks& blocks, const Bits& on
     return s.file.error;
   }
   if (counting) {
-    auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
-    std::sort(s.found.begin(), s.found.end(), byKey);
-    for (const auto& [key, bytes] : s.found) {
-      SpillRecord p;
-      p.bytes = bytes;
-      SpillPut(s.file, s.entryProblems[s.part], p);
-    }
-    SpillFlush(s.file, s.entryProblems[s.part]);
-    s.found.clear();
+    SpillPutSorted(s.file, s.found, s.entryProblems[s.part]);
     s.labels.ForEach([&](const std::string& label, const SpillLabel& l) {
       const RecordKind kind = RecordKind(l.kind);
       if ((kind != RecordKind::kIndividual && kind != RecordKind::kFamily) || l.entries == 1) return;
@@ -431,13 +423,7 @@ int EntryPartsStep(Spill& s, bool counting, RecordBlocks& blocks, const Bits& on
       p.Text(label);
       s.found.emplace_back(l.first, std::move(p.bytes));
     });
-    std::sort(s.found.begin(), s.found.end(), byKey);
-    for (const auto& [key, bytes] : s.found) {
-      SpillRecord p;
-      p.bytes = bytes;
-      SpillPut(s.file, s.countProblems[s.part], p);
-    }
-    SpillFlush(s.file, s.countProblems[s.part]);
+    SpillPutSorted(s.file, s.found, s.countProblems[s.part]);
   }
   std::vector<std::pair<uint32_t, std::string>>().swap(s.found);
   s.labels.Clear();

@@ -250,12 +250,7 @@ bool SpillNext(SpillFile& f, const SpillStream& s, SpillReader& r, std::string_v
     ++r.piece;
     r.at = 0;
   }
-  uint32_t n = 0;
-  for (int i = 0; i < 4; ++i) n |= uint32_t(uint8_t(r.data[r.at + size_t(i)])) << (8 * i);
-  r.at += 4;
-  record = std::string_view(r.data).substr(r.at, n);
-  r.at += n;
-  return true;
+  return SpillNextLoaded(r, record);
 }
 
 bool SpillLoad(SpillFile& f, const SpillStream& s, SpillReader& r) {
@@ -276,6 +271,17 @@ bool SpillNextLoaded(SpillReader& r, std::string_view& record) {
   record = std::string_view(r.data).substr(r.at, n);
   r.at += n;
   return true;
+}
+
+void SpillPutSorted(SpillFile& f, std::vector<std::pair<uint32_t, std::string>>& records, SpillStream& to) {
+  std::sort(records.begin(), records.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  SpillRecord r;
+  for (auto& [key, bytes] : records) {
+    r.bytes.swap(bytes);
+    SpillPut(f, to, r);
+  }
+  SpillFlush(f, to);
+  records.clear();
 }
 
 size_t SpillPartOf(std::string_view inner, size_t n) { return size_t(Fnv(inner) % n); }

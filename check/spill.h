@@ -92,6 +92,10 @@ bool SpillNext(SpillFile& f, const SpillStream& s, SpillReader& r, std::string_v
 bool SpillLoad(SpillFile& f, const SpillStream& s, SpillReader& r);
 bool SpillNextLoaded(SpillReader& r, std::string_view& record);
 
+// Puts records (each under its key) into a stream in the order of their
+// keys (equal keys as they came), and empties them.
+void SpillPutSorted(SpillFile& f, std::vector<std::pair<uint32_t, std::string>>& records, SpillStream& to);
+
 // The part of a label ("I1", without its "@" signs) among n.
 size_t SpillPartOf(std::string_view inner, size_t n);
 
