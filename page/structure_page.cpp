@@ -244,8 +244,11 @@ void WriteBackLine(EditorState& ed, int row) {
     // record, the text is split as the import splits a marked line.
     // An emptied line is written as the empty text it now is.
     std::vector<std::string> pieces = marked ? store::MarkedPieces(line) : std::vector<std::string>{line};
+    // The cursor leaves every line it was on: one that holds what the record
+    // holds is not written (the record would get its own bytes again).
+    const bool same = pieces.size() == 1 && pieces[0] == stored;
     store::SetText(w.current, pieces[0]);
-    int error = store::WriteLine(w, n);
+    int error = same ? 0 : store::WriteLine(w, n);
     std::vector<std::string> extra(pieces.begin() + 1, pieces.end());
     std::vector<int32_t> extraRecords;
     int32_t after = n;

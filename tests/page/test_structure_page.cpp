@@ -164,6 +164,23 @@ TEST(WriteBack, FillerRowWritesNothing) {
   EXPECT_EQ(f.files.writes, writes);
 }
 
+// The cursor leaves every line it moves over: a line (a marked one too)
+// that holds what its record holds is not written again.
+TEST(WriteBack, ALineAsItsRecordHoldsItIsNotWritten) {
+  EditorFixture f;
+  f.Load(Gedcom(Join({Individual("I1", 4), {Marked("1 NOTE marked")}})));
+  f.Edit("<pgdn><down><down><down><down><up><up><up><up>");
+  const int writes = f.files.writes;
+  for (int row = 1; row <= 5; ++row) page::WriteBackLine(f.ed, row);
+  f.More("<down><down><down><down><up>");
+  EXPECT_EQ(f.files.writes, writes);
+  f.ed.page.lines[2] = "1 SOUR changed";
+  page::WriteBackLine(f.ed, 2);
+  EXPECT_EQ(f.files.writes, writes + 1);
+  EXPECT_EQ(f.Record(2), "1 SOUR changed");
+  EXPECT_EQ(f.Record(5), Marked("1 NOTE marked"));
+}
+
 TEST(WriteBack, KeepsTheReadPositionAndCurrentRecord) {
   EditorFixture f;
   f.Load(Gedcom(Individual("I1", 4)));
