@@ -223,7 +223,7 @@ bool Start(std::thread& thread, Work work) {
 // size): the import then waits until two are written; the thread, once it
 // waits, is woken when two are there (or at the end), so that neither is
 // woken for each piece.
-class WorkFileWriter {
+class alignas(64) WorkFileWriter {
  public:
   static constexpr size_t kPiece = size_t(1) << 16;
   static constexpr size_t kWaiting = 4;
@@ -353,15 +353,17 @@ class WorkFileWriter {
     }
   }
 
+  // Each thread's own on cache lines of their own (a line both write to
+  // goes back and forth between their processors at every write).
   FileLayer& files_;
   const int fd_;
   bool threaded_;
   Piece filling_;  // the import's
   // The writer's (the thread's, once it runs): records made, file offset.
-  std::vector<uint8_t> out_;
+  alignas(64) std::vector<uint8_t> out_;
   int32_t record_ = 0;
   int64_t offset_ = 0, writtenBack_ = 0;
-  std::mutex mutex_;
+  alignas(64) std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Piece> waiting_;
   std::vector<Piece> spare_;
@@ -379,7 +381,7 @@ class WorkFileWriter {
 // batches of about 64 KB, at most eight waiting (the reading then waits
 // until half of them are taken). A line given stays valid until the call after next (the
 // import looks one line ahead).
-class LineFeed {
+class alignas(64) LineFeed {
  public:
   static constexpr size_t kBatchBytes = size_t(1) << 16;
   static constexpr size_t kWaiting = 8;
@@ -477,6 +479,8 @@ class LineFeed {
     }
   }
 
+  // (The reader and the evidence stand on cache lines of their own, as the
+  // import's and the shared parts here do.)
   GedcomLineReader& reader_;
   text::CharsetEvidence& evidence_;  // the reading's own until it ends
   bool threaded_;
@@ -484,7 +488,7 @@ class LineFeed {
   int flip_ = 0;
   std::unique_ptr<Batch> current_, retired_;  // the import's
   size_t at_ = 0;
-  std::mutex mutex_;
+  alignas(64) std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::unique_ptr<Batch>> waiting_;
   std::vector<std::unique_ptr<Batch>> spare_;
@@ -724,15 +728,23 @@ ImportResult ImportToWorkFiles(store::WorkFiles& w, const std::string& gedcomPat
       return failed;
     }
   }
-  Importer im{files, hooks, spaceDir, {files, fds[2]}, {files, fds[0], 1 << 12}, {files, fds[1], 1 << 12},
+  Importer im{files, hooks, spaceDir, {files, fds[2]}, {files, fds[0], 1 << 16}, {files, fds[1], 1 << 16},
               {files, fds[3]}};
   bool ok = im.SpaceFor(0);
   for (int i : {0, 1})
     if (ok && (im.error = im.numbers[i].Begin(files, store::LabelNumberFileName(i == 0 ? w.idx : w.fdx)))) ok = false;
   im.ShowProgress(0, false);
 
-  GedcomLineReader reader(files, in);
-  LineFeed feed(reader, files.ManyThreads(), im.result.evidence);
+  // The reading's state, written by the line feed's thread, apart from
+  // the import's.
+  struct alignas(64) Reading {
+    Reading(FileLayer& f, int fd) : reader(f, fd) {}
+    GedcomLineReader reader;
+    text::CharsetEvidence evidence;
+  };
+  const std::unique_ptr<Reading> reading = std::make_unique<Reading>(files, in);
+  GedcomLineReader& reader = reading->reader;
+  LineFeed feed(reader, files.ManyThreads(), reading->evidence);
   std::string_view line, next;
   store::LineEnd end = store::LineEnd::kNone, nextEnd = store::LineEnd::kNone;
   bool haveNext = ok && feed.Next(next, nextEnd);
@@ -757,6 +769,7 @@ ImportResult ImportToWorkFiles(store::WorkFiles& w, const std::string& gedcomPat
     failed.tooLongLine = reader.tooLongLine();
     ok = false;
   }
+  im.result.evidence = std::move(reading->evidence);
   im.result.evidence.byteOrderMark = reader.byteOrderMark();
   im.result.utf16 = reader.utf16();
   // What the work files are made from: the file's stat, and the checksum
