@@ -225,6 +225,12 @@ void SpillFlush(SpillFile& f, SpillStream& s) {
     f.error = f.files->WriteAt(f.fd, f.end, s.buffer.data(), s.buffer.size());
     s.pieces.emplace_back(f.end, uint32_t(s.buffer.size()));
     f.end += int64_t(s.buffer.size());
+    // The disk's write started behind every 8 MB, so that the file's pages
+    // do not pile up until the system makes a later write wait for them.
+    if (f.end - f.writtenBack >= (int64_t(8) << 20)) {
+      f.files->StartWriteBack(f.fd, f.writtenBack, f.end - f.writtenBack);
+      f.writtenBack = f.end;
+    }
   }
   std::string().swap(s.buffer);
 }
@@ -303,6 +309,7 @@ int OpenSpill(Spill& s, store::FileLayer& files, const std::string& stem, size_t
 bool ShrinkSpill(Spill& s) {
   if (s.file.fd < 0 || s.file.end <= 0) return true;
   s.file.end = std::max<int64_t>(0, s.file.end - (int64_t(32) << 20));
+  s.file.writtenBack = std::min(s.file.writtenBack, s.file.end);
   if (s.file.files->Truncate(s.file.fd, s.file.end)) s.file.end = 0;  // closing it gives the rest back
   return s.file.end == 0;
 }

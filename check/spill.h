@@ -51,6 +51,7 @@ struct SpillFile {
   store::FileLayer* files = nullptr;
   int fd = -1;
   int64_t end = 0;
+  int64_t writtenBack = 0;  // the disk's write started up to here
   int error = 0;
   SpillFile() = default;
   SpillFile(const SpillFile&) = delete;
