@@ -157,8 +157,7 @@ void PageDown(EditorState& ed, Key& key) {
   // A mark left from the structure before would name a row of the new one
   // and could bring up the family key bar for a line never marked.
   ed.crossReferenceMark = 0;
-  LoadStructure(ed, true);
-  Refresh(ed);
+  LoadStructure(ed, true);  // refreshes the fields
   page.screenNumber = 1;
   Consume(key);
   DrawEditorScreen(ed);
@@ -170,8 +169,8 @@ void PageUp(EditorState& ed, Key& key) {
   ClearRecordNumbers(ed);
   FillPage(ed);
   ed.crossReferenceMark = 0;
-  if (ReadStartRecord(ed, ed.chain.entries[ed.chain.length - 1]) == 0) LoadStructure(ed, false);
-  Refresh(ed);
+  if (ReadStartRecord(ed, ed.chain.entries[ed.chain.length - 1]) == 0) LoadStructure(ed, false);  // refreshes the fields
+  else Refresh(ed);
   ed.page.screenNumber = 1;
   PopChain(ed);
   DrawEditorScreen(ed);

@@ -76,7 +76,7 @@ void BindEditorState(EditorState& ed, ui::Ui& ui, ui::FrameState& frame, store::
 
 void FillPage(EditorState& ed) {
   for (int i = 1; i <= kPageLines; ++i) {
-    ed.page.lines[i] = FillerLine();
+    ed.page.lines[i].assign(store::kMaxLineText, char(store::kFiller));  // FillerLine(), in the line's own room
     ed.page.recordNumbers[i] = kNoRecord;
   }
 }
