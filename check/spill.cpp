@@ -240,7 +240,8 @@ void SpillPut(SpillFile& f, SpillStream& s, const SpillRecord& r) {
   if (s.buffer.capacity() < kPiece) s.buffer.reserve(kPiece);
   const uint32_t n = uint32_t(r.bytes.size());
   ++s.records;
-  for (int i = 0; i < 4; ++i) s.buffer += char(n >> (8 * i));
+  const char length[4] = {char(n), char(n >> 8), char(n >> 16), char(n >> 24)};
+  s.buffer.append(length, 4);
   s.buffer += r.bytes;
 }
 

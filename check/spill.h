@@ -69,9 +69,11 @@ struct SpillReader {
 // A record being written, and one being read.
 struct SpillRecord {
   std::string bytes;
-  void U8(uint32_t v) { bytes += char(v); }
+  SpillRecord() { bytes.reserve(64); }
+  void U8(uint32_t v) { bytes.push_back(char(v)); }
   void U32(uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes += char(v >> (8 * i));
+    const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+    bytes.append(b, 4);
   }
   void Text(std::string_view s);
 };

@@ -80,13 +80,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check::CheckGedcomFile(text, files, gedcom);
     check::Checker work;
     check::CheckResult whole;
-    check::StartCheck(work, [&whole](const check::Problem& p) {
+    std::vector<std::string> said, saidThroughAFile;
+    auto say = [](std::vector<std::string>& to, const check::Problem& p) {
+      to.push_back(std::to_string(p.line) + " " + std::to_string(p.record) + " " + std::to_string(int(p.kind)) + " " +
+                   std::to_string(int(p.severity)) + " " + p.message);
+    };
+    check::StartCheck(work, [&](const check::Problem& p) {
       if (p.kind == check::ProblemKind::kWorkFiles &&
           (p.message.find("chain") != std::string::npos || p.message.find("links back") != std::string::npos))
         Fail("work-file check:", p.message);
       check::Collect(whole, p);
+      say(said, p);
     });
     check::CheckStoredDocument(work, w);
+    // Through the temporary file, a few labels a part: the same problems in the same order.
+    check::Checker spilled;
+    spilled.labelBudget = 0;
+    spilled.labelsPerPart = 2;
+    check::StartCheck(spilled, [&](const check::Problem& p) { say(saidThroughAFile, p); });
+    check::CheckStoredDocument(spilled, w);
+    if (saidThroughAFile != said) Fail("the check through a temporary file says otherwise than the whole check");
     // The import's line checks and those between lines give the whole check's result.
     if (!lineCheck.result.tooMany) {
       const std::vector<uint64_t> hidden = check::LinesHiddenIfLabelTwice(lineCheck.result);
