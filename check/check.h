@@ -272,7 +272,7 @@ int CheckGedcomFile(Checker& c, store::FileLayer& files, const std::string& path
 // error of a failed read (0: none).
 int CheckStoredDocument(Checker& c, store::WorkFiles& w);
 
-// The same check a step of a few hundred lines at a time, so that it can run
+// The same check a step of about a hundred lines at a time, so that it can run
 // behind the editor: Start, then Continue until it returns true (ended).
 // Continue asks goOn() between steps and returns false when it says stop;
 // error is the I/O error that ended the check (0: none). The check reads the

@@ -232,7 +232,7 @@ int CheckIndexEntry(Checker& c, const store::IndexRecord& entry, store::IndexKin
   return 0;
 }
 
-constexpr int64_t kIndexBatch = 512;
+constexpr int64_t kIndexBatch = 256;
 
 // Checks the index entries of one file from entry `first`, one batch of
 // them; `first` moves on (to the entry count at the end).
@@ -260,7 +260,7 @@ int CheckIndexBatch(Checker& c, store::WorkFiles& w, store::RecordFile& f, store
 // on (to the label count at the end).
 void CheckEntryCounts(Checker& c, int64_t& first) {
   CheckTables& t = *c.tables;
-  const size_t end = std::min(t.labels.size(), size_t(first) + 8192);
+  const size_t end = std::min(t.labels.size(), size_t(first) + 4096);
   for (uint32_t id = uint32_t(first); id < end; ++id) {
     const LabelEntry& e = t.labels[id];
     const RecordKind kind = RecordKind(e.kind);
@@ -475,7 +475,7 @@ bool ContinueStoredDocumentCheck(StoredDocumentCheck& run, const std::function<b
   error = 0;
   if (!run.state) return true;
   State& s = *run.state;
-  constexpr int64_t kLinesPerStep = 256;
+  constexpr int64_t kLinesPerStep = 128;
   constexpr size_t kSlotsPerStep = size_t(1) << 15;  // of the label table's sizing
   auto fail = [&](int e) {
     s.error = error = e;
@@ -538,7 +538,7 @@ bool ContinueStoredDocumentCheck(StoredDocumentCheck& run, const std::function<b
         }
         break;
       case State::kFinish:
-        if (FinishCheckStep(s.c, 2048)) {
+        if (FinishCheckStep(s.c, 1024)) {
           if (int e = SpillError(s.c)) return fail(e);
           s.phase = State::kPersons;
         }

@@ -265,8 +265,8 @@ void BeginCheck(EditorState& ed, CheckSession& s) {
 // own label table goes. A step at a time: each step is short (a few
 // thousand labels or table blocks), and goOn() is asked between them; true
 // once ended, when the result takes effect.
-constexpr size_t kLabelsPerEndStep = 4096;
-constexpr size_t kBlocksPerEndStep = 8;
+constexpr size_t kLabelsPerEndStep = 2048;
+constexpr size_t kBlocksPerEndStep = 4;
 
 bool EndCheckStep(EditorState& ed, CheckSession& s, int error, const std::function<bool()>& goOn) {
   using Ending = CheckSession::Ending;

@@ -110,11 +110,11 @@ TEST(LabelTablesBehind, TheTableGrowsWithTheEntriesAppendedAndFindsEachOne) {
   EXPECT_LE(store::LabelTableBytes(w), size_t(300 * 15 / 10 * 4 * 2));
 }
 
-// The check after the load is over by 150 virtual ms, and the idle time has
+// The check after the load is over by 210 virtual ms, and the idle time has
 // not yet begun the tables. From there a key every millisecond: the idle
 // routine sets the build going, and each wait between two keys does one
 // block of it (a key waiting ends a slice).
-constexpr char kCheckOver[] = "<wait:150>";
+constexpr char kCheckOver[] = "<wait:210>";
 
 TEST(LabelTablesBehind, KeysTypedWhileTheTablesAreMadeComeFirst) {
   EditorFixture f;
