@@ -31,6 +31,21 @@ int RecordSize(int file) { return file == 0 ? kLineRecordSize : kIndexRecordSize
 
 // Closes the journal's file and forgets its state, with no checkpoint.
 void ShutJournal(WorkFiles& w);
+int SyncWorkFiles(WorkFiles& w);
+
+// Parts that an open took back leave the journal before the next entry
+// goes where they began (Journal::takenBack): the work files are synced,
+// so that the before-images are on the disk, then the journal is cut.
+int SettleTakeBack(WorkFiles& w) {
+  Journal& j = *w.journal;
+  if (!j.takenBack) return 0;
+  int e = SyncWorkFiles(w);
+  if (!e) e = FilesOf(w).Truncate(j.fd, j.end);
+  if (e) return e;
+  j.takenBack = false;
+  j.allocated = j.end;
+  return 0;
+}
 
 RecordFile& FileNumbered(WorkFiles& w, int file) { return file == 0 ? w.wrk : file == 1 ? w.idx : w.fdx; }
 
@@ -539,7 +554,8 @@ int AppendEntry(WorkFiles& w, const std::string& entry, int64_t& at) {
   FileLayer& files = FilesOf(w);
   at = j.end;
   if (entry.empty()) return kErrShortWrite;  // longer than an entry may be (Seal)
-  int e = 0;
+  int e = SettleTakeBack(w);
+  if (e) return e;
   const int64_t need = j.end + int64_t(entry.size());
   if (need > j.allocated && int64_t(entry.size()) <= kJournalGrowth) {
     const std::string zeros(size_t(kJournalGrowth), '\0');
@@ -680,6 +696,7 @@ int WriteCheckpoint(WorkFiles& w, int64_t least, CheckpointKind kind) {
   if (inGroup ? j.depth == 0 || j.lastPart < 0 || !j.images.empty() : j.depth > 0 || j.lastPart >= 0) return 0;
   FileLayer& files = FilesOf(w);
   if (synced) {
+    if (int e = SettleTakeBack(w)) return e;
     if (int e = SyncWorkFiles(w)) return e;
   }
   std::string out(kCheckpointMagic, sizeof kCheckpointMagic);
@@ -994,11 +1011,18 @@ bool Recover(WorkFiles& w, int64_t size, const RecoveryStart& start, int& error)
   // on the disk: a crash must not keep the parts' writes and lose what
   // takes them back. Until then they stay, and the next open takes them
   // back again.
+  // The sync that lets them go waits for the first entry after them, a
+  // clean close or a rest (SettleTakeBack), so that the editor shows at
+  // once; a crash before it leaves them to be taken back again.
   const int64_t cut = parts.empty() ? at : parts.front();
   j.end = j.allocated = cut;
-  if (!parts.empty()) keep(error ? 0 : SyncWorkFiles(w));
+  if (!parts.empty()) {
+    j.allocated = size;
+    j.takenBack = !error;
+    return true;
+  }
   if (cut < size) {
-    if (int e2 = !parts.empty() && error ? error : FilesOf(w).Truncate(j.fd, cut)) {
+    if (int e2 = FilesOf(w).Truncate(j.fd, cut)) {
       j.allocated = size;
       keep(e2);
     }
@@ -1254,13 +1278,14 @@ std::string OpenJournal(WorkFiles& w, int* error) {
 }
 
 void CloseJournal(WorkFiles& w) {
+  (void)SettleTakeBack(w);
   (void)WriteCheckpoint(w, w.journal->checkpointBytes, CheckpointKind::kSynced);
   ShutJournal(w);
 }
 
 int CheckpointWhenRested(WorkFiles& w, int64_t nowMs, int64_t restMs) {
   Journal& j = *w.journal;
-  if (!JournalOpen(w) || j.end == j.synced) return 0;
+  if (!JournalOpen(w) || (j.end == j.synced && !j.takenBack)) return 0;
   if (j.end != j.restingEnd || j.depth > 0) {
     j.restingEnd = j.depth > 0 ? -1 : j.end;
     j.restingSince = nowMs;
@@ -1268,6 +1293,7 @@ int CheckpointWhenRested(WorkFiles& w, int64_t nowMs, int64_t restMs) {
   }
   if (nowMs - j.restingSince < restMs) return 0;
   j.restingSince = nowMs;
+  if (int e = SettleTakeBack(w)) return e;
   return WriteCheckpoint(w, j.checkpointBytes, CheckpointKind::kSynced);
 }
 
@@ -1281,6 +1307,7 @@ void ShutJournal(WorkFiles& w) {
   j.identity = 0;
   j.checkpointed = j.restingEnd = j.synced = -1;
   j.unchecked = j.unsynced = 0;
+  j.takenBack = false;
   j.syncedMark.clear();
   j.boot.clear();
   j.end = j.allocated = 0;

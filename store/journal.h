@@ -113,7 +113,9 @@
 // corrupt tail, and rebuilds the undo and redo history. The parts of a
 // group whose end is missing are taken back (their before-images written,
 // last part first) and cut off with it: a group is kept whole or dropped
-// whole. A journal whose header does not match the work files, that is
+// whole. They leave the journal only once the work files are synced, and
+// that waits for the next entry, a clean close or a minute's rest; until
+// then a crash leaves them to be taken back again. A journal whose header does not match the work files, that is
 // damaged before its last entry, or whose tail is an entry too long to read
 // (written by an earlier version) is set aside (renamed to family.JNL.bad)
 // with a message, and a fresh one is begun.
@@ -200,6 +202,10 @@ struct Journal {
   int64_t end = 0;   // bytes of whole entries
   int64_t allocated = 0;  // bytes of the file (zeros after `end`)
   int unmended = 0;       // the error that left the work files behind the journal (0: they match it)
+  // The open took back the parts of a group that never ended: they stay in
+  // the journal after `end` until the work files are synced (SettleTakeBack
+  // in journal.cpp, before the next entry, at a close or a rest).
+  bool takenBack = false;
 
   // History: offsets of the group entries applied (oldest first) and of
   // those undone (the next to redo last).

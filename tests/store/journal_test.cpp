@@ -520,6 +520,60 @@ TEST(Journal, ACrashWhileAGroupInPartsIsTakenBackKeepsTheDocumentBeforeIt) {
   }
 }
 
+// The open that takes back a group in parts writes the before-images and
+// syncs nothing (the editor shows at once); the parts leave the journal
+// with the next change, after a sync of the work files. A crash at any of
+// that change's writes or syncs leaves the document before the group, with
+// or without the change.
+TEST(Journal, PartsTakenBackAtAnOpenLeaveTheJournalWithTheNextChange) {
+  for (bool checkpoints : {false, true}) {
+    TempDir dir;
+    const GroupInParts g = MakeGroupInParts(dir, checkpoints);
+    Files f = g.afterPart[1];
+    f.jnl = g.filesAfter.jnl.substr(0, size_t(g.partEnds[1]));
+    if (!checkpoints) f.jcp.clear();
+    auto change = [](WorkFiles& w) {
+      int e = ReadLine(w, 2);
+      SetText(w.current, "1 NOTE after the crash");
+      return e ? e : WriteLine(w, 2);
+    };
+    Doc changed;
+    {
+      Restore(dir, f);
+      FaultyFileLayer layer;
+      WorkFiles w;
+      ASSERT_EQ(Open(w, dir, &layer), "");
+      EXPECT_EQ(layer.syncs, 0);
+      EXPECT_EQ(Read(w), g.before);
+      EXPECT_EQ(int64_t(ReadFile(dir.File("family.JNL")).size()), g.partEnds[1]);
+      ASSERT_EQ(change(w), 0);
+      EXPECT_EQ(int64_t(ReadFile(dir.File("family.JNL")).size()), w.journal->allocated);
+      changed = Read(w);
+      EXPECT_NE(changed, g.before);
+      CloseWorkFiles(w);
+    }
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE("crash at change " + std::to_string(n) + (checkpoints ? ", a checkpoint after each part" : ""));
+      Restore(dir, f);
+      FaultyFileLayer layer;
+      layer.crashAt = n;
+      layer.crashSeed = unsigned(n);
+      {
+        WorkFiles w;
+        if (Open(w, dir, &layer) == "" && JournalOpen(w)) (void)change(w);
+        CloseWorkFiles(w);
+      }
+      WorkFiles w;
+      ASSERT_EQ(Open(w, dir), "");
+      const Doc doc = Read(w);
+      ASSERT_TRUE(doc == g.before || doc == changed);
+      ASSERT_EQ(CheckWorkFiles(w), std::vector<std::string>{});
+      CloseWorkFiles(w);
+      if (!layer.crashed) break;
+    }
+  }
+}
+
 // A crash after a group in parts ended, before the checkpoint its end
 // writes: the open starts from the checkpoint after its last part that
 // reached the work files, replays only what follows (a byte flipped in the
