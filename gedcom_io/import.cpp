@@ -219,14 +219,15 @@ bool Start(std::thread& thread, Work work) {
 // run beside the reading of lines, and the sync before the work file's
 // rename waits only for the last megabytes. Otherwise (the test double)
 // the same writes are made here, in the same order. Texts go over in
-// pieces of 64 KB of records, at most four waiting (whatever the file's
-// size): the import then waits until two are written; the thread, once it
-// waits, is woken when two are there (or at the end), so that neither is
-// woken for each piece.
+// pieces of 64 KB of records, at most sixteen waiting (under 1 MB
+// whatever the file's size; a busy machine's pauses of the thread fall
+// within them): the import then waits until half are written; the
+// thread, once it waits, is woken when two are there (or at the end), so
+// that neither is woken for each piece.
 class alignas(64) WorkFileWriter {
  public:
   static constexpr size_t kPiece = size_t(1) << 16;
-  static constexpr size_t kWaiting = 4;
+  static constexpr size_t kWaiting = 16;
   static constexpr size_t kWriteBytes = size_t(1) << 18;
   static constexpr int64_t kWriteBackBytes = int64_t(8) << 20;
 
@@ -242,9 +243,10 @@ class alignas(64) WorkFileWriter {
   std::string_view Add(std::string_view text) {
     const size_t n = std::min(text.size(), size_t(store::kMaxLineText));
     std::string& b = filling_.bytes;
-    b.push_back(static_cast<char>(n));
-    const size_t at = b.size();
-    b.append(text.data(), n);
+    const size_t at = b.size() + 1;
+    b.resize(at + n);
+    b[at - 1] = static_cast<char>(n);
+    store::CopyShort(b.data() + at, text.data(), n);
     ++filling_.records;
     return std::string_view(b).substr(at, n);
   }
@@ -546,11 +548,12 @@ struct Importer {
   // Each buffer written when it is full (the work file's in whole pieces);
   // the free space is asked before each write.
   bool FlushIfFull() {
+    // (Each named, not a list of them: a list made for every line costs.)
     if (wrk.Full() && !Flush(wrk.Pending(), [&] { return wrk.Flush(); })) return false;
-    for (RecordWriter* wr : {&idx, &fdx})
-      if (wr->Full() && !Flush(wr->Pending(), [&] { return wr->Flush(); })) return false;
-    for (store::LabelNumberWriter& n : numbers)
-      if (n.Full() && !Flush(n.Pending(), [&] { return n.Flush(); })) return false;
+    if (idx.Full() && !Flush(idx.Pending(), [&] { return idx.Flush(); })) return false;
+    if (fdx.Full() && !Flush(fdx.Pending(), [&] { return fdx.Flush(); })) return false;
+    if (numbers[0].Full() && !Flush(numbers[0].Pending(), [&] { return numbers[0].Flush(); })) return false;
+    if (numbers[1].Full() && !Flush(numbers[1].Pending(), [&] { return numbers[1].Flush(); })) return false;
     if (forms.Pending() >= (1 << 16) && !Flush(forms.Pending(), [&] { return forms.Flush(); })) return false;
     return true;
   }

@@ -65,8 +65,8 @@ void EncodeLine(const LineRecord& r, uint8_t out[kLineRecordSize]) {
 void EncodeLine(std::string_view text, int32_t next, int32_t previous, uint8_t out[kLineRecordSize]) {
   const size_t n = std::min(text.size(), size_t(kMaxLineText));
   out[0] = static_cast<uint8_t>(n);
-  if (n) std::memcpy(out + 1, text.data(), n);
-  std::memset(out + 1 + n, 0, size_t(kMaxLineText) - n);
+  std::memset(out + 1, 0, size_t(kMaxLineText));
+  CopyShort(out + 1, text.data(), n);
   PutInt32(out + 81, next);
   PutInt32(out + 85, previous);
 }

@@ -29,6 +29,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -67,6 +68,16 @@ bool IsLongEntry(const IndexRecord& r);
 // The record's length and characters agree with `label` (for a long label
 // the line it names has the last word).
 bool EntryMayHold(const IndexRecord& r, std::string_view label);
+// Copies n bytes where n is small (a line's text) and known to be: the
+// compiler, told of the bound, makes the copy with a string instruction
+// that costs several times the library's copy at these sizes, so the bound
+// is kept from it.
+inline void CopyShort(void* to, const void* from, size_t n) {
+#if defined(__GNUC__)
+  asm("" : "+r"(n));
+#endif
+  if (n) std::memcpy(to, from, n);
+}
 void EncodeLine(const LineRecord& r, uint8_t out[kLineRecordSize]);
 // The same for a record of `text` (cut at 80) and its links, with no LineRecord between.
 void EncodeLine(std::string_view text, int32_t next, int32_t previous, uint8_t out[kLineRecordSize]);
