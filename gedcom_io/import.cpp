@@ -198,6 +198,24 @@ class RecordWriter {
   std::vector<uint8_t> buffer_;
 };
 
+// Whether `t` holds the byte c: eight bytes at a time, without the call a
+// search of the library costs on every line (a word holds c where the word
+// xor c has a zero byte).
+bool Holds(std::string_view t, char c) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
+  const uint64_t pattern = kOnes * static_cast<uint8_t>(c);
+  size_t i = 0;
+  for (; i + 8 <= t.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, t.data() + i, 8);
+    w ^= pattern;
+    if ((w - kOnes) & ~w & kHighs) return true;
+  }
+  for (; i < t.size(); ++i)
+    if (t[i] == c) return true;
+  return false;
+}
+
 // Starts a thread; false when none can be had (the work is then done by
 // the caller, as for a file layer of one thread).
 template <class Work>
@@ -674,7 +692,7 @@ struct Importer {
   // its version is known, any CONC line).
   bool NeedsItsForm(std::string_view text) const {
     if (!text.empty() && static_cast<uint8_t>(text[0]) == store::kFiller) return true;
-    if (text.find(static_cast<char>(store::kPageBreak)) != std::string_view::npos) return true;
+    if (Holds(text, static_cast<char>(store::kPageBreak))) return true;
     // (Within the header the version may not be known yet.)
     return (header.gedcom7 || inHeader) && store::IsConcLine(text);
   }
