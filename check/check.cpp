@@ -1075,7 +1075,7 @@ bool SpillTargetsStep(Spill& s, size_t budget) {
   }
   if (s.part < s.parts && !s.file.error) return false;
   s.labels.Clear();
-  for (SpillStream& p : s.pairs) SpillFlush(s.file, p);
+  if (!SpillFlushSome(s, s.pairs)) return false;
   s.part = 0;
   s.subPhase = 0;
   return true;
@@ -1452,11 +1452,10 @@ bool FinishCheckStep(Checker& c, size_t budget) {
       if (t.part != CheckPart::kBetweenLines) FinishLineChecks(c);
       if (t.part == CheckPart::kLines) return Done();
       if (t.spill) {
-        for (SpillStream& r : t.spill->refs) SpillFlush(t.spill->file, r);
         t.spill->phase = Spill::kTargets;
         t.spill->part = 0;
         t.spill->subPhase = 0;
-        t.finishPhase = 10;
+        t.finishPhase = 9;
         return false;
       }
       t.pendingRun = t.late.size();
@@ -1496,9 +1495,13 @@ bool FinishCheckStep(Checker& c, size_t budget) {
       t.finishPhase = 3;
       return false;
     }
+    case 9:
+      // A large document: the pointers and links written out, then the
+      // parts of their targets, then of the pairs of labels a family link
+      // joins, then their problems merged by line.
+      if (SpillFlushSome(*t.spill, t.spill->refs)) t.finishPhase = 10;
+      return false;
     case 10:
-      // A large document: the parts of the targets, then of the pairs of
-      // labels a family link joins, then their problems merged by line.
       if (!SpillTargetsStep(*t.spill, budget)) return false;
       if (t.spill->file.error) return Done();
       t.spill->phase = Spill::kPairs;
@@ -1650,7 +1653,7 @@ bool SpillLabelWalk(const Checker& c) { return Spilling(c) && c.tables->spill->p
 bool SpillLabelsDone(Checker& c, size_t budget) {
   Spill& s = *c.tables->spill;
   if (s.phase == Spill::kLabels) {
-    for (SpillStream& d : s.defs) SpillFlush(s.file, d);
+    if (!SpillFlushSome(s, s.defs)) return false;
     s.phase = Spill::kTwiceFind;
     s.part = 0;
     s.subPhase = 0;

@@ -556,7 +556,6 @@ bool ContinueStoredDocumentCheck(StoredDocumentCheck& run, const std::function<b
           s.phase = persons ? State::kFamilies : Spilling(s.c) ? State::kEntryParts : State::kCounts;
           if (s.phase == State::kEntryParts) {
             Spill& sp = *s.c.tables->spill;
-            for (SpillStream& e : sp.entries) SpillFlush(sp.file, e);
             sp.part = 0;
             sp.subPhase = 0;
           }
@@ -570,12 +569,16 @@ bool ContinueStoredDocumentCheck(StoredDocumentCheck& run, const std::function<b
       case State::kEntryParts:
       case State::kEntryCounts: {
         Spill& sp = *s.c.tables->spill;
+        // What the phase reads is written out first, a few streams a step.
+        if (!SpillFlushSome(sp, s.phase == State::kEntryParts ? sp.entries : sp.entries2)) {
+          if (sp.file.error) return fail(sp.file.error);
+          break;
+        }
         if (int e = EntryPartsStep(sp, s.phase == State::kEntryCounts, s.blocks, s.onChain)) return fail(e);
         if (sp.part < sp.parts) break;
         sp.part = 0;
         sp.subPhase = 0;
         if (s.phase == State::kEntryParts) {
-          for (SpillStream& e : sp.entries2) SpillFlush(sp.file, e);
           s.phase = State::kEntryCounts;
         } else {
           StartMerge(sp, sp.merge, sp.entryProblems);

@@ -280,6 +280,17 @@ bool SpillNextLoaded(SpillReader& r, std::string_view& record) {
   return true;
 }
 
+bool SpillFlushSome(Spill& s, std::vector<SpillStream>& streams) {
+  for (int n = 0; s.flushAt < streams.size() && n < 16; ++s.flushAt) {
+    if (streams[s.flushAt].buffer.empty()) continue;
+    SpillFlush(s.file, streams[s.flushAt]);
+    ++n;
+  }
+  if (s.flushAt < streams.size() && !s.file.error) return false;
+  s.flushAt = 0;
+  return true;
+}
+
 void SpillPutSorted(SpillFile& f, std::vector<std::pair<uint32_t, std::string>>& records, SpillStream& to) {
   std::sort(records.begin(), records.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   SpillRecord r;

@@ -199,7 +199,12 @@ struct Spill {
   // The index entries (files.cpp): by label, then by the label of the line they name.
   std::vector<SpillStream> entries, entries2, entryProblems, countProblems;
   uint32_t entryOrdinal = 0;
+  size_t flushAt = 0;  // SpillFlushSome's next stream
 };
+
+// Writes out the buffers of up to 16 of `streams` a call (a step writes
+// half a megabyte, not all of them at once): true once all are out.
+bool SpillFlushSome(Spill& s, std::vector<SpillStream>& streams);
 
 // Makes the temporary file beside `stem` (which ends in the document's name
 // without its extension): 0 or the I/O error.
