@@ -156,7 +156,7 @@ constexpr int64_t kCheckpointBytes = 1 << 20;
 // The most work a killed program leaves to replay: a change, an undo or
 // redo, or a part of a large group that brings the work since the last
 // checkpoint to this writes a checkpoint of this run at once (no sync).
-constexpr int64_t kCheckpointAfterBytes = 8 << 20;
+constexpr int64_t kCheckpointAfterBytes = 4 << 20;
 // A change refused because the work files could not be mended.
 constexpr int kErrWorkFilesUnmended = 107;
 // A change refused because the work files were mended just before it: it
