@@ -1182,7 +1182,13 @@ TEST(Journal, ACrashAtAnyWriteAroundACheckpointLosesAtMostTheActionUnderWay) {
 // this run after every change and every part: resumed in the same run of
 // the system, from the checkpoints, it shows the document and history that
 // the whole journal gives. Groups of more than two images go in parts.
-TEST(Journal, AProgramKilledAtAnyStepResumesFromItsCheckpointsAsFromTheWholeJournal) {
+// The sweep kills the program at each of its operations in turn; it is cut
+// into shards of every kShards-th operation so that they run side by side.
+constexpr int kShards = 8;
+class KilledAtAnyStep : public ::testing::TestWithParam<int> {};
+
+TEST_P(KilledAtAnyStep, ResumesFromItsCheckpointsAsFromTheWholeJournal) {
+  const int shard = GetParam();
   CheckpointEveryClose always;
   gCheckpointAfterBytes = 0;
   gImagesPerEntry = 2;
@@ -1194,7 +1200,7 @@ TEST(Journal, AProgramKilledAtAnyStepResumesFromItsCheckpointsAsFromTheWholeJour
     ASSERT_EQ(RunSessions(dir, layer, nullptr, nullptr), 10u);
     total = layer.operations;
   }
-  for (int n = 1; n <= total; ++n) {
+  for (int n = 1 + shard; n <= total; n += kShards) {
     SCOPED_TRACE("killed at operation " + std::to_string(n));
     TempDir dir;
     MakeWorkFiles(dir, 8);
@@ -1217,6 +1223,8 @@ TEST(Journal, AProgramKilledAtAnyStepResumesFromItsCheckpointsAsFromTheWholeJour
   gCheckpointAfterBytes = kCheckpointAfterBytes;
   gImagesPerEntry = kImagesPerEntry;
 }
+
+INSTANTIATE_TEST_SUITE_P(Journal, KilledAtAnyStep, ::testing::Range(0, kShards));
 
 }  // namespace
 
