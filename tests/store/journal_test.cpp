@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "store/file_layer.h"
@@ -460,11 +461,17 @@ TEST(Journal, AGroupLargerThanAnEntryIsWrittenInPartsAndTakenWhole) {
   EXPECT_EQ(CheckWorkFiles(w), std::vector<std::string>{});
 }
 
-TEST(Journal, AGroupInPartsTornAtAnyByteIsDroppedWhole) {
-  for (bool checkpoints : {false, true}) {
+// Every cut, without and with checkpoints, in four shards of every fourth
+// byte so that the cases run side by side.
+class GroupInPartsTorn : public ::testing::TestWithParam<std::tuple<bool, int>> {};
+
+TEST_P(GroupInPartsTorn, AtAnyByteIsDroppedWhole) {
+  const bool checkpoints = std::get<0>(GetParam());
+  const int shard = std::get<1>(GetParam());
+  {
   TempDir dir;
   const GroupInParts g = MakeGroupInParts(dir, checkpoints);
-  for (int64_t cut = g.first; cut < g.end; ++cut) {
+  for (int64_t cut = g.first + shard; cut < g.end; cut += 4) {
     SCOPED_TRACE("cut at " + std::to_string(cut) + (checkpoints ? ", a checkpoint after each part" : ""));
     // The files as the crash left them: every part written whole before the
     // cut has reached them.
@@ -485,6 +492,9 @@ TEST(Journal, AGroupInPartsTornAtAnyByteIsDroppedWhole) {
   }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Journal, GroupInPartsTorn,
+                         ::testing::Combine(::testing::Bool(), ::testing::Range(0, 4)));
 
 // The open that takes back a group in parts, crashed at each of its writes:
 // the parts leave the journal only once the work files no longer hold
@@ -1130,10 +1140,16 @@ Replayed ReplayedWhole(Files f) {
 
 // Also with a checkpoint after every change and every part of a group, as a
 // large change writes them.
-TEST(Journal, ACrashAtAnyWriteAroundACheckpointLosesAtMostTheActionUnderWay) {
-  EntryLimits{[] {
+// One test per bound and per shard of every fourth change, side by side.
+class CrashAroundACheckpoint : public ::testing::TestWithParam<std::tuple<bool, int>> {};
+
+TEST_P(CrashAroundACheckpoint, LosesAtMostTheActionUnderWay) {
+  const bool everyChange = std::get<0>(GetParam());
+  const int shard = std::get<1>(GetParam());
+  EntryLimits{[everyChange, shard] {
   CheckpointEveryClose always;
-  for (int64_t after : {kCheckpointAfterBytes, int64_t(0)}) {
+  {
+  const int64_t after = everyChange ? int64_t(0) : kCheckpointAfterBytes;
   SCOPED_TRACE(after ? "checkpoints at a close" : "checkpoints after every change");
   gCheckpointAfterBytes = after;
   std::vector<Doc> docs;
@@ -1146,7 +1162,7 @@ TEST(Journal, ACrashAtAnyWriteAroundACheckpointLosesAtMostTheActionUnderWay) {
     ASSERT_EQ(RunSessions(dir, layer, &docs, &atOpen), 10u);
     total = layer.changes;
   }
-  for (int n = atOpen + 1; n <= total; ++n) {
+  for (int n = atOpen + 1 + shard; n <= total; n += 4) {
     for (unsigned seed = 1; seed <= 2; ++seed) {
       SCOPED_TRACE("crash at change " + std::to_string(n) + ", seed " + std::to_string(seed));
       TempDir dir;
@@ -1176,6 +1192,9 @@ TEST(Journal, ACrashAtAnyWriteAroundACheckpointLosesAtMostTheActionUnderWay) {
   gCheckpointAfterBytes = kCheckpointAfterBytes;
   }};
 }
+
+INSTANTIATE_TEST_SUITE_P(Journal, CrashAroundACheckpoint,
+                         ::testing::Combine(::testing::Bool(), ::testing::Range(0, 4)));
 
 // The program killed at any step (every call from then on fails and
 // nothing written is lost, as when the process dies), with a checkpoint of
