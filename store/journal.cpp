@@ -2,6 +2,8 @@
 // redo. See journal.h for the file layout.
 #include "store/journal.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -823,7 +825,10 @@ std::string Header(const WorkFiles& w, const JournalCounts& c, uint32_t identity
 }
 
 // A fresh journal: the work files as they are now are its starting point,
-// so they are synced first.
+// so they are synced first. The journal is written under a temporary name
+// (family.JNL.tmp), synced and renamed into place: a crash while it is made
+// leaves no journal, never a torn one the next load would set aside. A
+// temporary left by such a crash is emptied here and used again.
 int CreateJournal(WorkFiles& w) {
   FileLayer& files = FilesOf(w);
   Journal& j = *w.journal;
@@ -837,7 +842,9 @@ int CreateJournal(WorkFiles& w) {
       if (int e = files.Sync(file.fd)) return e;
     }
   }
-  int e = files.Create(j.name, j.fd);
+  const std::string temp = JournalTempName(*w.journal);
+  int e = files.Create(temp, j.fd);
+  const bool made = e == 0;
   // A new identity: a checkpoint of an earlier journal that a crash kept
   // never names this one.
   uint32_t identity = 0;
@@ -845,10 +852,12 @@ int CreateJournal(WorkFiles& w) {
   const std::string h = Header(w, FileCounts(w), identity);
   if (!e) e = files.WriteAt(j.fd, 0, h.data(), h.size());
   if (!e) e = files.Sync(j.fd);
+  if (!e) e = files.Rename(temp, j.name);
   if (e) {
     if (j.fd >= 0) files.Close(j.fd);
     j.fd = -1;
-    files.Delete(j.name);
+    // Only a file made here: a link refused under the name stays as it is.
+    if (made) files.Delete(temp);
     return e;
   }
   j.end = j.allocated = kJournalHeaderSize;
@@ -1224,6 +1233,8 @@ uint32_t Crc32(const void* data, size_t n, uint32_t crc) {
 
 bool JournalOpen(const WorkFiles& w) { return w.journal->fd >= 0; }
 
+std::string JournalTempName(const Journal& j) { return j.name + ".tmp"; }
+
 std::string OpenJournal(WorkFiles& w, int* error) {
   if (error) *error = 0;
   auto fail = [&](int e) {
@@ -1324,7 +1335,12 @@ int DeleteJournal(WorkFiles& w) {
   ShutJournal(w);
   if (!w.keptCheckName.empty() && FilesOf(w).Exists(w.keptCheckName)) FilesOf(w).Delete(w.keptCheckName);
   DeleteCheckpoint(w);
-  if (w.journal->name.empty() || !FilesOf(w).Exists(w.journal->name)) return 0;
+  if (w.journal->name.empty()) return 0;
+  // A temporary of a journal's creation that a crash left: plain files only.
+  const std::string temp = JournalTempName(*w.journal);
+  struct stat st;
+  if (lstat(temp.c_str(), &st) == 0 && S_ISREG(st.st_mode)) FilesOf(w).Delete(temp);
+  if (!FilesOf(w).Exists(w.journal->name)) return 0;
   return FilesOf(w).Delete(w.journal->name);
 }
 

@@ -252,6 +252,10 @@ struct Journal {
   int soundBeforeFirstGroup = -1;
 };
 
+// The name a new journal is written under before it is renamed into place
+// ("dir/family.JNL.tmp").
+std::string JournalTempName(const Journal& j);
+
 // Opens the journal of the open work files (w.journal.name, set by
 // AssignNames): creates it when there is none (the work files are synced
 // first, so that they are the journal's durable starting point), or

@@ -73,8 +73,9 @@ int DeleteRecordFile(WorkFiles& w, RecordFile& f) {
 std::string NotAPlainWorkFile(const WorkFiles& w) {
   const std::string idn = w.idx.name.empty() ? "" : LabelNumberFileName(w.idx);
   const std::string fdn = w.fdx.name.empty() ? "" : LabelNumberFileName(w.fdx);
+  const std::string jnt = w.journal->name.empty() ? "" : JournalTempName(*w.journal);
   const std::string* names[] = {&w.wrk.name, &w.idx.name, &w.fdx.name, &w.journal->name, &w.journal->checkpointName,
-                                &w.formsName, &w.lockName, &w.sourceName, &w.keptCheckName, &idn, &fdn};
+                                &w.formsName, &w.lockName, &w.sourceName, &w.keptCheckName, &idn, &fdn, &jnt};
   for (const std::string* name : names) {
     struct stat st;
     if (!name->empty() && lstat(name->c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return *name;

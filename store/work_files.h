@@ -110,7 +110,7 @@ struct WorkFilesPlace {
 };
 WorkFilesPlace PlaceWorkFiles(FileLayer& files, const std::string& realPath, const std::string& startDir);
 
-// The first name of the set (work, index, label number, journal and its checkpoint, original forms, lock, source and kept check files) under which
+// The first name of the set (work, index, label number, journal, its temporary and its checkpoint, original forms, lock, source and kept check files) under which
 // something other than a plain file stands: a symbolic link, a directory,
 // a pipe. "" when there is none. Such a name is never used.
 std::string NotAPlainWorkFile(const WorkFiles& w);

@@ -126,7 +126,8 @@ TEST(Links, TheFileLayerNeverWritesThroughALinkOrIntoAPipe) {
 // A link planted under each name of the work files: the load refuses it
 // with a message and changes nothing.
 TEST(Links, ALinkInPlaceOfAWorkFileIsRefused) {
-  for (const char* ext : {".WRK", ".IDX", ".FDX", ".JNL", ".JCP", ".ORG", ".LCK", ".SRC", ".CHK", ".IDN", ".FDN"}) {
+  for (const char* ext : {".WRK", ".IDX", ".FDX", ".JNL", ".JNL.tmp", ".JCP", ".ORG", ".LCK", ".SRC", ".CHK", ".IDN",
+                          ".FDN"}) {
     SCOPED_TRACE(ext);
     test_support::TempDir dir;
     dir.Write("family.ged", kFamily);

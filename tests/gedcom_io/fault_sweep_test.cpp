@@ -235,12 +235,15 @@ TEST(FaultSweep, ACrashAtAnyWriteOrSyncOfAFreshLoadLeavesTheWholeImportOrNone) {
       w.files = &plain;
       store::AssignNames(w, dir.File("family.ged"), dir.path());
       ASSERT_EQ(store::OpenWorkFiles(w), 0);
-      // (A journal torn while it was made, with no history yet, is set aside
-      // with a message, and a new one begins.)
+      // A crash while the journal was being made leaves none (or a
+      // temporary, used again): a new one begins without a word, and
+      // nothing is set aside.
       int error = 0;
-      (void)store::OpenJournal(w, &error);
+      EXPECT_EQ(store::OpenJournal(w, &error), "");
       EXPECT_EQ(error, 0);
       EXPECT_TRUE(store::JournalOpen(w));
+      EXPECT_FALSE(std::filesystem::exists(dir.File("family.JNL.bad")));
+      EXPECT_FALSE(std::filesystem::exists(dir.File("family.JNL.tmp")));
       EXPECT_EQ(store::CheckWorkFiles(w), std::vector<std::string>{});
       store::CloseWorkFiles(w);
     }

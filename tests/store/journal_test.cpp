@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <tuple>
@@ -362,12 +363,15 @@ TEST(Journal, ACrashAtAnyWriteOrSyncLosesAtMostTheActionUnderWay) {
       ASSERT_TRUE(JournalOpen(w));
       Doc doc = Read(w);
       ASSERT_EQ(CheckWorkFiles(w), std::vector<std::string>{});
+      // Never a journal set aside: one torn while it was made was never
+      // under its name.
+      ASSERT_EQ(message, "");
+      ASSERT_FALSE(std::filesystem::exists(dir.File("family.JNL.bad")));
       if (n <= atOpen) {
         // While the journal was being made: no history, the files as loaded.
         ASSERT_EQ(doc, docs[0]);
         continue;
       }
-      ASSERT_EQ(message, "");
       ASSERT_TRUE(doc == docs[k] || doc == docs[k + 1]) << "after " << k << " actions";
       ++(doc == docs[k] ? lost : kept);
       // Undoing all of it gives the document as loaded.
