@@ -194,6 +194,22 @@ int FileLayer::Rename(const std::string& from, const std::string& to) {
   return 0;
 }
 
+int FileLayer::SyncDirectoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  if (BadName(dir)) return kErrBadName;
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return ErrorFromErrno(errno);
+  int e = 0;
+  while (fsync(fd) != 0) {
+    if (errno == EINTR) continue;
+    if (errno != EINVAL) e = ErrorFromErrno(errno);
+    break;
+  }
+  ::close(fd);
+  return e;
+}
+
 int FileLayer::FreeBytes(const std::string& dir, int64_t& bytes) {
   bytes = 0;
   struct statvfs s;
@@ -408,6 +424,13 @@ int FaultyFileLayer::Rename(const std::string& from, const std::string& to) {
       if (path == from) path = to;
   }
   return e;
+}
+
+int FaultyFileLayer::SyncDirectoryOf(const std::string& path) {
+  if (crashed) return kErrUnknown;
+  if (OperationFails()) return operationError;
+  if (Fails(directorySyncs, failDirectorySyncAt)) return syncError;
+  return FileLayer::SyncDirectoryOf(path);
 }
 
 bool FaultyFileLayer::CanWriteIn(const std::string& dir) {

@@ -71,6 +71,10 @@ class FileLayer {
   virtual int Close(int fd);
   virtual int Delete(const std::string& path);
   virtual int Rename(const std::string& from, const std::string& to);
+  // Flushes the directory holding `path` to the disk: the names made,
+  // renamed or deleted in it last as their files do (a file system that
+  // cannot sync a directory counts as done).
+  virtual int SyncDirectoryOf(const std::string& path);
   // Bytes available to the user on the file system holding `dir`.
   virtual int FreeBytes(const std::string& dir, int64_t& bytes);
   // A file or directory of that name exists.
@@ -105,10 +109,12 @@ class FaultyFileLayer : public FileLayer {
   int failReadAt = 0;        // make the Nth ReadAt or ReadSome fail (0: never)
   int failSyncAt = 0;        // make the Nth Sync fail (0: never)
   int failRenameAt = 0;      // make the Nth Rename fail (0: never)
+  int failDirectorySyncAt = 0;  // make the Nth SyncDirectoryOf fail (0: never)
+  int directorySyncs = 0;    // SyncDirectoryOf calls counted so far
   int failTruncateAt = 0;    // make the Nth Truncate fail (0: never)
   // Make the Nth operation of any kind fail (0: never): Open, Create,
-  // CreateUnique, ReadAt, ReadSome, WriteAt, Size, Truncate, Sync, Delete
-  // and Rename count, one call each; Close, FreeBytes, Exists and CanWriteIn
+  // CreateUnique, ReadAt, ReadSome, WriteAt, Size, Truncate, Sync, Delete,
+  // Rename and SyncDirectoryOf count, one call each; Close, FreeBytes, Exists and CanWriteIn
   // do not. A failed call does nothing. operationError is its error.
   int failOperationAt = 0;
   int operationError = kErrUnknown;
@@ -117,7 +123,7 @@ class FaultyFileLayer : public FileLayer {
   bool persistent = false;
   int writeError = kErrShortWrite;
   int readError = kErrShortRead;
-  int syncError = kErrShortWrite;    // what a failed Sync, Rename or Truncate returns
+  int syncError = kErrShortWrite;    // what a failed Sync, Rename, Truncate or SyncDirectoryOf returns
   int syncs = 0, renames = 0, truncates = 0, operations = 0;  // calls counted so far
   int64_t freeBytes = -1;    // the free-space figure to report (-1: the real one)
   int freeBytesError = 0;    // make FreeBytes fail with this error
@@ -141,6 +147,10 @@ class FaultyFileLayer : public FileLayer {
   int Close(int fd) override;
   int Delete(const std::string& path) override;
   int Rename(const std::string& from, const std::string& to) override;
+  // Counted in `directorySyncs` and as an operation, never a crash point:
+  // names are not part of what a crash is made to lose (a rename here is
+  // kept at once).
+  int SyncDirectoryOf(const std::string& path) override;
   bool CanWriteIn(const std::string& dir) override;
   // Nothing to start: what a crash keeps is simulated.
   void StartWriteBack(int, int64_t, int64_t) override {}

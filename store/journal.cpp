@@ -826,9 +826,10 @@ std::string Header(const WorkFiles& w, const JournalCounts& c, uint32_t identity
 
 // A fresh journal: the work files as they are now are its starting point,
 // so they are synced first. The journal is written under a temporary name
-// (family.JNL.tmp), synced and renamed into place: a crash while it is made
-// leaves no journal, never a torn one the next load would set aside. A
-// temporary left by such a crash is emptied here and used again.
+// (family.JNL.tmp), synced, renamed into place and its directory synced: a
+// crash while it is made leaves no journal, never a torn one the next load
+// would set aside. A temporary left by such a crash is emptied here and
+// used again.
 int CreateJournal(WorkFiles& w) {
   FileLayer& files = FilesOf(w);
   Journal& j = *w.journal;
@@ -853,11 +854,15 @@ int CreateJournal(WorkFiles& w) {
   if (!e) e = files.WriteAt(j.fd, 0, h.data(), h.size());
   if (!e) e = files.Sync(j.fd);
   if (!e) e = files.Rename(temp, j.name);
+  // Its name reaches the disk before an edit relies on the journal; with it
+  // go the names an import just gave the work files beside it.
+  const bool renamed = made && e == 0;
+  if (!e) e = files.SyncDirectoryOf(j.name);
   if (e) {
     if (j.fd >= 0) files.Close(j.fd);
     j.fd = -1;
     // Only a file made here: a link refused under the name stays as it is.
-    if (made) files.Delete(temp);
+    if (made) files.Delete(renamed ? j.name : temp);
     return e;
   }
   j.end = j.allocated = kJournalHeaderSize;

@@ -387,6 +387,40 @@ TEST(Journal, ACrashAtAnyWriteOrSyncLosesAtMostTheActionUnderWay) {
   }};
 }
 
+// A new journal's name is made durable before any edit relies on it: its
+// directory is synced once the journal stands under its name; a failed
+// sync is reported and leaves no journal (the next open makes one).
+TEST(Journal, ItsDirectoryIsSyncedOnceANewJournalHasItsName) {
+  struct Recording : FaultyFileLayer {
+    std::string journal;
+    std::vector<bool> named;  // at each directory sync: the journal under its name, no temporary
+    int SyncDirectoryOf(const std::string& path) override {
+      named.push_back(Exists(journal) && !Exists(journal + ".tmp"));
+      return FaultyFileLayer::SyncDirectoryOf(path);
+    }
+  };
+  for (int fail : {0, 1}) {
+    SCOPED_TRACE(fail ? "the sync fails" : "the sync works");
+    TempDir dir;
+    MakeWorkFiles(dir, 8);
+    Recording layer;
+    layer.journal = dir.File("family.JNL");
+    layer.failDirectorySyncAt = fail;
+    WorkFiles w;
+    EXPECT_EQ(Open(w, dir, &layer), "");
+    EXPECT_EQ(layer.named, std::vector<bool>{true});
+    EXPECT_EQ(JournalOpen(w), fail == 0);
+    EXPECT_EQ(std::filesystem::exists(dir.File("family.JNL")), fail == 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("family.JNL.tmp")));
+    CloseWorkFiles(w);
+    if (fail) {
+      EXPECT_EQ(Open(w, dir), "");
+      EXPECT_TRUE(JournalOpen(w));
+      CloseWorkFiles(w);
+    }
+  }
+}
+
 // One group that rewrites every note line of a document of 16, in parts of
 // at most three images; the files after each part went ahead.
 struct GroupInParts {
