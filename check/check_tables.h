@@ -8,8 +8,13 @@
 // two labels never share one.
 #pragma once
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -20,27 +25,45 @@
 namespace check {
 
 // A growing array in fixed blocks: no copy and no doubled peak when it grows.
-// A block is small (4096 entries), so that making one (it is zeroed) takes
-// a few microseconds of the step that needs it, not a millisecond.
+// A block is small (4096 entries), so that making one takes a few
+// microseconds of the step that needs it, not a millisecond. Each block is a
+// mapping of its own, not a piece of the heap: freeing one gives its pages
+// back at once, a block at a time. On the heap the blocks lay below the
+// allocator's threshold for mappings, and tens of megabytes of them went
+// back in one call (of 8-16 ms at 200 MB) with the last free at the end.
 template <typename T>
 struct Blocks {
+  static_assert(std::is_trivially_destructible_v<T>);
   static constexpr size_t kShift = 12, kSize = size_t(1) << kShift;
-  std::vector<std::unique_ptr<T[]>> blocks;
+  static size_t MappedBytes() {
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    return (kSize * sizeof(T) + page - 1) / page * page;
+  }
+  struct Unmap {
+    void operator()(T* p) const { munmap(p, MappedBytes()); }
+  };
+  static std::unique_ptr<T[], Unmap> NewBlock() {
+    void* at = mmap(nullptr, MappedBytes(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (at == MAP_FAILED) throw std::bad_alloc();
+    T* p = static_cast<T*>(at);
+    // A new mapping reads as zeros: what an entry of a trivial type starts as.
+    if constexpr (!std::is_trivial_v<T>) std::uninitialized_value_construct_n(p, kSize);
+    return std::unique_ptr<T[], Unmap>(p);
+  }
+  std::vector<std::unique_ptr<T[], Unmap>> blocks;
   size_t count = 0;
   void push_back(const T& v) {
-    if ((count & (kSize - 1)) == 0 && (count >> kShift) == blocks.size())
-      blocks.push_back(std::make_unique<T[]>(kSize));
+    if ((count & (kSize - 1)) == 0 && (count >> kShift) == blocks.size()) blocks.push_back(NewBlock());
     blocks[count >> kShift][count & (kSize - 1)] = v;
     ++count;
   }
   T& operator[](size_t i) { return blocks[i >> kShift][i & (kSize - 1)]; }
   const T& operator[](size_t i) const { return blocks[i >> kShift][i & (kSize - 1)]; }
   size_t size() const { return count; }
-  void clear() {
-    blocks.clear();
-    blocks.shrink_to_fit();
-    count = 0;
-  }
+  // Empty again; the blocks stay for what comes next and go back with the
+  // tables, a few a step (hundreds of them at once were milliseconds of
+  // unmapping in one step).
+  void clear() { count = 0; }
 };
 
 constexpr uint32_t kNoId = 0xFFFFFFFFu;

@@ -2,6 +2,7 @@
 // two where the kind has two faces), each with the exact messages and lines.
 #include <gtest/gtest.h>
 
+#include "check/check_tables.h"
 #include "tests/check/check_support.h"
 
 namespace {
@@ -176,6 +177,29 @@ TEST(CheckLines, TheOtherLabelsAndTheTablesGoInSteps) {
   EXPECT_GT(steps, 3);
   EXPECT_EQ(c.tables, nullptr);
   EXPECT_TRUE(check::ReleaseCheckStep(c, 1));
+}
+
+// A table's blocks are mappings of their own: a new block holds entries as
+// they start (a label's link record is kNoId, not zero), and one emptied
+// again holds what is put in it afresh, over blocks it keeps.
+TEST(CheckLines, TableBlocksStartAsNewEntriesAndAreUsedAgainWhenEmptied) {
+  check::Blocks<check::LabelEntry> labels;
+  check::LabelEntry e;
+  e.key = 7;
+  for (size_t i = 0; i < 2 * labels.kSize + 1; ++i) labels.push_back(e);
+  ASSERT_EQ(labels.blocks.size(), 3u);
+  EXPECT_EQ(labels.blocks[2][1].linkRecord, check::kNoId);
+  EXPECT_EQ(labels.blocks[2][1].key, 0u);
+  check::Blocks<uint32_t> ids;
+  for (uint32_t i = 0; i < ids.kSize + 5; ++i) ids.push_back(i);
+  EXPECT_EQ(ids.blocks[1][5], 0u);
+  ids.clear();
+  EXPECT_EQ(ids.size(), 0u);
+  for (uint32_t i = 0; i < 3; ++i) ids.push_back(100 + i);
+  EXPECT_EQ(ids.size(), 3u);
+  EXPECT_EQ(ids[0], 100u);
+  EXPECT_EQ(ids[2], 102u);
+  EXPECT_EQ(ids.blocks.size(), 2u);  // kept until the tables go
 }
 
 TEST(CheckLines, ManyLabelsGrowTheTable) {
