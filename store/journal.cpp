@@ -76,16 +76,33 @@ size_t FindSlot(const Journal& j, int file, int64_t record) {
 }
 // Every group begins and ends with a clear table: one that was never
 // written to is not cleared again (it is large, and a key that writes
-// nothing would pay for it three times).
+// nothing would pay for it three times). One that names a few images has
+// only their slots and filter words cleared (a line edit's commit cleared
+// the whole 160 KB twice). Called while j.images still holds every image
+// the table names.
 void ClearTable(Journal& j) {
   if (!j.tableInUse) return;
+  j.tableInUse = false;
+  const size_t mask = j.imageSlots.size() - 1;
+  if (!j.imageSlots.empty() && !j.images.empty() && j.images.size() <= j.imageSlots.size() / 64) {
+    bool found = true;
+    for (size_t i = 0; i < j.images.size() && found; ++i) {
+      const JournalImage& im = j.images[i];
+      // Its slot is on its probe path; slots cleared already are passed over.
+      size_t at = SlotOf(j, im.file, im.record);
+      for (size_t n = 0; n < mask && j.imageSlots[at] != i + 1; ++n) at = (at + 1) & mask;
+      found = j.imageSlots[at] == i + 1;
+      if (found) j.imageSlots[at] = 0;
+      if (!j.imageFilter.empty()) j.imageFilter[FilterBit(im.file, im.record) / 64] = 0;
+    }
+    if (found) return;
+  }
   std::fill(j.imageSlots.begin(), j.imageSlots.end(), 0);
   std::fill(j.imageFilter.begin(), j.imageFilter.end(), 0);
-  j.tableInUse = false;
 }
 void ClearImages(Journal& j) {
-  j.images.clear();
   ClearTable(j);
+  j.images.clear();
 }
 // Puts image i (of images) in the table.
 void AddToTable(Journal& j, size_t i, size_t slot) {
@@ -389,11 +406,13 @@ void EndGroupState(WorkFiles& w) {
 // A record written as it was is no change (the editor writes a line back
 // whenever the cursor leaves it).
 void DropUnchanged(Journal& j) {
-  std::erase_if(j.images, [](const JournalImage& im) {
+  const auto unchanged = [](const JournalImage& im) {
     return im.existed && std::memcmp(im.before.data(), im.after.data(), size_t(RecordSize(im.file))) == 0;
-  });
+  };
+  if (std::none_of(j.images.begin(), j.images.end(), unchanged)) return;
   // The table names the images that are left.
   ClearTable(j);
+  std::erase_if(j.images, unchanged);
   for (size_t i = 0; i < j.images.size(); ++i) AddToTable(j, i, FindSlot(j, j.images[i].file, j.images[i].record));
 }
 

@@ -2,6 +2,8 @@
 // crash at every write, a cut or damaged journal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -777,6 +779,49 @@ TEST(Journal, WorkFilesWithoutAJournalOpenWithAnEmptyHistory) {
   SetText(w.current, "1 NOTE direct");
   ASSERT_EQ(WriteLine(w, 1), 0);
   EXPECT_NE(ReadFile(dir.File("family.WRK")).find("1 NOTE direct"), std::string::npos);
+}
+
+// Each group ends with a clear table of images, whether it held a few (only
+// their slots are cleared), many, or records written as they were: a slot
+// left behind would hand the next group a wrong image of its record.
+TEST(Journal, EveryGroupEndsWithAClearTableOfImages) {
+  TempDir dir;
+  const int lines = 300;
+  MakeWorkFiles(dir, lines);
+  WorkFiles w;
+  ASSERT_EQ(Open(w, dir), "");
+  Doc model = Read(w);
+  const std::vector<int> sizes = {1, 3, 1, 40, 2, 0, 299};
+  for (size_t g = 0; g < sizes.size(); ++g) {
+    SCOPED_TRACE(g);
+    BeginGroup(w, "edit");
+    for (int k = 0; k < sizes[g]; ++k) {
+      const int32_t n = 1 + int32_t((k * 7 + g) % lines);
+      ASSERT_EQ(ReadLine(w, n), 0);
+      if (k % 3 != 2) {  // every third one written as it was
+        const std::string text = "1 NOTE g" + std::to_string(g) + " k" + std::to_string(k);
+        SetText(w.current, text);
+        model[size_t(n)] = text;
+      }
+      ASSERT_EQ(WriteLine(w, n), 0);
+    }
+    ASSERT_EQ(EndGroup(w), 0);
+    const Journal& j = *w.journal;
+    EXPECT_TRUE(std::all_of(j.imageSlots.begin(), j.imageSlots.end(), [](uint32_t v) { return v == 0; }));
+    EXPECT_TRUE(std::all_of(j.imageFilter.begin(), j.imageFilter.end(), [](uint64_t v) { return v == 0; }));
+    EXPECT_EQ(GroupImage(w, 0, 1), nullptr);
+    EXPECT_EQ(Read(w), model);
+  }
+  const Doc first = Read(w);
+  JournalStep s;
+  for (size_t n = w.journal->done.size(); n > 0; --n) ASSERT_EQ(Undo(w, s), 0);
+  TempDir other;
+  MakeWorkFiles(other, lines);
+  WorkFiles fresh;
+  ASSERT_EQ(Open(fresh, other), "");
+  EXPECT_EQ(Read(w), Read(fresh));
+  while (!w.journal->undone.empty()) ASSERT_EQ(Redo(w, s), 0);
+  EXPECT_EQ(Read(w), first);
 }
 
 TEST(Journal, AFailedCommitLeavesTheFilesAsBefore) {
