@@ -188,8 +188,11 @@ TEST(CheckLines, TableBlocksStartAsNewEntriesAndAreUsedAgainWhenEmptied) {
   e.key = 7;
   for (size_t i = 0; i < 2 * labels.kSize + 1; ++i) labels.push_back(e);
   ASSERT_EQ(labels.blocks.size(), 3u);
-  EXPECT_EQ(labels.blocks[2][1].linkRecord, check::kNoId);
-  EXPECT_EQ(labels.blocks[2][1].key, 0u);
+  const check::LabelEntry fresh = labels.blocks[2][1];  // a copy: the entry is packed
+  const uint32_t link = fresh.linkRecord;
+  const uint64_t key = fresh.key;
+  EXPECT_EQ(link, check::kNoId);
+  EXPECT_EQ(key, 0u);
   check::Blocks<uint32_t> ids;
   for (uint32_t i = 0; i < ids.kSize + 5; ++i) ids.push_back(i);
   EXPECT_EQ(ids.blocks[1][5], 0u);
